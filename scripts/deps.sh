@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the panel needs to build and run, only those that are missing.
+# Sourced by scripts/run, scripts/test and the other scripts.
+
+orvex_packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-serialport-dev libqt6serialport6-dev
+    # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
+    fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
+)
+
+orvex_install_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null 2>&1 || { echo "Need root or sudo to install: ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" \
+        || { "${sudo[@]}" apt-get update && "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+orvex_deps() {
+    orvex_install_packages "${orvex_packages[@]}"
+}
+
+orvex_jobs() {
+    nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,127 @@
+#include "app/Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "link/PortErrors.h"
+#include "model/FileIo.h"
+
+namespace orvex {
+
+Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> prompter,
+                 QString workDir)
+    : link(*prompter),
+      portControl(*port, *prompter),
+      port_(std::move(port)),
+      prompter_(std::move(prompter)),
+      workDir_(std::move(workDir)) {
+    link.setPort(port_.get());
+    link.setTargetProvider([this] { return frameTarget(); });
+    port_->setLostHandler([this] { onPortLost(); });
+    reopenTimer_.setInterval(kReopenMs);
+    connect(&reopenTimer_, &QTimer::timeout, this, [this] { tryReopen(); });
+}
+
+Session::~Session() {
+    port_->setLostHandler(nullptr);
+}
+
+QString Session::filePath(const QString& name) const {
+    return workDir_.isEmpty() ? name : QDir(workDir_).filePath(name);
+}
+
+void Session::ReadSettings() {
+    const QString path = filePath(SettingsFileName());
+    if (!QFileInfo::exists(path))
+        return;
+    QByteArray text;
+    const QString error = ReadWholeFile(path, &text);
+    if (!error.isEmpty()) {
+        prompter_->MsgBox(QStringLiteral("The settings file could not be read; the default "
+                                         "settings are used.\n") +
+                              error,
+                          Prompter::Exclamation, AppTitle());
+        return;
+    }
+    ReadSettingsText(text, &settings);
+}
+
+bool Session::WriteSettings() {
+    const QString error = WriteWholeFile(filePath(SettingsFileName()), SettingsText(settings));
+    if (error.isEmpty())
+        return true;
+    prompter_->MsgBox(QStringLiteral("The settings could not be saved; the previous settings "
+                                     "file is unchanged.\n") +
+                          error,
+                      Prompter::Exclamation, AppTitle());
+    return false;
+}
+
+void Session::ApplyCurCamRule() {
+    CurCam = rules().cameraSelection ? table.CamNo : 0;
+}
+
+FrameTarget Session::frameTarget() const {
+    FrameTarget t;
+    t.form = rules().form;
+    if (t.form == FrameForm::MultiCamera && CurCam >= 0 && CurCam < kCameras) {
+        t.camId = table.CamId[CurCam];
+    }
+    return t;
+}
+
+QString Session::ConditionLine() const {
+    const QString text = ConditionText(settings);
+    return offline() ? text + QStringLiteral("  OFFLINE") : text;
+}
+
+void Session::OpenPort() {
+    closedOnPurpose_ = false;
+    link.resetReceive();
+    portControl.OpenPort(settings.ComPort, settings.ComSpeed);
+    updateReopenTimer();
+    emit linkStateChanged();
+}
+
+void Session::ClosePort() {
+    closedOnPurpose_ = true;
+    portControl.ClosePort();
+    updateReopenTimer();
+    emit linkStateChanged();
+}
+
+bool Session::tryReopen() {
+    if (closedOnPurpose_ || port_->isOpen()) {
+        updateReopenTimer();
+        return port_->isOpen();
+    }
+    const bool back = portControl.Reopen(settings.ComPort, settings.ComSpeed);
+    if (back) {
+        link.resumeAfterReopen();
+        updateReopenTimer();
+        emit linkStateChanged();
+    }
+    return back;
+}
+
+void Session::updateReopenTimer() {
+    if (!closedOnPurpose_ && !port_->isOpen()) {
+        if (!reopenTimer_.isActive())
+            reopenTimer_.start();
+    } else {
+        reopenTimer_.stop();
+    }
+}
+
+void Session::onPortLost() {
+    // Called from inside the port's own signal: the box waits for the event loop.
+    updateReopenTimer();
+    QMetaObject::invokeMethod(this, &Session::reportLost, Qt::QueuedConnection);
+    emit linkStateChanged();
+}
+
+void Session::reportLost() {
+    ShowOpenError(*prompter_, IE_NOPEN, port_->failureDetail());
+}
+
+}  // namespace orvex

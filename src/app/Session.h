@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/ControlMode.h"
+#include "link/Link.h"
+#include "link/PortControl.h"
+#include "link/Prompter.h"
+#include "link/SerialPort.h"
+#include "model/ParamTable.h"
+#include "model/Settings.h"
+
+namespace orvex {
+
+// Everything one run of the panel shares: the settings, the parameter table, the current
+// camera, the link with its queue, the port and the prompter. Tests make a fresh one.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // Files are read and written in workDir (the working directory when empty).
+    Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> prompter,
+            QString workDir = QString());
+    ~Session() override;
+
+    Prompter& prompter() { return *prompter_; }
+    SerialPort& port() { return *port_; }
+    QString filePath(const QString& name) const;
+
+    // Settings file. A missing file leaves the defaults in force, silently.
+    void ReadSettings();
+    // Writes the four lines atomically; a failure is reported and the old file stays whole.
+    bool WriteSettings();
+
+    ControlModeRules rules() const { return RulesFor(settings.CtlMode); }
+    // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.
+    void ApplyCurCamRule();
+    FrameTarget frameTarget() const;
+
+    // The status line: the four settings, and a word when the link is offline.
+    QString ConditionLine() const;
+    bool offline() const { return !port_->isOpen(); }
+
+    void OpenPort();
+    void ClosePort();
+    // One attempt to bring a lost or never-opened port back, with the same settings.
+    bool tryReopen();
+
+    Settings settings = Settings::Defaults();
+    ParamTable table;
+    int CurCam = 0;
+    int SendOnChange = 0;
+
+    Link link;
+    PortControl portControl;
+
+    // Interval of the reopen attempts while the port is offline.
+    static constexpr int kReopenMs = 1000;
+
+signals:
+    // The link went offline or came back: the status line should be shown again.
+    void linkStateChanged();
+
+private:
+    void onPortLost();
+    void reportLost();
+    void updateReopenTimer();
+
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<Prompter> prompter_;
+    QString workDir_;
+    QTimer reopenTimer_;
+    bool closedOnPurpose_ = true;
+};
+
+}  // namespace orvex

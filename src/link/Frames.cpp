@@ -1,0 +1,137 @@
+#include "link/Frames.h"
+
+namespace orvex {
+
+namespace {
+
+// LEN is one byte: the longest body a frame can carry.
+constexpr int kMaxBody = 255;
+// A text frame carries GROUP, ADDRESS, the text and a terminating 00h.
+constexpr int kMaxText = kMaxBody - 3;
+
+char lowByte(int v) {
+    return static_cast<char>(v & 0xFF);
+}
+
+}  // namespace
+
+int HexByte(const QString& hex) {
+    bool ok = false;
+    const int v = hex.toInt(&ok, 16);
+    return ok ? (v & 0xFF) : 0;
+}
+
+QByteArray WriteBody(const QString& group, const QString& address, int value1, int value2) {
+    QByteArray body;
+    body.append(lowByte(HexByte(group)));
+    body.append(lowByte(HexByte(address)));
+    if (address == QLatin1String("33")) {
+        // Subcarrier phase: coarse in bits 15-14, fine (8-bit two's complement) in bits 13-6.
+        const int w = ((value1 & 0x03) << 14) | ((value2 & 0xFF) << 6);
+        body.append(lowByte(w >> 8));
+        body.append(lowByte(w));
+    } else if (address == QLatin1String("38")) {
+        // Lock scan: a positive line count as a 16-bit word, otherwise FFh and the low byte.
+        if (value2 > 0) {
+            body.append(lowByte(value2 / 256));
+            body.append(lowByte(value2 % 256));
+        } else {
+            body.append(lowByte(0xFF));
+            body.append(lowByte(value2));
+        }
+    } else {
+        body.append(lowByte(value1));
+        body.append(lowByte(value2));
+    }
+    return body;
+}
+
+QByteArray BitsBody(const QString& group, const QString& address, int value, int shift,
+                    const QString& mask) {
+    QByteArray body;
+    body.append(lowByte(HexByte(group)));
+    body.append(lowByte(HexByte(address)));
+    body.append(lowByte(value << (shift & 7)));
+    body.append(lowByte(HexByte(mask)));
+    return body;
+}
+
+QByteArray ReadBody(const QString& group, const QString& address) {
+    QByteArray body;
+    body.append(lowByte(HexByte(group)));
+    body.append(lowByte(HexByte(address)));
+    return body;
+}
+
+QByteArray TextBody(const QString& group, const QString& address, const QString& text) {
+    QByteArray body = ReadBody(group, address);
+    body.append(ToLineBytes(text).left(kMaxText));
+    body.append('\0');
+    return body;
+}
+
+QByteArray StoreBody() {
+    return QByteArray(1, StoreCommandByte);
+}
+
+QByteArray CameraIdField(const QString& camId) {
+    QByteArray id = ToLineBytes(camId);
+    while (id.size() < 3)
+        id.prepend(' ');
+    return id.right(3);
+}
+
+quint16 Checksum(const QByteArray& summed) {
+    quint32 sum = 0;
+    for (char c : summed)
+        sum += static_cast<quint8>(c);
+    return static_cast<quint16>(~sum & 0xFFFF);
+}
+
+QByteArray BuildFrame(const FrameTarget& target, const QByteArray& body) {
+    const QByteArray payload = body.left(kMaxBody);
+    QByteArray summed;
+    QByteArray frame;
+    if (target.form == FrameForm::MultiCamera) {
+        const QByteArray id = CameraIdField(target.camId);
+        frame.append(SOH);
+        frame.append(id);
+        summed.append(id);
+        summed.append(STX);
+    }
+    summed.append(static_cast<char>(payload.size()));
+    summed.append(payload);
+    const quint16 ck = Checksum(summed);
+
+    frame.append(STX);
+    frame.append(static_cast<char>(payload.size()));
+    frame.append(payload);
+    frame.append(static_cast<char>(ck & 0xFF));
+    frame.append(static_cast<char>(ck >> 8));
+    if (target.form == FrameForm::OneWay)
+        frame.prepend(ACK);
+    return frame;
+}
+
+QString MonitorText(const QByteArray& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        const auto b = static_cast<quint8>(c);
+        text.append(QLatin1Char(digits[b >> 4]));
+        text.append(QLatin1Char(digits[b & 0x0F]));
+        text.append(QLatin1Char(' '));
+    }
+    return text;
+}
+
+QByteArray ToLineBytes(const QString& text) {
+    return text.toLatin1();
+}
+
+QString FromLineBytes(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+}  // namespace orvex

@@ -1,0 +1,270 @@
+#include "link/Link.h"
+
+#include "link/PortErrors.h"
+#include "link/Prompter.h"
+#include "link/SerialPort.h"
+
+namespace orvex {
+
+Link::Link(Prompter& prompter) : prompter_(prompter) {}
+
+FrameForm Link::form() const {
+    return target_ ? target_().form : FrameForm::Plain;
+}
+
+bool Link::online() const {
+    return port_ && port_->isOpen();
+}
+
+QByteArray Link::registerKey(char builder, const QString& group, const QString& address,
+                             const QString& mask) const {
+    const FrameTarget t = target_ ? target_() : FrameTarget{};
+    QByteArray key;
+    key.append(builder);
+    key.append((group + address + QLatin1Char('/') + mask).toLatin1());
+    key.append('/');
+    key.append(static_cast<char>('0' + static_cast<int>(t.form)));
+    if (t.form == FrameForm::MultiCamera)
+        key.append(CameraIdField(t.camId));
+    return key;
+}
+
+void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) {
+    QueuedFrame frame;
+    frame.kind = kind;
+    frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
+    frame.registerKey = mergeWrites_ ? key : QByteArray();
+    if (queue_.replaceTail(frame, headSent_))
+        return;
+    queue_.append(std::move(frame));
+}
+
+void Link::QueueWriteFrame(const QString& group, const QString& address, int value1, int value2) {
+    queueFrame('S', WriteBody(group, address, value1, value2),
+               registerKey('W', group, address, QString()));
+}
+
+void Link::QueueBitsFrame(const QString& group, const QString& address, int value, int shift,
+                          const QString& mask) {
+    queueFrame('S', BitsBody(group, address, value, shift, mask),
+               registerKey('B', group, address, mask));
+}
+
+void Link::QueueReadFrame(const QString& group, const QString& address) {
+    queueFrame('R', ReadBody(group, address), QByteArray());
+}
+
+void Link::QueueTextFrame(const QString& group, const QString& address, const QString& text) {
+    queueFrame('S', TextBody(group, address, text), QByteArray());
+}
+
+void Link::QueueStoreCommand() {
+    queueFrame('S', StoreBody(), QByteArray());
+}
+
+void Link::showBox(const std::function<void()>& show) {
+    held_ = true;
+    show();
+    held_ = false;
+}
+
+void Link::SendFrame(const QByteArray& frame) {
+    if (!port_)
+        return;
+    headSent_ = true;
+    if (port_->write(frame) < 0) {
+        const quint16 word = port_->takeErrorWord();
+        if (word != 0) {
+            const QString detail = port_->failureDetail();
+            showBox([&] { ShowCommError(prompter_, word, detail); });
+        }
+    }
+    if (sendMonitor_)
+        sendMonitor_(frame);
+}
+
+void Link::sendByte(char byte) {
+    if (port_)
+        port_->write(QByteArray(1, byte));
+}
+
+void Link::DropHeadFrame() {
+    queue_.DropHeadFrame();
+    headSent_ = false;
+}
+
+void Link::resetReceive() {
+    RxBuffer.clear();
+    RxPartial = 0;
+    partialAge_ = 0;
+}
+
+void Link::resumeAfterReopen() {
+    resetReceive();
+    if (AckWait > 0)
+        AckWait = -1;
+    if (AnswerWait > 0)
+        AnswerWait = -1;
+}
+
+void Link::Timer1_Timer() {
+    if (held_ || !online())
+        return;
+
+    if (form() == FrameForm::OneWay) {
+        if (!queue_.isEmpty()) {
+            const QByteArray frame = queue_.head().bytes;
+            SendFrame(frame);
+            DropHeadFrame();
+        }
+        return;
+    }
+
+    bool progressed = false;
+    char recvBuf[kReadChunk];
+    const int n = port_->read(recvBuf, kReadChunk);
+    if (n > 0) {
+        const QByteArray chunk(recvBuf, n);
+        if (recvMonitor_)
+            recvMonitor_(chunk);
+        if (RxPartial == 1) {
+            RxBuffer.append(chunk);
+        } else {
+            RxBuffer = chunk;
+        }
+        RxPartial = 0;
+        progressed = scanReceived();
+    } else if (n < 0) {
+        if (AckWait > 0 && !queue_.isEmpty()) {
+            SendFrame(queue_.head().bytes);
+            AckWait = kAckWaitTicks;
+        }
+        if (AnswerWait > 0)
+            sendByte(NAK);
+    }
+
+    if (RxPartial == 0) {
+        partialAge_ = 0;
+    } else if (progressed) {
+        partialAge_ = 1;
+    } else if (++partialAge_ > kStalePartialTicks) {
+        RxBuffer.remove(0, 1);
+        RxPartial = 0;
+        // A later frame start in the same bytes is as old as the one dropped.
+        scanReceived();
+        partialAge_ = RxPartial == 1 ? kStalePartialTicks : 0;
+    }
+
+    if (held_ || !online())
+        return;
+    if (!queue_.isEmpty() && AckWait == -1 && AnswerWait == -1) {
+        SendFrame(queue_.head().bytes);
+        AckWait = kAckWaitTicks;
+    }
+}
+
+bool Link::scanReceived() {
+    bool progressed = false;
+    while (!RxBuffer.isEmpty()) {
+        const char first = RxBuffer.at(0);
+        if (first == STX) {
+            if (RxBuffer.size() >= 2) {
+                const int length = static_cast<quint8>(RxBuffer.at(1)) + 4;
+                if (length <= RxBuffer.size()) {
+                    const QByteArray frame = RxBuffer.left(length);
+                    RxBuffer.remove(0, length);
+                    progressed = true;
+                    if (CheckReplyFrame(frame, length) == 0) {
+                        DecodeReply(frame, length);
+                        AnswerWait = -1;
+                        sendByte(ACK);
+                    } else {
+                        AnswerWait = kAnswerWaitTicks;
+                        sendByte(NAK);
+                    }
+                    continue;
+                }
+            }
+            RxPartial = 1;
+            return progressed;
+        }
+        if (first == ACK) {
+            if (AckWait > 0) {
+                AckWait = -1;
+                if (!queue_.isEmpty() && queue_.head().kind == 'R')
+                    AnswerWait = kAnswerWaitTicks;
+                DropHeadFrame();
+            }
+        } else if (first == NAK) {
+            if (AckWait > 0 && !queue_.isEmpty()) {
+                SendFrame(queue_.head().bytes);
+                AckWait = kAckWaitTicks;
+            }
+        }
+        RxBuffer.remove(0, 1);
+        progressed = true;
+    }
+    return progressed;
+}
+
+void Link::Timer2_Timer() {
+    if (held_ || !online())
+        return;
+    if (AckWait < 0)
+        return;
+    --AckWait;
+    if (AckWait != 0)
+        return;
+    showBox([&] {
+        prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
+                         QStringLiteral("Acknowledge"));
+    });
+    AckWait = -1;
+    if (!queue_.isEmpty() && queue_.head().kind == 'R')
+        AnswerWait = kAnswerWaitTicks;
+    DropHeadFrame();
+}
+
+void Link::Timer3_Timer() {
+    if (held_ || !online())
+        return;
+    if (AnswerWait < 0)
+        return;
+    --AnswerWait;
+    if (AnswerWait != 0)
+        return;
+    showBox([&] {
+        prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
+                         QStringLiteral("Answer from Camera"));
+    });
+    AnswerWait = -1;
+}
+
+int Link::CheckReplyFrame(const QByteArray& frame, int n) {
+    if (n < 4 || frame.size() < n || frame.at(0) != STX)
+        return -1;
+    const quint16 expected = Checksum(frame.mid(1, n - 3));
+    const quint16 got = static_cast<quint8>(frame.at(n - 2)) |
+                        (static_cast<quint16>(static_cast<quint8>(frame.at(n - 1))) << 8);
+    return expected == got ? 0 : -1;
+}
+
+void Link::DecodeReply(const QByteArray& frame, int n) {
+    ReplyHex.clear();
+    for (int i = 2; i < n - 2 && i < frame.size(); ++i) {
+        ReplyHex.append(MonitorText(frame.mid(i, 1)).trimmed());
+    }
+    if (!decoder_ || ReplyHex.isEmpty())
+        return;
+    auto part = [this](int i) { return i < ReplyHex.size() ? ReplyHex.at(i) : QString(); };
+    const QString group = part(0);
+    if (group == QLatin1String("22") || group == QLatin1String("2A")) {
+        decoder_->DecodeSwitchReply(group, part(1), part(2));
+    } else if (group == QLatin1String("32")) {
+        decoder_->DecodeValueReply(group, part(1), part(2), part(3));
+    } else if (group == QLatin1String("40")) {
+        decoder_->ShowAutoResult(part(1), part(2));
+    }
+}
+
+}  // namespace orvex

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+#include "link/SerialPort.h"
+
+namespace orvex {
+
+// The device behind a panel port name: ORVX_COM1..3 from the environment when set,
+// otherwise /dev/ttyS0..2 on Linux and the name itself on Windows.
+QString ResolveDevice(const QString& portName);
+
+// SerialPort over Qt SerialPort.
+class QtSerialPort : public SerialPort {
+public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+
+    int open(const QString& name, int rxQueue, int txQueue) override;
+    int close() override;
+    bool isOpen() const override;
+    int flush(int queue) override;
+    int setState(const LineSettings& settings) override;
+    int setDtr(bool raised) override;
+    int read(char* buffer, int maxBytes) override;
+    int write(const QByteArray& bytes) override;
+    quint16 takeErrorWord() override;
+    QString failureDetail() const override;
+
+    QString devicePath() const { return device_; }
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+    void remember(const QString& reason);
+    void markLost();
+
+    QSerialPort port_;
+    QString device_;
+    QString reason_;
+    quint16 errorWord_ = 0;
+    bool lost_ = false;
+};
+
+}  // namespace orvex

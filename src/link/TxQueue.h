@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace orvex {
+
+struct QueuedFrame {
+    char kind = 'S';         // 'S' acknowledged only, 'R' an answer frame is awaited
+    QByteArray bytes;        // exactly what goes on the line
+    QByteArray registerKey;  // writes of one register field for one camera share this; empty =
+                             // never merged
+};
+
+// First-in, first-out list of frames waiting to be sent. The head is the next (or current) frame.
+// It grows as needed: no command is ever refused or dropped for lack of room.
+class TxQueue {
+public:
+    int TxCount() const { return static_cast<int>(frames_.size()); }
+    bool isEmpty() const { return frames_.isEmpty(); }
+    const QueuedFrame& head() const { return frames_.front(); }
+    const QueuedFrame& at(int i) const { return frames_.at(i); }  // 0-based; 0 is the head
+    const QList<QueuedFrame>& frames() const { return frames_; }
+
+    void append(QueuedFrame frame);
+
+    // A write that only changes the value of the register field written by the frame at the tail:
+    // the tail, not yet sent, takes the newer bytes in place, so a bar drag never builds a backlog.
+    // Returns false (and leaves the queue as it was) when the tail cannot take it.
+    bool replaceTail(const QueuedFrame& frame, bool headInFlight);
+
+    void DropHeadFrame();
+    void clear() { frames_.clear(); }
+
+private:
+    QList<QueuedFrame> frames_;
+};
+
+}  // namespace orvex

@@ -1,0 +1,470 @@
+#include <QtTest>
+
+#include "link/Frames.h"
+#include "link/Link.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace orvex;
+
+namespace {
+
+QByteArray hex(const char* spaced) {
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
+
+// An answer frame as the camera sends it: the standard layout.
+QByteArray answer(const char* body) {
+    return BuildFrame(FrameTarget{}, hex(body));
+}
+
+struct RecordingDecoder : ReplyDecoder {
+    void DecodeSwitchReply(const QString& g, const QString& a, const QString& d1) override {
+        calls << QStringList{QStringLiteral("switch"), g, a, d1}.join(' ');
+    }
+    void DecodeValueReply(const QString& g, const QString& a, const QString& d1,
+                          const QString& d2) override {
+        calls << QStringList{QStringLiteral("value"), g, a, d1, d2}.join(' ');
+    }
+    void ShowAutoResult(const QString& op, const QString& code) override {
+        calls << QStringList{QStringLiteral("auto"), op, code}.join(' ');
+    }
+    QStringList calls;
+};
+
+// A 2-way link on a fake port, past the start-up wait.
+struct Rig {
+    test::FakeSerialPort port;
+    test::ScriptedPrompter prompter;
+    RecordingDecoder decoder;
+    FrameForm form = FrameForm::Plain;
+    Link link{prompter};
+    QStringList sent, received;
+
+    explicit Rig(FrameForm f = FrameForm::Plain, bool started = true) : form(f) {
+        port.setOpen(true);
+        link.setPort(&port);
+        link.setDecoder(&decoder);
+        link.setTargetProvider([this] { return FrameTarget{form, QString()}; });
+        link.setSendMonitor([this](const QByteArray& b) { sent << MonitorText(b); });
+        link.setRecvMonitor([this](const QByteArray& b) { received << MonitorText(b); });
+        if (started) {
+            link.Timer2_Timer();
+            link.Timer3_Timer();
+        }
+    }
+    void tick(const QByteArray& chunk = QByteArray()) {
+        if (!chunk.isEmpty())
+            port.feed(chunk);
+        link.Timer1_Timer();
+    }
+};
+
+const QByteArray kAck(1, ACK);
+const QByteArray kNak(1, NAK);
+
+}  // namespace
+
+class LinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startup_firstTimerTicksOpenTheLink() {
+        Rig rig(FrameForm::Plain, false);
+        rig.link.QueueWriteFrame("30", "18", 5, 0);
+        QCOMPARE(rig.link.AckWait, 0);
+        QCOMPARE(rig.link.AnswerWait, 0);
+        rig.tick();
+        QVERIFY(rig.port.frames().isEmpty());
+        rig.link.Timer2_Timer();  // 0 -> -1, no message
+        rig.tick();
+        QVERIFY(rig.port.frames().isEmpty());
+        rig.link.Timer3_Timer();
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), 1);
+        QVERIFY(rig.prompter.boxes.isEmpty());
+        QCOMPARE(rig.link.AckWait, 10);
+    }
+
+    void ack_releasesHead_andNextFrameGoesInSameTick() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), 1);
+        rig.tick(kAck);
+        QCOMPARE(rig.port.frames().size(), 2);
+        QCOMPARE(rig.port.frames().at(1), rig.link.queue().head().bytes);
+        QCOMPARE(rig.link.TxCount(), 1);
+        rig.tick(kAck);
+        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.AckWait, -1);
+        QCOMPARE(rig.port.frames().size(), 2);
+        QCOMPARE(rig.sent.size(), 2);
+        QCOMPARE(rig.sent.at(0), MonitorText(rig.port.frames().at(0)));
+    }
+
+    void ackAndAnswerInOneChunk_decodedAndAcknowledgedInOneTick() {
+        Rig rig;
+        rig.link.QueueReadFrame("33", "2B");
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.tick();
+        rig.tick(kAck + answer("32 2B F6 00"));
+        QCOMPARE(rig.decoder.calls, QStringList{"value 32 2B F6 00"});
+        QCOMPARE(rig.link.ReplyHex, (QStringList{"32", "2B", "F6", "00"}));
+        QCOMPARE(rig.link.AnswerWait, -1);
+        QCOMPARE(rig.port.replies(), kAck);
+        // The write behind the read went out in the same tick.
+        QCOMPARE(rig.port.frames().size(), 2);
+        QCOMPARE(rig.received, QStringList{MonitorText(kAck + answer("32 2B F6 00"))});
+    }
+
+    void answerAfterAck_holdsTheNextFrameUntilItArrives() {
+        Rig rig;
+        rig.link.QueueReadFrame("23", "04");
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.tick();
+        rig.tick(kAck);
+        QCOMPARE(rig.link.AnswerWait, 50);
+        rig.tick();
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), 1);
+        rig.tick(answer("22 04 06 00"));
+        QCOMPARE(rig.decoder.calls, QStringList{"switch 22 04 06"});
+        QCOMPARE(rig.port.frames().size(), 2);
+    }
+
+    void splitAnswers_decodedOnceWhenComplete_data() {
+        QTest::addColumn<int>("cut");
+        QTest::newRow("after STX") << 1;
+        QTest::newRow("after LEN") << 2;
+        QTest::newRow("inside body") << 4;
+        QTest::newRow("before last checksum byte") << 7;
+    }
+    void splitAnswers_decodedOnceWhenComplete() {
+        QFETCH(int, cut);
+        Rig rig;
+        rig.link.QueueReadFrame("2B", "08");
+        rig.tick();
+        const QByteArray whole = kAck + answer("2A 08 12 00");
+        rig.tick(whole.left(1 + cut));
+        QCOMPARE(rig.link.RxPartial, 1);
+        QVERIFY(rig.decoder.calls.isEmpty());
+        rig.tick(whole.mid(1 + cut));
+        QCOMPARE(rig.decoder.calls, QStringList{"switch 2A 08 12"});
+        QCOMPARE(rig.link.RxPartial, 0);
+        rig.tick();
+        QCOMPARE(rig.decoder.calls.size(), 1);
+    }
+
+    void strayBytes_skippedOneByOne() {
+        Rig rig;
+        rig.link.QueueReadFrame("23", "00");
+        rig.tick();
+        rig.tick(hex("01 41 42 43") + kAck + hex("FF 7E") + answer("22 00 01 00") + hex("33"));
+        QCOMPARE(rig.decoder.calls, QStringList{"switch 22 00 01"});
+        QCOMPARE(rig.link.TxCount(), 0);
+        QVERIFY(rig.link.RxBuffer.isEmpty());
+    }
+
+    void ackWhenNoneAwaited_changesNothing() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.AckWait = -1;
+        rig.link.AnswerWait = 50;  // an answer is awaited, so the frame waits
+        rig.tick(kAck + kAck);
+        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.AckWait, -1);
+        QVERIFY(rig.port.frames().isEmpty());
+    }
+
+    void nak_repeatsTheSameFrame_withoutLimit() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 7, 0);
+        rig.tick();
+        rig.link.Timer2_Timer();
+        rig.link.Timer2_Timer();
+        QCOMPARE(rig.link.AckWait, 8);
+        for (int i = 0; i < 5; ++i)
+            rig.tick(kNak);
+        QCOMPARE(rig.port.frames().size(), 6);
+        for (const QByteArray& f : rig.port.frames())
+            QCOMPARE(f, rig.port.frames().first());
+        QCOMPARE(rig.link.AckWait, 10);
+        rig.tick(kAck);
+        QCOMPARE(rig.link.TxCount(), 0);
+    }
+
+    void ackTimeout_afterTenTicks_showsNoAcknowledge_andDropsTheFrame_data() {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("write") << false;
+        QTest::newRow("read request arms the answer wait") << true;
+    }
+    void ackTimeout_afterTenTicks_showsNoAcknowledge_andDropsTheFrame() {
+        QFETCH(bool, read);
+        Rig rig;
+        if (read) {
+            rig.link.QueueReadFrame("33", "18");
+        } else {
+            rig.link.QueueWriteFrame("30", "18", 1, 0);
+        }
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.tick();
+        for (int i = 0; i < 9; ++i)
+            rig.link.Timer2_Timer();
+        QVERIFY(rig.prompter.boxes.isEmpty());
+        rig.link.Timer2_Timer();
+        QCOMPARE(rig.prompter.boxes.size(), 1);
+        QCOMPARE(rig.prompter.boxes[0].text, QStringLiteral("No Acknowledge"));
+        QCOMPARE(rig.prompter.boxes[0].type, Prompter::Exclamation);
+        QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Acknowledge"));
+        QCOMPARE(rig.link.AckWait, -1);
+        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.AnswerWait, read ? 50 : -1);
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), read ? 1 : 2);
+    }
+
+    void answerTimeout_afterFiftyTicks_showsNoAnswer_andTheQueueGoesOn() {
+        Rig rig;
+        rig.link.QueueReadFrame("33", "18");
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.tick();
+        rig.tick(kAck);
+        for (int i = 0; i < 49; ++i)
+            rig.link.Timer3_Timer();
+        QVERIFY(rig.prompter.boxes.isEmpty());
+        rig.link.Timer3_Timer();
+        QCOMPARE(rig.prompter.boxes.size(), 1);
+        QCOMPARE(rig.prompter.boxes[0].text, QStringLiteral("No Answer"));
+        QCOMPARE(rig.prompter.boxes[0].type, Prompter::Exclamation);
+        QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Answer from Camera"));
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), 2);
+    }
+
+    void timeoutBox_holdsTheLinkWhileOpen() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.tick();
+        rig.link.AckWait = 1;
+        int framesDuringBox = -1;
+        rig.prompter.whileOpen = [&] {
+            // The toolkit keeps dispatching timer events while the box is open.
+            rig.port.feed(kAck);
+            for (int i = 0; i < 20; ++i) {
+                rig.link.Timer1_Timer();
+                rig.link.Timer2_Timer();
+                rig.link.Timer3_Timer();
+            }
+            framesDuringBox = static_cast<int>(rig.port.frames().size());
+            QVERIFY(rig.link.held());
+        };
+        rig.link.Timer2_Timer();
+        QCOMPARE(framesDuringBox, 1);
+        QCOMPARE(rig.prompter.boxes.size(), 1);
+        // Exactly the timed-out frame was dropped, once; the second is next.
+        QCOMPARE(rig.link.TxCount(), 1);
+        QVERIFY(!rig.link.held());
+        rig.prompter.whileOpen = nullptr;
+        rig.tick();  // the ACK fed during the box is stale and changes nothing
+        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.port.frames().size(), 2);
+    }
+
+    void badAnswerChecksum_isRefusedWithNak_andRestartsTheAnswerWait() {
+        Rig rig;
+        rig.link.QueueReadFrame("33", "18");
+        rig.tick();
+        rig.tick(kAck);
+        rig.link.Timer3_Timer();
+        QByteArray bad = answer("32 18 05 00");
+        bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 0x01);
+        rig.tick(bad);
+        QVERIFY(rig.decoder.calls.isEmpty());
+        QCOMPARE(rig.port.replies(), kNak);
+        QCOMPARE(rig.link.AnswerWait, 50);
+        rig.tick(answer("32 18 05 00"));
+        QCOMPARE(rig.decoder.calls, QStringList{"value 32 18 05 00"});
+        QCOMPARE(rig.port.replies(), kNak + kAck);
+    }
+
+    void answerBodies_shorterOrLongerThanFour_areAcknowledgedAndDecodedFromWhatTheyHave() {
+        Rig rig;
+        rig.tick(answer("22 04"));
+        rig.tick(answer("32 33 81 40 99 98"));
+        rig.tick(answer("40"));
+        rig.tick(answer(""));
+        QCOMPARE(rig.decoder.calls, (QStringList{"switch 22 04 ", "value 32 33 81 40", "auto  "}));
+        QCOMPARE(rig.port.replies(), QByteArray(4, ACK));
+    }
+
+    void dispatch_byGroup() {
+        Rig rig;
+        rig.tick(answer("2A 01 80 00") + answer("40 10 01 00") + answer("12 00 00 00") +
+                 answer("3A 00 00 00"));
+        QCOMPARE(rig.decoder.calls, (QStringList{"switch 2A 01 80", "auto 10 01"}));
+        QCOMPARE(rig.port.replies(), QByteArray(4, ACK));
+    }
+
+    void readError_repeatsTheFrameAndRefusesThePendingAnswer() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.tick();
+        rig.port.feedReadError();
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), 2);
+        QCOMPARE(rig.link.AckWait, 10);
+        rig.link.AckWait = -1;
+        rig.link.AnswerWait = 30;
+        rig.port.feedReadError();
+        rig.tick();
+        QCOMPARE(rig.port.replies(), kNak);
+    }
+
+    void failedWrite_showsTheErrorWordTexts_andTheFrameCountsAsSent() {
+        Rig rig;
+        rig.port.failWrites = true;
+        rig.port.errorWord = 0x0001 | 0x0008;
+        rig.port.detail = QStringLiteral("/dev/ttyS0: Input/output error");
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.tick();
+        QCOMPARE(rig.prompter.boxes.size(), 1);
+        QCOMPARE(rig.prompter.boxes[0].text,
+                 QStringLiteral("受信キューのオーバーフロー\r\nフレーミナグエラーを検出\r\n"
+                                "/dev/ttyS0: Input/output error"));
+        QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Orvex Control"));
+        QCOMPARE(rig.link.AckWait, 10);
+        QCOMPARE(rig.sent.size(), 1);
+        // An error word of 0 shows nothing.
+        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.tick(kAck);
+        QCOMPARE(rig.prompter.boxes.size(), 1);
+    }
+
+    void oneWay_drainsOneFramePerTick_andReadsNothing() {
+        Rig rig(FrameForm::OneWay, false);
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueStoreCommand();
+        rig.link.QueueReadFrame("40", "10");
+        rig.port.feed(kNak + kNak);
+        for (int i = 1; i <= 4; ++i) {
+            rig.tick();
+            QCOMPARE(rig.port.frames().size(), i);
+            QCOMPARE(rig.link.TxCount(), 4 - i);
+        }
+        rig.tick();
+        QCOMPARE(rig.port.frames().size(), 4);
+        QCOMPARE(rig.port.reads, 0);
+        for (const QByteArray& f : rig.port.frames())
+            QCOMPARE(f.at(0), ACK);
+    }
+
+    void queue_growsBeyondAHundredFrames_andDrainsInOrder() {
+        Rig rig;
+        rig.link.setMergeWrites(false);
+        for (int i = 0; i < 150; ++i)
+            rig.link.QueueWriteFrame("30", "18", i, 0);
+        QCOMPARE(rig.link.TxCount(), 150);
+        rig.tick();
+        for (int i = 1; i < 150; ++i)
+            rig.tick(kAck);
+        QCOMPARE(rig.port.frames().size(), 150);
+        for (int i = 0; i < 150; ++i)
+            QCOMPARE(quint8(rig.port.frames().at(i).at(4)), quint8(i));
+    }
+
+    void dropHeadFrame_edgeCases() {
+        Rig rig;
+        rig.link.DropHeadFrame();
+        QCOMPARE(rig.link.TxCount(), 0);
+        rig.link.QueueStoreCommand();
+        rig.link.DropHeadFrame();
+        QCOMPARE(rig.link.TxCount(), 0);
+    }
+
+    void lineGarbage_linkResynchronises_data() {
+        QTest::addColumn<QByteArray>("garbage");
+        QTest::newRow("noise") << hex("11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00");
+        QTest::newRow("run of STX") << QByteArray(40, STX);
+        QTest::newRow("LEN 255 frame start") << hex("02 FF 32 18");
+        QTest::newRow("bad checksum frame") << hex("02 04 32 18 05 00 00 00");
+    }
+    void lineGarbage_linkResynchronises() {
+        QFETCH(QByteArray, garbage);
+        Rig rig;
+        rig.tick(garbage);
+        for (int i = 0; i < kStalePartialTicks + 8; ++i)
+            rig.tick();
+        QCOMPARE(rig.link.RxPartial, 0);
+        rig.link.AnswerWait = -1;  // a refused "answer" restarts the wait; the camera has none
+        rig.link.QueueReadFrame("33", "18");
+        rig.tick();
+        rig.tick(kAck + answer("32 18 05 00"));
+        QCOMPARE(rig.decoder.calls, QStringList{"value 32 18 05 00"});
+        QCOMPARE(rig.link.TxCount(), 0);
+    }
+
+    void staleFrameStart_doesNotSwallowTheAcknowledgementBehindIt() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.tick();
+        rig.tick(hex("02 FF") + kAck);
+        QCOMPARE(rig.link.TxCount(), 1);
+        for (int i = 0; i < kStalePartialTicks; ++i)
+            rig.tick();
+        QCOMPARE(rig.link.TxCount(), 0);
+        QVERIFY(rig.prompter.boxes.isEmpty());
+    }
+
+    void writesOfOneRegister_replaceTheUnsentTail() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.tick();  // in flight: never replaced
+        rig.link.QueueWriteFrame("30", "18", 2, 0);
+        QCOMPARE(rig.link.TxCount(), 2);
+        rig.link.QueueWriteFrame("30", "18", 3, 0);
+        QCOMPARE(rig.link.TxCount(), 2);
+        QCOMPARE(quint8(rig.link.queue().at(1).bytes.at(4)), quint8(3));
+        // Another register, another mask, reads and the store command are never merged.
+        rig.link.QueueBitsFrame("20", "04", 1, 2, "F3");
+        rig.link.QueueBitsFrame("20", "04", 1, 4, "CF");
+        rig.link.QueueBitsFrame("20", "04", 2, 4, "CF");
+        QCOMPARE(rig.link.TxCount(), 4);
+        rig.link.QueueReadFrame("33", "18");
+        rig.link.QueueReadFrame("33", "18");
+        rig.link.QueueStoreCommand();
+        rig.link.QueueStoreCommand();
+        QCOMPARE(rig.link.TxCount(), 8);
+        // Same register for another camera is another register.
+        rig.link.QueueWriteFrame("30", "18", 4, 0);
+        rig.form = FrameForm::MultiCamera;
+        rig.link.QueueWriteFrame("30", "18", 5, 0);
+        QCOMPARE(rig.link.TxCount(), 10);
+    }
+
+    void offline_holdsTheQueueAndRunsNoTimeouts() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.tick();
+        rig.port.setOpen(false);
+        for (int i = 0; i < 100; ++i) {
+            rig.link.Timer1_Timer();
+            rig.link.Timer2_Timer();
+            rig.link.Timer3_Timer();
+        }
+        QVERIFY(rig.prompter.boxes.isEmpty());
+        QCOMPARE(rig.link.TxCount(), 2);
+        QCOMPARE(rig.port.reads, 1);
+        rig.port.setOpen(true);
+        rig.tick(kAck);
+        rig.tick(kAck);
+        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.port.frames().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkTest)
+#include "test_link.moc"

@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#include <QtTest>
+
+#include "link/Link.h"
+#include "link/PortControl.h"
+#include "link/PortErrors.h"
+#include "link/QtSerialPort.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace orvex;
+
+class PortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openErrorTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-1") << -1 << "デバイス名が無効である";
+        QTest::newRow("-2") << -2 << "デバイスがすでにオープンされている";
+        QTest::newRow("-3") << -3 << "デバイスをオープンできない";
+        QTest::newRow("-4") << -4 << "デバイスキュー用にメモリを確保することができない";
+        QTest::newRow("-5") << -5 << "デフォルトパラメータのエラー";
+        QTest::newRow("-10") << -10 << "ハードウェアが存在しない";
+        QTest::newRow("-11") << -11 << "サポートされていないバイトサイズ";
+        QTest::newRow("-12") << -12 << "サポートされていないボーレート";
+        QTest::newRow("-6 unknown") << -6 << "エラーが発生したが、原因が不明";
+        QTest::newRow("-99 unknown") << -99 << "エラーが発生したが、原因が不明";
+    }
+    void openErrorTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(OpenErrorText(code), text);
+    }
+
+    void commErrorTexts_data() {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0001h+0008h in table order")
+            << 0x0009 << "受信キューのオーバーフロー\r\nフレーミナグエラーを検出\r\n";
+        QTest::newRow("4000h alone: unknown cause, no line end")
+            << 0x4000 << "エラーが発生したが、原因が不明";
+        QTest::newRow("0 is unknown too") << 0 << "エラーが発生したが、原因が不明";
+        QTest::newRow("8000h+0100h, unlisted 4000h ignored")
+            << 0xC100
+            << "送信キューのオーバーフロー\r\n要求された通信モードをデバイスがサポートしていない\r"
+               "\n";
+        QTest::newRow("every listed bit") << 0xBFFF << QString();
+    }
+    void commErrorTexts() {
+        QFETCH(int, word);
+        QFETCH(QString, text);
+        const QString got = CommErrorText(static_cast<quint16>(word));
+        if (text.isEmpty()) {
+            QCOMPARE(got.count(QStringLiteral("\r\n")), 14);
+            QVERIFY(got.startsWith(QStringLiteral("受信キューのオーバーフロー\r\n")));
+        } else {
+            QCOMPARE(got, text);
+        }
+    }
+
+    void settingsText_andItsParsing() {
+        QCOMPARE(LineSettingsText("COM1", "9600"), QStringLiteral("COM1:9600,n,8,1"));
+        LineSettings s;
+        QCOMPARE(BuildLineSettings("COM2:4800,n,8,1", &s), 0);
+        QCOMPARE(s.baud, 4800);
+        QCOMPARE(s.dataBits, 8);
+        QCOMPARE(s.parity, 'N');
+        QCOMPARE(s.stopBits, 1);
+        QVERIFY(BuildLineSettings("COM1:,n,8,1", &s) != 0);
+        QVERIFY(BuildLineSettings(":9600,n,8,1", &s) != 0);
+    }
+
+    void openPort_configuresAndRaisesDtr_closePortDropsIt() {
+        test::FakeSerialPort port;
+        test::ScriptedPrompter prompter;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM2", "4800");
+        QCOMPARE(port.calls, (QStringList{"open COM2 1024 128", "flush 0", "flush 1",
+                                          "state 4800 8N1", "dtr on"}));
+        QVERIFY(prompter.boxes.isEmpty());
+        port.calls.clear();
+        pc.ClosePort();
+        QCOMPARE(port.calls, (QStringList{"dtr off", "close"}));
+    }
+
+    void openPort_identifierZeroIsSuccess_andFailuresAreShownAndTheSequenceGoesOn() {
+        test::FakeSerialPort port;
+        test::ScriptedPrompter prompter;
+        port.detail = QStringLiteral("/dev/ttyS0: Permission denied");
+        port.flushResult = IE_NOPEN;
+        port.stateResult = IE_BAUDRATE;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM1", "9600");
+        QCOMPARE(pc.CommId, 0);
+        QCOMPARE(prompter.texts(),
+                 (QStringList{"デバイスをオープンできない\n/dev/ttyS0: Permission denied",
+                              "デバイスをオープンできない\n/dev/ttyS0: Permission denied",
+                              "サポートされていないボーレート\n/dev/ttyS0: Permission denied"}));
+        QCOMPARE(prompter.boxes[0].type, Prompter::Plain);
+        QCOMPARE(prompter.boxes[0].title, QStringLiteral("Orvex Control"));
+        QVERIFY(port.calls.contains("dtr on"));
+    }
+
+    void openPort_thatFails_isReportedOnce() {
+        test::FakeSerialPort port;
+        test::ScriptedPrompter prompter;
+        port.openResult = IE_BADID;
+        port.detail = QStringLiteral("/dev/ttyS2: No such file or directory");
+        PortControl pc(port, prompter);
+        pc.CommId = 4;
+        pc.OpenPort("COM3", "9600");
+        QCOMPARE(prompter.texts(),
+                 QStringList{"デバイス名が無効である\n/dev/ttyS2: No such file or directory"});
+        QCOMPARE(pc.CommId, 4);
+        prompter.boxes.clear();
+        pc.ClosePort();
+        QVERIFY(prompter.boxes.isEmpty());
+    }
+
+    void deviceNames_mapToLinuxDevices_orTheirOverrides() {
+        qunsetenv("ORVX_COM2");
+        QCOMPARE(ResolveDevice("COM1"), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(ResolveDevice("COM3"), QStringLiteral("/dev/ttyS2"));
+        qputenv("ORVX_COM2", "/dev/ttyUSB0");
+        QCOMPARE(ResolveDevice("COM2"), QStringLiteral("/dev/ttyUSB0"));
+        qunsetenv("ORVX_COM2");
+    }
+
+    void missingDevice_reportsTheFixedTextAndTheSystemReason() {
+        qputenv("ORVX_COM3", "/dev/orvex-no-such-device");
+        QtSerialPort port;
+        test::ScriptedPrompter prompter;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM3", "9600");
+        qunsetenv("ORVX_COM3");
+        QCOMPARE(prompter.boxes.size(), 1);
+        const QStringList lines = prompter.boxes[0].text.split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], OpenErrorText(IE_BADID));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("/dev/orvex-no-such-device: ")),
+                 qPrintable(lines[1]));
+        QVERIFY(!port.isOpen());
+    }
+
+    void pseudoTerminal_realPortIs9600_8N1_andSendsFramesByteExact() {
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        qputenv("ORVX_COM1", name);
+
+        QtSerialPort port;
+        test::ScriptedPrompter prompter;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM1", "9600");
+        qunsetenv("ORVX_COM1");
+        QVERIFY2(prompter.boxes.isEmpty(), qPrintable(prompter.texts().join('|')));
+        QVERIFY(port.isOpen());
+
+        termios t{};
+        QCOMPARE(tcgetattr(slave, &t), 0);
+        QCOMPARE(cfgetospeed(&t), speed_t(B9600));
+        QCOMPARE(cfgetispeed(&t), speed_t(B9600));
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(t.c_cflag & PARENB, tcflag_t(0));
+        QCOMPARE(t.c_cflag & CSTOPB, tcflag_t(0));
+
+        Link link(prompter);
+        link.setPort(&port);
+        link.QueueWriteFrame("30", "2B", 20, 0);
+        link.Timer2_Timer();
+        link.Timer3_Timer();
+        link.Timer1_Timer();
+
+        QByteArray got;
+        const QByteArray want = QByteArray::fromHex("02 04 30 2B 14 00 8C FF");
+        for (int i = 0; i < 50 && got.size() < want.size(); ++i) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[64];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, int(n));
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(got.toHex(' '), want.toHex(' '));
+
+        // And the camera's ACK reaches the link through the real port.
+        QCOMPARE(::write(master, "\x06", 1), ssize_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT((link.Timer1_Timer(), link.TxCount()), 0, 2000);
+
+        pc.ClosePort();
+        QVERIFY(!port.isOpen());
+        ::close(slave);
+        ::close(master);
+    }
+};
+
+QTEST_GUILESS_MAIN(PortTest)
+#include "test_port.moc"

@@ -1,0 +1,174 @@
+#include <unistd.h>
+#include <QtTest>
+
+#include "app/Session.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace orvex;
+
+namespace {
+
+struct Rig {
+    QTemporaryDir dir;
+    test::FakeSerialPort* port = new test::FakeSerialPort;
+    test::ScriptedPrompter* prompter = new test::ScriptedPrompter;
+    Session session{std::unique_ptr<SerialPort>(port), std::unique_ptr<Prompter>(prompter),
+                    dir.path()};
+
+    QByteArray file(const QString& name) {
+        QFile f(session.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile f(session.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+}  // namespace
+
+class SessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void missingSettingsFile_givesTheDefaultsSilently() {
+        Rig rig;
+        rig.session.ReadSettings();
+        QCOMPARE(rig.session.ConditionLine(), QStringLiteral("NTSC  COM1  9600  SVW  OFFLINE"));
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    void settingsFile_missingKeysKeepTheirDefaults() {
+        Rig rig;
+        rig.writeFile("ORVX.INI", "Com speed= 4800\r\n");
+        rig.session.ReadSettings();
+        QCOMPARE(ConditionText(rig.session.settings), QStringLiteral("NTSC  COM1  4800  SVW"));
+    }
+
+    void unreadableSettingsFile_isReportedAndTheDefaultsStay() {
+        Rig rig;
+        QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.INI"));
+        rig.session.ReadSettings();
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QVERIFY(rig.prompter->boxes[0].text.contains("ORVX.INI"));
+        QCOMPARE(ConditionText(rig.session.settings), QStringLiteral("NTSC  COM1  9600  SVW"));
+    }
+
+    void writeSettings_replacesTheWholeFile() {
+        Rig rig;
+        rig.writeFile("ORVX.INI", "junk\r\nCom speed= 2400\r\nmore junk\r\n");
+        rig.session.settings = Settings{"PAL", "COM2", "4800", "PDM"};
+        QVERIFY(rig.session.WriteSettings());
+        QCOMPARE(rig.file("ORVX.INI"), QByteArray("Camera system= PAL\r\nCom number= COM2\r\n"
+                                                  "Com speed= 4800\r\nControl mode= PDM\r\n"));
+    }
+
+    void writeSettings_thatFails_isReportedAndLeavesTheOldFileWhole() {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only directories");
+        Rig rig;
+        rig.writeFile("ORVX.INI", "Com speed= 2400\r\n");
+        QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const bool ok = rig.session.WriteSettings();
+        QFile::setPermissions(rig.dir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!ok);
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.file("ORVX.INI"), QByteArray("Com speed= 2400\r\n"));
+    }
+
+    void writeSettings_overADirectory_isReported() {
+        Rig rig;
+        QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.INI"));
+        QVERIFY(!rig.session.WriteSettings());
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QVERIFY(QFileInfo(rig.session.filePath("ORVX.INI")).isDir());
+    }
+
+    void controlModes_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("curCam");
+        QTest::addColumn<QByteArray>("frameStart");
+        QTest::addColumn<bool>("timers");
+        QTest::addColumn<bool>("blockRead");
+        QTest::newRow("KMW") << "KMW" << 0 << QByteArray("\x06\x02", 2) << false << false;
+        QTest::newRow("SVW") << "SVW" << 0 << QByteArray("\x02\x04", 2) << true << true;
+        QTest::newRow("PDM") << "PDM" << 3
+                             << QByteArray(
+                                    "\x01"
+                                    "ID3\x02",
+                                    5)
+                             << true << true;
+    }
+    void controlModes() {
+        QFETCH(QString, mode);
+        QFETCH(int, curCam);
+        QFETCH(QByteArray, frameStart);
+        QFETCH(bool, timers);
+        QFETCH(bool, blockRead);
+        Rig rig;
+        rig.session.table.InitDefaults();
+        rig.session.table.CamNo = 3;
+        rig.session.table.CamId[3] = "ID3";
+        rig.session.settings.CtlMode = mode;
+        rig.session.ApplyCurCamRule();
+        QCOMPARE(rig.session.CurCam, curCam);
+        QCOMPARE(rig.session.rules().timeoutTimers, timers);
+        QCOMPARE(rig.session.rules().blockRead, blockRead);
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QVERIFY(rig.session.link.queue().head().bytes.startsWith(frameStart));
+    }
+
+    void lostPort_isReportedOnce_heldAndReopenedWithTheSameSettings() {
+        Rig rig;
+        rig.session.settings.ComSpeed = "4800";
+        rig.session.OpenPort();
+        QVERIFY(!rig.session.offline());
+        QSignalSpy changes(&rig.session, &Session::linkStateChanged);
+        rig.session.link.Timer2_Timer();
+        rig.session.link.Timer3_Timer();
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.session.link.Timer1_Timer();  // the first frame is in flight when the device goes
+        rig.port->detail = "/dev/ttyUSB0: Input/output error";
+        rig.port->loseDevice();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.prompter->texts(),
+                 QStringList{"デバイスをオープンできない\n/dev/ttyUSB0: Input/output error"});
+        QVERIFY(rig.session.ConditionLine().endsWith("OFFLINE"));
+        QVERIFY(changes.count() >= 1);
+        for (int i = 0; i < 30; ++i)
+            rig.session.link.Timer2_Timer();
+        QCOMPARE(rig.session.link.TxCount(), 2);
+
+        rig.port->openResult = IE_BADID;
+        QVERIFY(!rig.session.tryReopen());
+        rig.port->openResult = 0;
+        rig.port->calls.clear();
+        QVERIFY(rig.session.tryReopen());
+        QCOMPARE(rig.port->calls, (QStringList{"open COM1 1024 128", "flush 0", "flush 1",
+                                               "state 4800 8N1", "dtr on"}));
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        // The head frame goes out again, then the rest, each once.
+        rig.port->written.clear();
+        rig.session.link.Timer1_Timer();
+        rig.port->feed(QByteArray(1, ACK));
+        rig.session.link.Timer1_Timer();
+        rig.port->feed(QByteArray(1, ACK));
+        rig.session.link.Timer1_Timer();
+        QCOMPARE(rig.port->frames().size(), 2);
+        QCOMPARE(rig.session.link.TxCount(), 0);
+    }
+
+    void portClosedOnPurpose_isNotReopened() {
+        Rig rig;
+        rig.session.OpenPort();
+        rig.session.ClosePort();
+        QVERIFY(!rig.session.tryReopen());
+        QCOMPARE(rig.port->calls.count("open COM1 1024 128"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "test_session.moc"
