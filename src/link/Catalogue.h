@@ -1,0 +1,21 @@
+#pragma once
+
+#include "link/Link.h"
+#include "model/ParamTable.h"
+
+namespace orvex {
+
+// The block transfers of the camera's registers. Each only queues frames and returns at once;
+// the link drains them at the camera's pace. A camera index outside the table queues nothing.
+
+// Reads every register the panel knows back from the camera: 32 read requests.
+void RequestAllSettings(Link& link);
+
+// Writes the main window's settings of camera cam from its working set: 18 frames.
+void SendMainSettings(Link& link, const ParamTable& t, int cam);
+// Writes detail window 1's settings of camera cam: 10 frames, the title text last.
+void SendSub1Settings(Link& link, const ParamTable& t, int cam);
+// Writes detail window 2's settings of camera cam: 8 frames.
+void SendSub2Settings(Link& link, const ParamTable& t, int cam);
+
+}  // namespace orvex

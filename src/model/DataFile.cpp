@@ -1,0 +1,156 @@
+#include "model/DataFile.h"
+
+#include <QStringList>
+
+#include "link/Frames.h"
+#include "model/Display.h"
+#include "model/FieldReader.h"
+
+namespace orvex {
+
+namespace {
+
+const char kCamNoKey[] = "Camera No=";
+const char kCamIdKey[] = "Camera ID=";
+const char kCamTitleKey[] = "Camera Title=";
+const char kSceneNoKey[] = "Scene number=";
+
+constexpr int kFirstIdCamera = 1;  // camera 0 is addressed without an ID
+
+QString numberField(int v) {
+    return SignedNumber(v) + QLatin1Char(' ');
+}
+
+// Quotes end a field when read back, so none may appear inside one.
+QString textField(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString valueLine(const char* key, const QStringList& values) {
+    return QLatin1String(key) + QLatin1Char(',') + values.join(QLatin1Char(','));
+}
+
+bool isCameraNumber(int v) {
+    return v >= 1 && v < kCameras;
+}
+
+// The next field as a number into *out. A field that is not a number, or one that accept
+// refuses, leaves *out as it was and still counts as this value; so does the end of the text.
+void readNumber(FieldReader& in, qint16* out, bool (*accept)(int) = nullptr) {
+    FieldReader::Field f;
+    qint16 v = 0;
+    if (in.next(&f) && ParseNumber(f.text, &v) && (!accept || accept(v)))
+        *out = v;
+}
+
+void readText(FieldReader& in, QString* out) {
+    FieldReader::Field f;
+    if (in.next(&f))
+        *out = FromLineBytes(f.text);
+}
+
+// Reads the values of key into the table, as many as the text still holds.
+void readKey(const QByteArray& key, FieldReader& in, ParamTable* t) {
+    if (key == kCamNoKey) {
+        readNumber(in, &t->CamNo, isCameraNumber);
+        return;
+    }
+    if (key == kCamIdKey) {
+        for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
+            readText(in, &t->CamId[cam]);
+        return;
+    }
+    if (key == kCamTitleKey) {
+        for (int cam = 0; cam < kCameras; ++cam)
+            readText(in, &t->CamTitle[cam]);
+        return;
+    }
+    if (key == kSceneNoKey) {
+        for (int cam = 0; cam < kCameras; ++cam)
+            readNumber(in, &t->SceneNo[cam], IsSceneSlot);
+        return;
+    }
+    for (const SceneEntryInfo& info : SceneEntries()) {
+        if (key != info.key)
+            continue;
+        for (int cam = 0; cam < kCameras; ++cam) {
+            for (int slot = 1; slot <= kScenes; ++slot)
+                readNumber(in, &t->at(info.entry, cam, slot));
+        }
+        return;
+    }
+    for (const CamEntryInfo& info : CamEntries()) {
+        if (!info.key || key != info.key)
+            continue;
+        for (int cam = 0; cam < kCameras; ++cam)
+            readNumber(in, &t->at(info.entry, cam));
+        return;
+    }
+    // Anything else is not a key: a comment, an empty line, another key or a surplus value.
+}
+
+}  // namespace
+
+QByteArray DataFileText(const ParamTable& t) {
+    const QString rule = QLatin1Char('\'') + QString(68, QLatin1Char('*'));
+    QStringList lines;
+    lines << rule << QStringLiteral("'   Orvex Control Data") << rule << QString()
+          << QStringLiteral("'**** MAIN (W/Scene File)");
+
+    lines << valueLine(kCamNoKey, {numberField(t.CamNo)});
+    QStringList values;
+    for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
+        values << textField(t.CamId[cam]);
+    lines << valueLine(kCamIdKey, values);
+    values.clear();
+    for (int cam = 0; cam < kCameras; ++cam)
+        values << textField(t.CamTitle[cam]);
+    lines << valueLine(kCamTitleKey, values);
+    values.clear();
+    for (int cam = 0; cam < kCameras; ++cam)
+        values << numberField(t.SceneNo[cam]);
+    lines << valueLine(kSceneNoKey, values);
+
+    for (const SceneEntryInfo& info : SceneEntries()) {
+        values.clear();
+        for (int cam = 0; cam < kCameras; ++cam) {
+            for (int slot = 1; slot <= kScenes; ++slot)
+                values << numberField(t.at(info.entry, cam, slot));
+        }
+        lines << valueLine(info.key, values);
+    }
+
+    auto cameraLines = [&](bool detail2) {
+        for (const CamEntryInfo& info : CamEntries()) {
+            if (!info.key || info.detail2 != detail2)
+                continue;
+            values.clear();
+            for (int cam = 0; cam < kCameras; ++cam)
+                values << numberField(t.at(info.entry, cam));
+            lines << valueLine(info.key, values);
+        }
+    };
+    lines << QString() << QStringLiteral("'**** SUB 1");
+    cameraLines(false);
+    lines << QString() << QStringLiteral("'**** SUB 2");
+    cameraLines(true);
+    lines << QString();
+
+    QByteArray out;
+    for (const QString& line : lines) {
+        out += ToLineBytes(line);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void LoadDataFileText(const QByteArray& text, ParamTable* t) {
+    FieldReader in(text);
+    FieldReader::Field field;
+    while (in.next(&field))
+        readKey(field.text, in, t);
+}
+
+}  // namespace orvex

@@ -1,0 +1,322 @@
+#include <QtTest>
+
+#include "model/DataFile.h"
+#include "model/ParamTable.h"
+
+using namespace orvex;
+
+Q_DECLARE_METATYPE(orvex::ParamTable)
+
+namespace {
+
+// Every element of the table set, and no two neighbours alike, so a value in the wrong place
+// shows; negative numbers and both ends of the 16-bit range included.
+ParamTable filled() {
+    ParamTable t;
+    int v = -200;
+    for (int cam = 0; cam < kCameras; ++cam) {
+        for (int slot = 0; slot < kSlots; ++slot) {
+            for (const SceneEntryInfo& e : SceneEntries())
+                t.at(e.entry, cam, slot) = qint16(v += 7);
+        }
+        for (const CamEntryInfo& e : CamEntries())
+            t.at(e.entry, cam) = qint16(v -= 3);
+        t.SceneNo[cam] = qint16(1 + (cam + 2) % 4);
+        t.CamId[cam] = cam % 2 ? QStringLiteral("%1,%1").arg(cam) : QStringLiteral("C%1").arg(cam);
+        t.CamTitle[cam] = QStringLiteral("TITLE %1").arg(cam).leftJustified(12);
+    }
+    t.at(Scene::RedGain, 2, 3) = -32768;
+    t.at(Scene::BlueGain, 8, 4) = 32767;
+    t.at(Cam::VarShutter, 6) = -240;
+    t.CamTitle[3] = QStringLiteral("CAFÉ, ROOM 2");
+    t.CamTitle[7] = QString();
+    t.CamNo = 6;
+    t.StoreSceneNo = 3;
+    return t;
+}
+
+// Another table that agrees with t only where the file keeps nothing: the working sets, the
+// adjust switches, camera 0's ID and the store dialog's scene.
+ParamTable differentIn(const ParamTable& t) {
+    ParamTable o;
+    o.InitDefaults();
+    for (int cam = 0; cam < kCameras; ++cam) {
+        for (const SceneEntryInfo& e : SceneEntries())
+            o.work(e.entry, cam) = t.work(e.entry, cam);
+        o.at(Cam::OpenAdjust, cam) = t.at(Cam::OpenAdjust, cam);
+        o.at(Cam::CloseAdjust, cam) = t.at(Cam::CloseAdjust, cam);
+    }
+    o.CamId[0] = t.CamId[0];
+    o.StoreSceneNo = t.StoreSceneNo;
+    return o;
+}
+
+// The differences between two tables, one line for each element that differs.
+QStringList differences(const ParamTable& want, const ParamTable& got) {
+    QStringList out;
+    for (int cam = 0; cam < kCameras; ++cam) {
+        for (const SceneEntryInfo& e : SceneEntries()) {
+            for (int slot = 0; slot < kSlots; ++slot) {
+                if (want.at(e.entry, cam, slot) != got.at(e.entry, cam, slot))
+                    out << QStringLiteral("%1 cam %2 slot %3: want %4 got %5")
+                               .arg(QLatin1String(e.key))
+                               .arg(cam)
+                               .arg(slot)
+                               .arg(want.at(e.entry, cam, slot))
+                               .arg(got.at(e.entry, cam, slot));
+            }
+        }
+        for (const CamEntryInfo& e : CamEntries()) {
+            if (want.at(e.entry, cam) != got.at(e.entry, cam))
+                out << QStringLiteral("%1 cam %2: want %3 got %4")
+                           .arg(QLatin1String(e.key ? e.key : "adjust switch"))
+                           .arg(cam)
+                           .arg(want.at(e.entry, cam))
+                           .arg(got.at(e.entry, cam));
+        }
+        if (want.SceneNo[cam] != got.SceneNo[cam])
+            out << QStringLiteral("SceneNo cam %1: want %2 got %3")
+                       .arg(cam)
+                       .arg(want.SceneNo[cam])
+                       .arg(got.SceneNo[cam]);
+        if (want.CamId[cam] != got.CamId[cam])
+            out << QStringLiteral("CamId cam %1: want [%2] got [%3]")
+                       .arg(cam)
+                       .arg(want.CamId[cam], got.CamId[cam]);
+        if (want.CamTitle[cam] != got.CamTitle[cam])
+            out << QStringLiteral("CamTitle cam %1: want [%2] got [%3]")
+                       .arg(cam)
+                       .arg(want.CamTitle[cam], got.CamTitle[cam]);
+    }
+    if (want.CamNo != got.CamNo)
+        out << QStringLiteral("CamNo: want %1 got %2").arg(want.CamNo).arg(got.CamNo);
+    if (want.StoreSceneNo != got.StoreSceneNo)
+        out << QStringLiteral("StoreSceneNo changed");
+    return out;
+}
+
+// A value line as a person might write it: the key, then the values, blank-padded.
+QByteArray line(const char* key, const QList<int>& values) {
+    QByteArray l(key);
+    for (int v : values)
+        l += ", " + QByteArray::number(v) + ' ';
+    return l + "\r\n";
+}
+
+QList<int> sequence(int first, int count) {
+    QList<int> out;
+    for (int i = 0; i < count; ++i)
+        out << first + i;
+    return out;
+}
+
+}  // namespace
+
+class DataFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void save_afterStartup_isTheDefaultFile() {
+        ParamTable t;
+        t.InitDefaults();
+        QFile fixture(QFINDTESTDATA("fixtures/ORVX-defaults.DAT"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QList<QByteArray> want = fixture.readAll().split('\n');
+        const QList<QByteArray> got = DataFileText(t).split('\n');
+        // Line by line first, so a difference names its line.
+        for (int i = 0; i < qMin(want.size(), got.size()); ++i)
+            QVERIFY2(got.at(i) == want.at(i), qPrintable(QStringLiteral("line %1").arg(i + 1)));
+        QCOMPARE(got.size(), want.size());
+    }
+
+    void save_writesNumbersAndTextsInFileForm() {
+        ParamTable t = filled();
+        t.CamTitle[1] = QStringLiteral("SAY \"HI\"    ");
+        const QList<QByteArray> lines = DataFileText(t).split('\n');
+        QCOMPARE(lines.at(5), QByteArray("Camera No=, 6 \r"));
+        QVERIFY(lines.at(6).startsWith("Camera ID=,\"1,1\",\"C2\",\"3,3\","));
+        QVERIFY(!lines.at(6).contains("C0"));
+        QVERIFY(lines.at(7).startsWith("Camera Title=,\"TITLE 0     \",\"SAY 'HI'    \","));
+        QVERIFY(lines.at(7).contains(",\"CAF\xC9, ROOM 2\","));
+        QVERIFY(lines.at(7).contains(",\"\","));
+        QCOMPARE(lines.at(8), QByteArray("Scene number=, 3 , 4 , 1 , 2 , 3 , 4 , 1 , 2 , 3 \r"));
+        QVERIFY(lines.at(22).startsWith("Red gain=,"));
+        QVERIFY(lines.at(22).contains(",-32768 ,"));
+        QVERIFY(lines.at(23).endsWith(", 32767 \r"));
+        QVERIFY(lines.at(37).startsWith("Valiable shutter=,"));
+        QVERIFY(lines.at(37).contains(",-240 ,"));
+    }
+
+    void saveThenLoad_givesTheSameTable_data() {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("CR only") << QByteArray("\r");
+        QTest::newRow("LF only") << QByteArray("\n");
+    }
+
+    void saveThenLoad_givesTheSameTable() {
+        QFETCH(QByteArray, lineEnd);
+        const ParamTable saved = filled();
+        ParamTable loaded = differentIn(saved);
+        QVERIFY(loaded != saved);
+        LoadDataFileText(DataFileText(saved).replace("\r\n", lineEnd), &loaded);
+        QCOMPARE(differences(saved, loaded), QStringList());
+    }
+
+    void load_neverTouchesWhatTheFileDoesNotKeep() {
+        const ParamTable other = filled();
+        ParamTable t;
+        t.InitDefaults();
+        t.at(Cam::OpenAdjust, 2) = 1;
+        t.at(Cam::CloseAdjust, 5) = 1;
+        t.work(Scene::MasterGain, 4) = 77;
+        t.CamId[0] = QStringLiteral("X");
+        LoadDataFileText(DataFileText(other), &t);
+        QCOMPARE(t.at(Cam::OpenAdjust, 2), qint16(1));
+        QCOMPARE(t.at(Cam::CloseAdjust, 5), qint16(1));
+        QCOMPARE(t.at(Cam::OpenAdjust, 3), qint16(0));
+        QCOMPARE(t.work(Scene::MasterGain, 4), qint16(77));
+        QCOMPARE(t.work(Scene::RedGain, 4), qint16(0));
+        QCOMPARE(t.CamId[0], QStringLiteral("X"));
+    }
+
+    void load_quoteInsideATextReadsBackAsApostrophe() {
+        ParamTable t = filled();
+        t.CamId[2] = QStringLiteral("\"A");
+        t.CamTitle[4] = QStringLiteral("\"QUOTED\", X ");
+        ParamTable loaded = differentIn(t);
+        LoadDataFileText(DataFileText(t), &loaded);
+        t.CamId[2] = QStringLiteral("'A");
+        t.CamTitle[4] = QStringLiteral("'QUOTED', X ");
+        QCOMPARE(differences(t, loaded), QStringList());
+    }
+
+    void load_cases_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<ParamTable>("expected");
+        const ParamTable base = filled();
+        ParamTable want;
+
+        QTest::newRow("empty") << QByteArray() << base;
+        QByteArray binary;
+        for (int i = 0; i < 1024; ++i)
+            binary += char((i * 151 + 17) & 0xFF);
+        QTest::newRow("binary") << binary << base;
+        QTest::newRow("binary behind a key")
+            << QByteArray("Red gain=,\x01\xFE\x00\"\x9F,\r\xFF", 18) << base;
+
+        want = base;
+        for (int cam = 0; cam < kCameras; ++cam) {
+            for (int slot = 1; slot <= kScenes; ++slot)
+                want.at(Scene::MasterGain, cam, slot) = qint16(cam * 10 + slot);
+        }
+        QList<int> masterGain;
+        for (int cam = 0; cam < kCameras; ++cam) {
+            for (int slot = 1; slot <= kScenes; ++slot)
+                masterGain << cam * 10 + slot;
+        }
+        QTest::newRow("master gain line only") << line("Master gain=", masterGain) << want;
+
+        want = base;
+        for (int i = 0; i < 36; ++i) {
+            want.at(Scene::RedGain, i / 4, 1 + i % 4) = qint16(-i);
+            want.at(Scene::BlueGain, i / 4, 1 + i % 4) = qint16(i);
+        }
+        QList<int> red37;
+        for (int i = 0; i < 37; ++i)
+            red37 << -i;
+        QTest::newRow("37 red gains")
+            << line("Red gain=", red37) + line("Blue gain=", sequence(0, 36)) << want;
+
+        want = base;
+        for (int cam = 0; cam < kCameras; ++cam)
+            want.SceneNo[cam] = qint16(1 + cam % 4);
+        for (int i = 0; i < 36; ++i)
+            want.at(Scene::BlueBlack, i / 4, 1 + i % 4) = qint16(100 + i);
+        QTest::newRow("values across lines")
+            << QByteArray("Scene number=, 1 , 2 \r\n 3 , 4 \r\n1,2,3,4\r\n1\r\n") +
+                   line("Blue black=", sequence(100, 20)) + line("", sequence(120, 16)).mid(2)
+            << want;
+
+        want = base;
+        want.at(Scene::HighGain, 0, 1) = 5;
+        want.at(Scene::HighGain, 0, 2) = 6;
+        want.at(Scene::HighGain, 0, 3) = 7;
+        QTest::newRow("ends inside a number line") << QByteArray("High gain=, 5 , 6 , 7 ") << want;
+        want = base;
+        want.CamId[1] = QStringLiteral("AB");
+        want.CamId[2] = QStringLiteral("C, D");
+        QTest::newRow("ends inside a quoted text")
+            << QByteArray("Camera ID=,\"AB\",\"C, D") << want;
+
+        want = base;
+        want.at(Cam::IrisGateH, 0) = 3;
+        want.at(Cam::IrisGateH, 2) = 5;
+        want.at(Cam::IrisGateH, 5) = 7;
+        want.at(Cam::IrisGateH, 6) = 8;
+        want.at(Cam::IrisGateH, 7) = 9;
+        want.at(Cam::IrisGateH, 8) = -10;
+        QTest::newRow("fields that are not numbers keep their place")
+            << QByteArray("Iris gate H=, 3 ,x, 5 ,,1.5,\"7\", 8 ,9,-10\r\n") << want;
+
+        want = base;
+        want.SceneNo[0] = 2;
+        want.SceneNo[2] = 3;
+        QTest::newRow("a comma at the line end promises an empty field")
+            << QByteArray("Scene number=, 2 ,\r\n 3 ") << want;
+
+        want = base;
+        want.at(Cam::HPhase, 0) = 32767;
+        want.at(Cam::HPhase, 1) = -32768;
+        want.at(Cam::HPhase, 2) = 32767;
+        QTest::newRow("numbers beyond 16 bits are clamped")
+            << line("H phase=", {40000, -40000, 2147483647}) << want;
+
+        want = base;
+        want.SceneNo[3] = 4;
+        want.SceneNo[4] = 1;
+        want.SceneNo[6] = 2;
+        QTest::newRow("scene numbers outside 1..4 are ignored")
+            << line("Scene number=", {0, 5, -1, 4, 1, 77, 2}) << want;
+
+        for (int no : {0, 9, -1, 300}) {
+            QTest::addRow("camera number %d is ignored", no) << line("Camera No=", {no}) << base;
+        }
+        want = base;
+        want.CamNo = 8;
+        QTest::newRow("camera number 8") << line("Camera No=", {8}) << want;
+
+        want = base;
+        want.CamNo = 3;
+        want.at(Cam::LensType, 0) = 1;
+        want.at(Cam::LensType, 1) = 0;
+        QTest::newRow("a surplus value is read as a key")
+            << QByteArray("Camera No=, 3 ,Lens type=, 1 , 0 \r\n") << want;
+
+        want = base;
+        for (int cam = 0; cam < kCameras; ++cam)
+            want.at(Cam::KneeSw, cam) = qint16(cam % 2);
+        want.CamTitle[0] = QStringLiteral("A, B");
+        want.CamTitle[1] = QStringLiteral("  C  ");
+        QTest::newRow("keys in any order, comments and unknown keys skipped")
+            << QByteArray("' a comment, with a comma\r\n\r\n") +
+                   line("Knee SW=", {0, 1, 0, 1, 0, 1, 0, 1, 0}) +
+                   "Unknown=, 4 \r\nCamera Title=,\"A, B\",\"  C  \"\r\n"
+            << want;
+
+        QTest::newRow("keys match exactly")
+            << line("master gain=", sequence(0, 36)) + line("Master gain =", sequence(0, 36)) +
+                   line("Master gain", sequence(0, 36)) + line(" Master gain=x", {1})
+            << base;
+    }
+
+    void load_cases() {
+        QFETCH(QByteArray, text);
+        QFETCH(ParamTable, expected);
+        ParamTable t = filled();
+        LoadDataFileText(text, &t);
+        QCOMPARE(differences(expected, t), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(DataFileTest)
+#include "test_datafile.moc"
