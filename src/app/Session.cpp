@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "link/PortErrors.h"
+#include "model/DataFile.h"
 #include "model/FileIo.h"
 
 namespace orvex {
@@ -55,6 +56,37 @@ bool Session::WriteSettings() {
                           error,
                       Prompter::Exclamation, AppTitle());
     return false;
+}
+
+bool Session::SaveDataFile() {
+    const QString error = WriteWholeFile(filePath(DataFileName()), DataFileText(table));
+    if (error.isEmpty())
+        return true;
+    prompter_->MsgBox(QStringLiteral("The data file could not be saved; the previous file is "
+                                     "unchanged.\n") +
+                          error,
+                      Prompter::Exclamation, QStringLiteral("File save"));
+    return false;
+}
+
+bool Session::LoadDataFile() {
+    QByteArray text;
+    const QString path = filePath(DataFileName());
+    QString error;
+    if (!QFileInfo::exists(path)) {
+        error = path + QStringLiteral(": no such file");
+    } else {
+        error = ReadWholeFile(path, &text);
+    }
+    if (!error.isEmpty()) {
+        prompter_->MsgBox(QStringLiteral("The data file could not be loaded; nothing was "
+                                         "changed.\n") +
+                              error,
+                          Prompter::Exclamation, QStringLiteral("File load"));
+        return false;
+    }
+    LoadDataFileText(text, &table);
+    return true;
 }
 
 void Session::ApplyCurCamRule() {

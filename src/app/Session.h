@@ -35,6 +35,11 @@ public:
     // Writes the four lines atomically; a failure is reported and the old file stays whole.
     bool WriteSettings();
 
+    // Data file. Save writes atomically: a failure is reported and the previous file stays
+    // whole. Load of a missing or unreadable file is reported and leaves the table untouched.
+    bool SaveDataFile();
+    bool LoadDataFile();
+
     ControlModeRules rules() const { return RulesFor(settings.CtlMode); }
     // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.
     void ApplyCurCamRule();

@@ -51,7 +51,7 @@ QByteArray BitsBody(const QString& group, const QString& address, int value, int
     QByteArray body;
     body.append(lowByte(HexByte(group)));
     body.append(lowByte(HexByte(address)));
-    body.append(lowByte(value << (shift & 7)));
+    body.append(lowByte(static_cast<int>(static_cast<unsigned>(value) << (shift & 7))));
     body.append(lowByte(HexByte(mask)));
     return body;
 }

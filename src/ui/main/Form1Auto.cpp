@@ -1,0 +1,104 @@
+// The camera's automatic white, black and shading set-up, and its result in the message window.
+#include <QLabel>
+
+#include "app/Session.h"
+#include "detail/Form7.h"
+#include "main/Form1.h"
+
+namespace orvex::ui {
+
+namespace {
+
+// Ticks of the message window's 500 ms timer before it closes itself.
+constexpr int kMsgTickMs = 500;
+constexpr int kOneWayCount = 4;  // about 2 s: no result ever comes back
+constexpr int kOkCount = 3;      // 1.5 s for a good result
+constexpr int kResultCount = 6;  // 3 s for anything else
+
+struct Result {
+    const char* code;
+    const char* text;
+};
+
+const Result kWhite[] = {
+    {"01", "OK : COLOR TEMP.=3200K"},
+    {"02", "OK : COLOR TEMP.=5600K"},
+    {"11", "NG : Chage BAR/CAM sw to CAM"},
+    {"12", "NG : Chage WHITE BAL sw to MEMORY"},
+    {"13", "NG : LOW LIGHT"},
+    {"15", "NG : COLOR TEMP. is too high"},
+    {"16", "NG : COLOR TEMP. is too low"},
+};
+const Result kBlack[] = {
+    {"00", "OK"},
+    {"11", "NG : Chage BAR/CAM sw to CAM"},
+    {"17", "NG : IRIS is not Closed"},
+};
+const Result kShading[] = {
+    {"00", "OK"},
+    {"11", "NG : Chage BAR/CAM sw to CAM"},
+    {"13", "NG : LOW LIGHT"},
+    {"15", "NG : COLOR TEMP. is too high"},
+    {"16", "NG : COLOR TEMP. is too low"},
+    {"19", "NG : CONTROL LIMIT"},
+};
+
+template <size_t N>
+QString lookUp(const Result (&table)[N], const QString& code) {
+    for (const Result& r : table) {
+        if (code == QLatin1String(r.code))
+            return QLatin1String(r.text);
+    }
+    return QStringLiteral("NG : ????");
+}
+
+}  // namespace
+
+void Form1::showAuto(const QString& title, const QString& request) {
+    s_.link.QueueReadFrame("40", request);
+    form7->show();
+    form7->Label1->setText(title);
+    form7->Label2->setText(QStringLiteral("doing"));
+    if (!s_.rules().repliesRead) {
+        form7->Timer1.start(kMsgTickMs);
+        form7->MsgCount = kOneWayCount;
+    }
+}
+
+void Form1::AutoWhite_Click() {
+    showAuto(QStringLiteral("AUTO WHITE"), QStringLiteral("10"));
+}
+void Form1::AutoBlack_Click() {
+    showAuto(QStringLiteral("AUTO BLACK"), QStringLiteral("20"));
+}
+void Form1::AutoShad_Click() {
+    showAuto(QStringLiteral("AUTO SHADING"), QStringLiteral("30"));
+}
+
+void Form1::ShowAutoResult(const QString& operation, const QString& code) {
+    form7->show();
+    form7->Timer1.start(kMsgTickMs);
+    form7->MsgCount = kResultCount;
+    QString title;
+    QString text;
+    if (operation == QLatin1String("10")) {
+        title = QStringLiteral("AUTO WHITE");
+        text = lookUp(kWhite, code);
+        if (code == QLatin1String("01"))
+            form7->MsgCount = kOkCount;
+    } else if (operation == QLatin1String("20")) {
+        title = QStringLiteral("AUTO BLACK");
+        text = lookUp(kBlack, code);
+        if (code == QLatin1String("00"))
+            form7->MsgCount = kOkCount;
+    } else if (operation == QLatin1String("30")) {
+        title = QStringLiteral("AUTO SHADING");
+        text = lookUp(kShading, code);
+        if (code == QLatin1String("00"))
+            form7->MsgCount = kOkCount;
+    }
+    form7->Label1->setText(title);
+    form7->Label2->setText(text);
+}
+
+}  // namespace orvex::ui

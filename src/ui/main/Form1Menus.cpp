@@ -1,0 +1,61 @@
+// The menu bar: operations on the whole setting set, each confirmed first.
+#include <QGroupBox>
+
+#include "app/Session.h"
+#include "detail/Form6.h"
+#include "link/Catalogue.h"
+#include "main/Form1.h"
+
+namespace orvex::ui {
+
+bool Form1::confirm(const QString& text, const QString& title) {
+    return s_.prompter().MsgBox(text, Prompter::Question, title) == Prompter::Ok;
+}
+
+void Form1::Load_Click() {
+    if (!confirm(QStringLiteral("Load file ?"), QStringLiteral("File load")))
+        return;
+    s_.LoadDataFile();
+    ShowCamIds();
+    RefreshAll();
+}
+
+void Form1::Save_Click() {
+    if (!confirm(QStringLiteral("Save file ?"), QStringLiteral("File save")))
+        return;
+    s_.SaveDataFile();
+}
+
+void Form1::BlockRead_Click() {
+    if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
+        return;
+    RequestAllSettings(s_.link);
+    SetEditMark(1);
+}
+
+void Form1::BlockWrite_Click() {
+    if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
+        return;
+    SendMainSettings(s_.link, s_.table, s_.CurCam);
+    SendSub1Settings(s_.link, s_.table, s_.CurCam);
+    SendSub2Settings(s_.link, s_.table, s_.CurCam);
+}
+
+void Form1::MemorySet_Click() {
+    if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
+        return;
+    s_.link.QueueStoreCommand();
+}
+
+void Form1::Setup_Click() {
+    form6->show();
+    form6->raise();
+    form6->activateWindow();
+}
+
+void Form1::Help_Click() {
+    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion 0.05"), Prompter::Information,
+                         AppTitle());
+}
+
+}  // namespace orvex::ui

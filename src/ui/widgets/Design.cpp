@@ -1,0 +1,102 @@
+#include "widgets/Design.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+namespace orvex::ui {
+
+namespace {
+
+// What the window system's frame takes from a window's outer rectangle.
+constexpr int kFrameWidth = 6;
+constexpr int kFrameHeight = 18;
+constexpr int kClientMargin = 4;
+
+QFont sized(const QString& family, double points, bool bold) {
+    QFont f(family);
+    f.setStyleHint(QFont::SansSerif);
+    // Pixel sizes keep the designed layout the same on every screen setting.
+    f.setPixelSize(qRound(points * 96.0 / 72.0));
+    f.setBold(bold);
+    return f;
+}
+
+}  // namespace
+
+QColor bgr(unsigned value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+const QColor& lightGrey() {
+    static const QColor c = bgr(0xC0C0C0);
+    return c;
+}
+
+QFont sansFont(double points) {
+    return sized(QStringLiteral("Liberation Sans"), points, false);
+}
+QFont arialFont(double points) {
+    return sized(QStringLiteral("Liberation Sans"), points, false);
+}
+QFont systemFont(double points) {
+    return sized(QStringLiteral("Liberation Sans"), points, true);
+}
+
+void placeWindow(QWidget* window, int left, int top, int width, int height) {
+    QSize client(tw(width) - kFrameWidth, tw(height) - kFrameHeight);
+    const QRect used = window->childrenRect();
+    client = client.expandedTo(QSize(used.right() + kClientMargin, used.bottom() + kClientMargin));
+    window->resize(client);
+    window->move(tw(left), tw(top));
+}
+
+void styleFrames(QWidget* window, const QColor& background) {
+    window->setStyleSheet(
+        QStringLiteral(
+            "QGroupBox { border: 1px solid #808080; margin-top: 6px; background: %1; }"
+            "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+            " left: 4px; padding: 0px 1px; }"
+            "QGroupBox:disabled, QLabel:disabled, QRadioButton:disabled,"
+            " QCheckBox:disabled { color: #808080; }")
+            .arg(background.name()));
+}
+
+QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, QRect geometry,
+                     const QFont& font) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    frame->setFont(font);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
+                  Qt::Alignment align) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(align);
+    label->setGeometry(geometry);
+    return label;
+}
+
+void setColours(QWidget* w, const QColor& background, const QColor& text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, text);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setFrameShape(geometry.width() >= geometry.height() ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setGeometry(geometry);
+    return line;
+}
+
+}  // namespace orvex::ui

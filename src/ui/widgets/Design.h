@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+namespace orvex::ui {
+
+// Layout units: 15 twips to a pixel at 96 dpi.
+constexpr int kTwipsPerPixel = 15;
+inline int tw(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+inline QRect twRect(int left, int top, int width, int height) {
+    return QRect(tw(left), tw(top), tw(width), tw(height));
+}
+
+// Colours as the window designs give them: &HBBGGRR.
+QColor bgr(unsigned value);
+const QColor& lightGrey();  // &HC0C0C0
+
+// The design fonts on what this machine has: "MS Sans Serif", "Arial" and "System" map to an
+// installed sans face (System is bold); sizes in points at 96 dpi.
+QFont sansFont(double points);
+QFont arialFont(double points);
+QFont systemFont(double points);
+
+// Places a top-level window at its designed outer rectangle (twips). The client area is what
+// the window frame leaves, and never smaller than the controls placed in it.
+void placeWindow(QWidget* window, int left, int top, int width, int height);
+
+// Frames draw their caption on the border line, as the designs were drawn.
+void styleFrames(QWidget* window, const QColor& background);
+
+// A frame with its caption; children are placed by pixel inside it.
+QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, QRect geometry,
+                     const QFont& font);
+
+// A value label: centred plain text, optionally on a coloured field.
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
+                  Qt::Alignment align = Qt::AlignCenter);
+void setColours(QWidget* w, const QColor& background, const QColor& text);
+
+// A thin line, as the designs join buttons and mark a bar's middle.
+QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry);
+
+// A control array member's design name: "WhiteBalSel(2)".
+inline QString memberName(const QString& array, int index) {
+    return QStringLiteral("%1(%2)").arg(array).arg(index);
+}
+
+}  // namespace orvex::ui

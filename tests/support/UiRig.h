@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/Session.h"
+#include "detail/Form2.h"
+#include "detail/Form3.h"
+#include "detail/Form4.h"
+#include "detail/Form6.h"
+#include "detail/Form7.h"
+#include "detail/MonitorWindow.h"
+#include "main/Form1.h"
+#include "support/FakeSerialPort.h"
+#include "support/FrameText.h"
+#include "support/ScriptedPrompter.h"
+#include "widgets/SpinButton.h"
+
+namespace orvex::test {
+
+// The whole panel on a fake port with scripted message boxes, started as the program starts
+// it, in a scratch working directory. The timers are stopped: tests step the link themselves.
+struct UiRig {
+    QTemporaryDir dir;
+    FakeSerialPort* port = new FakeSerialPort;
+    ScriptedPrompter* prompter = new ScriptedPrompter;
+    Session s{std::unique_ptr<SerialPort>(port), std::unique_ptr<Prompter>(prompter), dir.path()};
+    ui::Form1 main{s};
+    int exits = 0;
+
+    explicit UiRig(const QByteArray& settingsFile = QByteArray(), bool load = true) {
+        if (!settingsFile.isEmpty())
+            writeFile(QStringLiteral("ORVX.INI"), settingsFile);
+        main.onExit = [this] { ++exits; };
+        if (load)
+            start();
+    }
+    ~UiRig() { main.onExit = nullptr; }
+
+    void start() {
+        main.Form_Load();
+        stopTimers();
+    }
+    void stopTimers() {
+        main.Timer1.stop();
+        main.Timer2.stop();
+        main.Timer3.stop();
+    }
+
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile f(s.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    QByteArray readFile(const QString& name) {
+        QFile f(s.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Finds a control of a window by its design name.
+    template <typename T = QWidget>
+    static T* find(QWidget* window, const QString& name) {
+        T* w = window->findChild<T*>(name);
+        if (!w)
+            qFatal("no control %s in %s", qPrintable(name), qPrintable(window->objectName()));
+        return w;
+    }
+
+    // The user's click, which does nothing on a disabled control.
+    void click(QWidget* window, const QString& name) {
+        QWidget* w = find(window, name);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    }
+    void spinUp(QWidget* window, const QString& name) {
+        QToolButton* b = find<ui::SpinButton>(window, name)->upArrow();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void spinDown(QWidget* window, const QString& name) {
+        QToolButton* b = find<ui::SpinButton>(window, name)->downArrow();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void moveBar(QWidget* window, const QString& name, int value) {
+        find<QScrollBar>(window, name)->setValue(value);
+    }
+    bool pressed(QWidget* window, const QString& name) {
+        return find<QAbstractButton>(window, name)->isChecked();
+    }
+    static QString text(QWidget* window, const QString& name) {
+        QWidget* w = find(window, name);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            return e->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->text();
+        return QString();
+    }
+
+    // Frames queued since the queue was last cleared, as text.
+    QStringList queued() const { return FrameTexts(s.link.queue()); }
+    void clearQueue() { s.link.queue().clear(); }
+    bool editMark() const { return !main.EditDsp->isHidden(); }
+
+    qint16& work(Scene e) { return s.table.work(e, s.CurCam); }
+    // Refreshes the windows with the working set as it stands (a refresh reloads the scene).
+    void refreshWithWorkingSet() {
+        s.table.CopyScene(s.CurCam, s.table.SceneNo[s.CurCam], 0);
+        main.RefreshAll();
+    }
+    qint16& cam(Cam e) { return s.table.at(e, s.CurCam); }
+};
+
+}  // namespace orvex::test

@@ -1,0 +1,83 @@
+// Renders every window of the panel to a PNG file, for the README. Runs on any Qt platform,
+// the offscreen one included:  orvex-snapshot [directory]   (default: docs)
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/Session.h"
+#include "detail/Form2.h"
+#include "detail/Form3.h"
+#include "detail/Form4.h"
+#include "detail/Form6.h"
+#include "detail/Form7.h"
+#include "detail/MonitorWindow.h"
+#include "link/Frames.h"
+#include "main/Form1.h"
+#include "widgets/Design.h"
+
+namespace {
+
+// A line that is open and silent: the windows show their start-up state.
+class QuietPort : public orvex::SerialPort {
+public:
+    int open(const QString&, int, int) override { return open_ = true, 0; }
+    int close() override { return open_ = false, 0; }
+    bool isOpen() const override { return open_; }
+    int flush(int) override { return 0; }
+    int setState(const orvex::LineSettings&) override { return 0; }
+    int setDtr(bool) override { return 0; }
+    int read(char*, int) override { return 0; }
+    int write(const QByteArray& b) override { return static_cast<int>(b.size()); }
+    quint16 takeErrorWord() override { return 0; }
+    QString failureDetail() const override { return QString(); }
+
+private:
+    bool open_ = false;
+};
+
+class NoBoxes : public orvex::Prompter {
+public:
+    Answer MsgBox(const QString&, Type, const QString&) override { return Ok; }
+};
+
+bool save(QWidget* w, const QString& dir, const QString& name) {
+    w->show();
+    QApplication::processEvents();
+    return w->grab().save(QDir(dir).filePath(name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setFont(orvex::ui::sansFont(9.75));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(out);
+
+    QTemporaryDir work;  // no settings file: the panel's defaults
+    orvex::Session session(std::make_unique<QuietPort>(), std::make_unique<NoBoxes>(), work.path());
+    orvex::ui::Form1 main(session);
+    main.Form_Load();
+    main.Timer1.stop();
+    main.Timer2.stop();
+    main.Timer3.stop();
+
+    // A little life in the strips and the message window.
+    main.form5->showBytes(QByteArray::fromHex("02043018140000CF"));
+    main.form8->showBytes(QByteArray::fromHex("06"));
+    main.form7->Label1->setText(QStringLiteral("AUTO WHITE"));
+    main.form7->Label2->setText(QStringLiteral("OK : COLOR TEMP.=3200K"));
+
+    bool ok = save(&main, out, QStringLiteral("main-window.png"));
+    ok &= save(main.form2, out, QStringLiteral("detail-window-1.png"));
+    ok &= save(main.form4, out, QStringLiteral("detail-window-2.png"));
+    ok &= save(main.form3, out, QStringLiteral("store-dialog.png"));
+    ok &= save(main.form6, out, QStringLiteral("setup-dialog.png"));
+    ok &= save(main.form7, out, QStringLiteral("message-window.png"));
+    ok &= save(main.form5, out, QStringLiteral("send-monitor.png"));
+    ok &= save(main.form8, out, QStringLiteral("receive-monitor.png"));
+    return ok ? 0 : 1;
+}
