@@ -18,7 +18,6 @@ QRadioButton* option(QGroupBox* frame, OptionArray<QRadioButton>& array, const Q
     auto* b = new QRadioButton(caption, frame);
     b->setObjectName(memberName(name, index));
     b->setGeometry(geometry);
-    b->setAutoFillBackground(true);
     array.add(index, b);
     return b;
 }

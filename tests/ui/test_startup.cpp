@@ -1,0 +1,220 @@
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "link/PortErrors.h"
+#include "support/UiRig.h"
+
+using namespace orvex;
+using orvex::test::UiRig;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void formLoad_bringsThePanelUp() {
+        UiRig rig(QByteArray(), false);
+        rig.main.Form_Load();
+        QVERIFY(rig.main.form5->isVisible());
+        QVERIFY(rig.main.form8->isVisible());
+        QVERIFY(rig.main.form2->isHidden());
+        QVERIFY(rig.main.form4->isHidden());
+        QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
+        QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
+        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.Timer1.isActive());
+        QCOMPARE(rig.main.Timer1.interval(), 40);
+        QVERIFY(rig.main.Timer2.isActive());
+        QCOMPARE(rig.main.Timer2.interval(), 100);
+        QCOMPARE(rig.main.Timer3.interval(), 500);
+        QVERIFY(rig.main.BlockRead->isEnabled());
+        QVERIFY(rig.s.link.queue().isEmpty());
+        QVERIFY(rig.prompter->boxes.isEmpty());
+        QCOMPARE(int(rig.s.table.CamNo), 1);
+        QVERIFY(!QFile::exists(rig.s.filePath("ORVX.DAT")));  // never read or written at start
+    }
+
+    void startup_followsTheSettingsFile_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("timeouts");
+        QTest::addColumn<int>("curCam");
+        QTest::newRow("PAL COM2 4800 PDM") << QByteArray(
+                                                  "Camera system= PAL\r\nCom number= COM2\r\nCom "
+                                                  "speed= 4800\r\nControl mode= PDM\r\n")
+                                           << "PAL  COM2  4800  PDM" << true << 1;
+        QTest::newRow("KMW") << QByteArray("Control mode= KMW\r\n") << "NTSC  COM1  9600  KMW"
+                             << false << 0;
+    }
+    void startup_followsTheSettingsFile() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, condition);
+        QFETCH(bool, timeouts);
+        QFETCH(int, curCam);
+        UiRig rig(ini, false);
+        rig.main.Form_Load();
+        QCOMPARE(rig.main.Condition->text(), condition);
+        QCOMPARE(rig.main.Timer2.isActive(), timeouts);
+        QCOMPARE(rig.main.Timer3.isActive(), timeouts);
+        QCOMPARE(rig.main.BlockRead->isEnabled(), timeouts);
+        QCOMPARE(rig.s.CurCam, curCam);
+        rig.stopTimers();
+        rig.moveBar(&rig.main, "VScroll4", 1);
+        const char first = rig.s.link.queue().head().bytes.at(0);
+        QCOMPARE(first, condition.endsWith("KMW")   ? '\x06'
+                        : condition.endsWith("PDM") ? '\x01'
+                                                    : '\x02');
+    }
+
+    void applyControlMode_multiCameraWithCamera3() {
+        UiRig rig("Control mode= PDM\r\n");
+        rig.s.table.CamNo = 3;
+        rig.main.ApplyControlMode();
+        QCOMPARE(rig.s.CurCam, 3);
+        QVERIFY(rig.main.CamIDdsp(3)->isEnabled());
+        QVERIFY(rig.main.form2->IdSetFrm->isEnabled());
+    }
+
+    void missingPort_isReportedOnce_andThePanelRuns() {
+        UiRig rig(QByteArray(), false);
+        rig.port->openResult = IE_BADID;
+        rig.port->detail = "/dev/ttyS0: No such file or directory";
+        rig.main.Form_Load();
+        rig.stopTimers();
+        QCOMPARE(rig.prompter->texts(),
+                 QStringList{"デバイス名が無効である\n/dev/ttyS0: No such file or directory"});
+        QVERIFY(rig.main.Condition->text().endsWith("OFFLINE"));
+        // Adjustments wait in the queue; no box for each of them.
+        rig.moveBar(&rig.main, "VScroll4", 5);
+        rig.moveBar(&rig.main, "VScroll5", 5);
+        for (int i = 0; i < 30; ++i) {
+            rig.s.link.Timer1_Timer();
+            rig.s.link.Timer2_Timer();
+        }
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.s.link.TxCount(), 2);
+        // The adapter is plugged in: the next attempt opens it and the queue goes on.
+        rig.port->openResult = 0;
+        QVERIFY(rig.s.tryReopen());
+        QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
+        rig.s.link.Timer2_Timer();
+        rig.s.link.Timer3_Timer();
+        rig.s.link.Timer1_Timer();
+        QCOMPARE(rig.port->frames().size(), 1);
+    }
+
+    void exit_asksFirst_cancelChangesNothing() {
+        UiRig rig(QByteArray(), false);
+        rig.main.Form_Load();
+        rig.prompter->answers << Prompter::Cancel;
+        rig.main.END->trigger();
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.prompter->boxes[0].text, QStringLiteral("Exit PC control ?"));
+        QCOMPARE(rig.prompter->boxes[0].type, Prompter::Question);
+        QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Orvex Control"));
+        QVERIFY(rig.port->isOpen());
+        QVERIFY(rig.main.Timer1.isActive());
+        QVERIFY(rig.main.Timer2.isActive());
+        QCOMPARE(rig.exits, 0);
+
+        rig.main.END->trigger();
+        QVERIFY(!rig.port->isOpen());
+        QVERIFY(rig.port->calls.contains("dtr off"));
+        QVERIFY(!rig.main.Timer1.isActive());
+        QVERIFY(!rig.main.Timer2.isActive());
+        QVERIFY(!rig.main.Timer3.isActive());
+        QCOMPARE(rig.exits, 1);
+    }
+
+    void closeBox_asksTheSameQuestion() {
+        UiRig rig;
+        rig.main.show();
+        rig.prompter->answers << Prompter::Cancel;
+        QVERIFY(!rig.main.close());
+        QVERIFY(rig.main.isVisible());
+        QVERIFY(rig.port->isOpen());
+        QVERIFY(rig.main.close());
+        QCOMPARE(rig.prompter->boxes.size(), 2);
+        QCOMPARE(rig.exits, 1);
+        QVERIFY(!rig.port->isOpen());
+    }
+
+    void detailAndDialogWindows_closeBoxOnlyHides() {
+        UiRig rig;
+        rig.main.Sub1_Click();
+        rig.main.form2->close();
+        QVERIFY(rig.main.form2->isHidden());
+        rig.main.Sub1_Click();
+        QVERIFY(rig.main.form2->isVisible());
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    void setupDialog_okAppliesWithAPortRestart() {
+        UiRig rig;
+        rig.main.Setup->trigger();
+        ui::Form6& d = *rig.main.form6;
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.isModal());
+        QVERIFY(rig.pressed(&d, "Option1(1)"));
+        QVERIFY(rig.pressed(&d, "Option2(4)"));
+        QVERIFY(rig.pressed(&d, "Option3(0)"));
+        QVERIFY(rig.pressed(&d, "Option4(0)"));
+        rig.click(&d, "Option3(1)");
+        rig.click(&d, "Option1(2)");
+        rig.click(&d, "Option2(2)");
+        rig.click(&d, "Option4(1)");
+        // Option clicks only change what is pending.
+        QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("NTSC"));
+        QVERIFY(!QFile::exists(rig.s.filePath("ORVX.INI")));
+
+        rig.s.table.at(Scene::RedGain, 1, 1) = 21;
+        rig.s.link.QueueStoreCommand();
+        rig.port->calls.clear();
+        rig.click(&d, "Ok");
+        QCOMPARE(rig.port->calls, (QStringList{"dtr off", "close", "open COM2 1024 128", "flush 0",
+                                               "flush 1", "state 4800 8N1", "dtr on"}));
+        QCOMPARE(rig.readFile("ORVX.INI"), QByteArray("Camera system= PAL\r\nCom number= COM2\r\n"
+                                                      "Com speed= 4800\r\nControl mode= PDM\r\n"));
+        QCOMPARE(rig.main.Condition->text(), QStringLiteral("PAL  COM2  4800  PDM"));
+        QCOMPARE(rig.s.CurCam, 1);  // the windows now show camera CamNo
+        QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
+        QVERIFY(rig.main.CamNoFrm->isEnabled());
+        QVERIFY(rig.main.Timer1.isActive());
+        QCOMPARE(rig.main.Timer1.interval(), 40);
+        QVERIFY(d.isHidden());
+        QCOMPARE(rig.s.link.TxCount(), 1);  // the queue is kept across the restart
+    }
+
+    void setupDialog_isHiddenNotDestroyed() {
+        UiRig rig;
+        rig.main.Setup_Click();
+        ui::Form6& d = *rig.main.form6;
+        rig.click(&d, "Option3(1)");
+        rig.click(&d, "Chancel");
+        QVERIFY(d.isHidden());
+        QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("NTSC"));
+        QVERIFY(!QFile::exists(rig.s.filePath("ORVX.INI")));
+        QVERIFY(rig.port->isOpen());
+        rig.main.Setup_Click();
+        QVERIFY(rig.pressed(&d, "Option3(1)"));  // what the user left, not the settings
+        rig.click(&d, "Ok");
+        QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("PAL"));
+        QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), QStringLiteral("1/ 50.32"));
+    }
+
+    void setupDialog_layoutAsDesigned() {
+        UiRig rig;
+        ui::Form6& d = *rig.main.form6;
+        QCOMPARE(d.Frame1->geometry(), QRect(120, 8, 97, 81));
+        QCOMPARE(d.Option4(2)->text(), QStringLiteral("Special 1 Way   ( for Kemlo )"));
+        QCOMPARE(d.Chancel->text(), QStringLiteral("Chancel"));
+        QCOMPARE(d.Ok->geometry(), QRect(64, 200, 89, 33));
+        // Tab order: Serial Port, Speed, Camera, Ok, Chancel, Control Mode.
+        QCOMPARE(d.Option3(1)->nextInFocusChain(), static_cast<QWidget*>(d.Ok));
+        QCOMPARE(d.Chancel->nextInFocusChain(), static_cast<QWidget*>(d.Option4(0)));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_startup.moc"
