@@ -1,7 +1,14 @@
 #include "link/QtSerialPort.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QtGlobal>
+#include <cerrno>
+#include <cstring>
+
+#ifndef Q_OS_WIN
+#include <termios.h>
+#endif
 
 #include "link/PortErrors.h"
 
@@ -23,6 +30,9 @@
 //                                                            signals is used as it is
 //   ReadError, ResourceError          while open             device lost: the port is closed and
 //                                                            the owner told once (IE_NOPEN text)
+//   (device node gone, or the line    while open, checked    device lost, as above
+//   driver refusing its settings)     once a second of
+//                                     silence
 //   WriteError, TimeoutError,         while open             CE_UNNAMED: the unknown-cause text
 //   UnknownError, other                                      with the system's reason
 //
@@ -47,9 +57,18 @@ QString ResolveDevice(const QString& portName) {
 #endif
 }
 
+namespace {
+
+constexpr int kProbeMs = 1000;
+
+}  // namespace
+
 QtSerialPort::QtSerialPort() {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { heardSinceProbe_ = true; });
+    probe_.setInterval(kProbeMs);
+    QObject::connect(&probe_, &QTimer::timeout, &port_, [this] { probe(); });
 }
 
 QtSerialPort::~QtSerialPort() {
@@ -74,6 +93,8 @@ int QtSerialPort::open(const QString& name, int rxQueue, int txQueue) {
     port_.setReadBufferSize(rxQueue);
     if (port_.open(QIODevice::ReadWrite)) {
         reason_.clear();
+        heardSinceProbe_ = false;
+        probe_.start();
         return 0;
     }
     const QSerialPort::SerialPortError e = port_.error();
@@ -91,6 +112,7 @@ int QtSerialPort::open(const QString& name, int rxQueue, int txQueue) {
 }
 
 int QtSerialPort::close() {
+    probe_.stop();
     if (!port_.isOpen())
         return IE_NOPEN;
     port_.close();
@@ -181,10 +203,32 @@ QString QtSerialPort::failureDetail() const {
     return reason_.isEmpty() ? device_ : device_ + QStringLiteral(": ") + reason_;
 }
 
+void QtSerialPort::probe() {
+    if (!isOpen())
+        return;
+    if (heardSinceProbe_) {
+        heardSinceProbe_ = false;
+        return;
+    }
+    QString gone;
+    if (!QFileInfo::exists(device_))
+        gone = QString::fromLocal8Bit(std::strerror(ENOENT));
+#ifndef Q_OS_WIN
+    termios t{};
+    if (gone.isEmpty() && ::tcgetattr(static_cast<int>(port_.handle()), &t) != 0)
+        gone = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    if (gone.isEmpty())
+        return;
+    remember(gone);
+    markLost();
+}
+
 void QtSerialPort::markLost() {
     if (lost_)
         return;
     lost_ = true;
+    probe_.stop();
     // Qt keeps signalling the failure while the port stays open; close it outside the signal.
     QMetaObject::invokeMethod(
         &port_, [this] { port_.close(); }, Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 #include "link/SerialPort.h"
 
@@ -34,12 +35,17 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void remember(const QString& reason);
     void markLost();
+    void probe();
 
     QSerialPort port_;
     QString device_;
     QString reason_;
     quint16 errorWord_ = 0;
     bool lost_ = false;
+    // While the line is silent, a look at the device once a second tells a quiet camera from
+    // a device that is gone (some drivers just stop delivering bytes when unplugged).
+    QTimer probe_;
+    bool heardSinceProbe_ = false;
 };
 
 }  // namespace orvex
