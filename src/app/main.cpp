@@ -1,6 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
+#include <QCoreApplication>
 #include <memory>
 
 #include "app/Session.h"
@@ -11,29 +11,45 @@
 
 namespace {
 
-const char* kHelpTail =
+const char kDescription[] =
+    "Control panel for the Orvex three-CCD colour camera over RS-232.\n"
     "\n"
-    "The panel reads ORVX.INI and reads/writes ORVX.DAT in the working directory.\n"
-    "Ports COM1..COM3 are /dev/ttyS0../dev/ttyS2 on Linux; to use another device set\n"
-    "  ORVX_COM1, ORVX_COM2 or ORVX_COM3 to its path (a USB adapter, a pseudo-terminal).\n";
+    "The panel reads ORVX.INI and reads and writes ORVX.DAT in the working directory.\n"
+    "The ports COM1, COM2 and COM3 are /dev/ttyS0, /dev/ttyS1 and /dev/ttyS2 on Linux;\n"
+    "to use another device, set ORVX_COM1, ORVX_COM2 or ORVX_COM3 to its path\n"
+    "(a USB serial adapter, a pseudo-terminal). Serial devices need the dialout group.";
+
+// --help and --version answer without a display.
+bool answeredFromCommandLine(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvex-control"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    // Options of the toolkit itself (-platform, -style...) are left for it to take.
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
+    return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answeredFromCommandLine(argc, argv))
+        return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvex-control"));
     QApplication::setApplicationDisplayName(orvex::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QApplication::setWindowIcon(orvex::ui::programIcon());
+    // The exit question decides when the panel ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Control panel for the Orvex three-CCD colour camera over RS-232.") +
-        QString::fromLatin1(kHelpTail));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
-
     QApplication::setFont(orvex::ui::sansFont(9.75));
 
     auto prompter = std::make_unique<orvex::ui::MessageBoxPrompter>();

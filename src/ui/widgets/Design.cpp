@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 namespace orvex::ui {
@@ -42,6 +44,25 @@ QFont arialFont(double points) {
 }
 QFont systemFont(double points) {
     return sized(QStringLiteral("Liberation Sans"), points, true);
+}
+
+QIcon programIcon() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    p.drawRoundedRect(QRectF(4, 16, 44, 32), 4, 4);
+    const QPointF hood[] = {{48, 26}, {60, 18}, {60, 46}, {48, 38}};
+    p.drawPolygon(hood, 4);
+    const QColor channels[] = {QColor(0xff, 0x30, 0x30), QColor(0x30, 0xc0, 0x30),
+                               QColor(0x30, 0x60, 0xff)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(channels[i]);
+        p.drawEllipse(QPointF(16 + 10 * i, 32), 6, 6);
+    }
+    return QIcon(pixmap);
 }
 
 void placeWindow(QWidget* window, int left, int top, int width, int height) {

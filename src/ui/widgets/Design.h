@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -30,6 +31,9 @@ const QColor& lightGrey();  // &HC0C0C0
 QFont sansFont(double points);
 QFont arialFont(double points);
 QFont systemFont(double points);
+
+// The program icon: a camera with its three colour channels.
+QIcon programIcon();
 
 // Places a top-level window at its designed outer rectangle (twips). The client area is what
 // the window frame leaves, and never smaller than the controls placed in it.
