@@ -15,7 +15,10 @@ bool Form1::confirm(const QString& text, const QString& title) {
 void Form1::Load_Click() {
     if (!confirm(QStringLiteral("Load file ?"), QStringLiteral("File load")))
         return;
-    s_.LoadDataFile();
+    // A file that could not be read has been reported; refreshing now would throw away the
+    // unstored edits of the working set for nothing.
+    if (!s_.LoadDataFile())
+        return;
     ShowCamIds();
     RefreshAll();
 }

@@ -1,0 +1,414 @@
+// The menu operations on the whole setting set: block read, write and EEPROM store, the data
+// file, and the questions that guard them.
+#include <unistd.h>
+#include <QAction>
+#include <QDir>
+#include <QtTest>
+
+#include "model/DataFile.h"
+#include "support/UiRig.h"
+#include "ui/FakeCamera.h"
+
+using namespace orvex;
+using orvex::test::FakeCamera;
+using orvex::test::UiRig;
+
+namespace {
+
+// The read requests of a block read, in the catalogue's order.
+const QStringList kReadAll = {
+    "23/00", "23/01", "23/02", "23/04", "23/05", "23/07", "23/08", "23/11",
+    "2B/00", "2B/01", "2B/04", "2B/05", "2B/06", "2B/07", "2B/08", "33/18",
+    "33/1A", "33/21", "33/23", "33/2A", "33/2B", "33/2E", "33/33", "33/34",
+    "33/38", "33/39", "33/3A", "33/3B", "33/3C", "33/8F", "33/90", "33/91",
+};
+
+// A block write of the start-up table with the red paint gain at 5: main window, detail
+// window 1, detail window 2.
+const QStringList kWriteAll = {
+    "20/00 00 FE", "20/01 00 9F", "20/04 06 C0", "20/05 00 F8", "20/07 08 F3", "20/08 00 FC",
+    "28/01 00 7F", "28/06 09 E0", "28/07 12 E0", "28/08 12 E0", "30/18 05 00", "30/1A 00 00",
+    "30/21 00 00", "30/23 00 00", "30/2A 00 00", "30/2B 00 00", "30/2E 00 00", "30/39 00 00",
+    "20/05 08 07", "28/00 00 00", "28/01 20 9E", "28/04 05 F0", "28/05 04 F0", "30/38 00 02",
+    "30/3A 00 00", "30/3B 00 00", "30/3C 00 00", "48/00 ''",    "20/02 00 F1", "20/11 00 5F",
+    "28/01 00 EB", "30/33 00 00", "30/34 00 00", "30/8F 00 00", "30/90 00 00", "30/91 00 00",
+};
+
+QByteArray fixture(const char* name) {
+    QFile f(QFINDTESTDATA(QStringLiteral("../fixtures/") + QLatin1String(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QAction* menuItem(UiRig& rig, const QString& name) {
+    auto* a = rig.main.findChild<QAction*>(name);
+    if (!a)
+        qFatal("no menu item %s", qPrintable(name));
+    return a;
+}
+
+// A camera whose settings differ from the start-up table wherever the panel writes them.
+void setUpCamera(FakeCamera& c) {
+    const QList<std::pair<int, int>> bits = {
+        {0x2000, 0x01}, {0x2001, 0x40}, {0x2002, 0x0A}, {0x2004, 0x15}, {0x2005, 0x5D},
+        {0x2007, 0x0C}, {0x2008, 0x02}, {0x2011, 0x80}, {0x2800, 0xF9}, {0x2801, 0xB5},
+        {0x2804, 0x07}, {0x2805, 0x02}, {0x2806, 0x0A}, {0x2807, 0x10}, {0x2808, 0x08},
+    };
+    for (const auto& [key, v] : bits)
+        c.bits[key] = quint8(v);
+    const QList<std::pair<int, QByteArray>> values = {
+        {0x18, "0B00"}, {0x1A, "F500"}, {0x21, "0700"}, {0x23, "F900"}, {0x2A, "0300"},
+        {0x2B, "FE00"}, {0x2E, "1100"}, {0x39, "2200"}, {0x33, "4140"}, {0x34, "0F00"},
+        {0x38, "FFFE"}, {0x3A, "3000"}, {0x3B, "0500"}, {0x3C, "FB00"}, {0x8F, "0200"},
+        {0x90, "0300"}, {0x91, "FC00"},
+    };
+    for (const auto& [address, v] : values)
+        c.values[address] = QByteArray::fromHex(v);
+}
+
+void expectBox(const test::ScriptedPrompter::Box& box, const QString& text, Prompter::Type type,
+               const QString& title) {
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.type, type);
+    QCOMPARE(box.title, title);
+}
+
+}  // namespace
+
+class WholeSetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cameraRead_queuesTheReadRequestsAndShowsTheMarkAtOnce() {
+        UiRig rig;
+        QVERIFY(!rig.editMark());
+        rig.main.BlockRead->trigger();
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.queued(), kReadAll);
+        for (const QueuedFrame& f : rig.s.link.queue().frames())
+            QCOMPARE(f.kind, 'R');
+        // Before any answer: nothing has even gone out yet.
+        QVERIFY(rig.editMark());
+        QVERIFY(rig.port->frames().isEmpty());
+        QCOMPARE(rig.s.link.queue().at(0).bytes, QByteArray::fromHex("02022300DAFF"));
+    }
+
+    void cameraWrite_queuesAllThreeSequencesBehindWhatWaits_andLeavesTheMark() {
+        UiRig rig;
+        rig.moveBar(&rig.main, "VScroll4", 5);
+        QVERIFY(rig.editMark());
+        rig.main.BlockWrite->trigger();
+        QCOMPARE(rig.queued(), QStringList{"30/18 05 00"} + kWriteAll);
+        QVERIFY(rig.editMark());
+        for (const QueuedFrame& f : rig.s.link.queue().frames())
+            QCOMPARE(f.kind, 'S');
+
+        rig.main.SetEditMark(0);
+        rig.clearQueue();
+        rig.main.BlockWrite->trigger();
+        QCOMPARE(rig.queued().size(), 36);
+        QVERIFY(!rig.editMark());
+    }
+
+    void cameraSet_queuesTheStoreCommand() {
+        UiRig rig;
+        rig.main.MemorySet->trigger();
+        QCOMPARE(rig.s.link.TxCount(), 1);
+        QCOMPARE(rig.s.link.queue().head().bytes, QByteArray::fromHex("0201619DFF"));
+        QCOMPARE(rig.s.link.queue().head().kind, 'S');
+        QVERIFY(!rig.editMark());
+    }
+
+    void cameraRead_isOfferedOnlyWhereAnswersComeBack_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("KMW") << QByteArray("KMW") << false;
+        QTest::newRow("SVW") << QByteArray("SVW") << true;
+        QTest::newRow("PDM") << QByteArray("PDM") << true;
+    }
+    void cameraRead_isOfferedOnlyWhereAnswersComeBack() {
+        QFETCH(QByteArray, mode);
+        QFETCH(bool, offered);
+        UiRig rig("Control mode= " + mode + "\r\n");
+        QCOMPARE(rig.main.BlockRead->isEnabled(), offered);
+        for (QAction* a : {rig.main.Load, rig.main.Save, rig.main.END, rig.main.BlockWrite,
+                           rig.main.MemorySet, rig.main.Setup, rig.main.Help}) {
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        }
+        rig.main.BlockRead->trigger();
+        QCOMPARE(rig.queued().size(), offered ? 32 : 0);
+        QCOMPARE(rig.prompter->boxes.size(), offered ? 1 : 0);
+    }
+
+    void question_cancelChangesNothing_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("File, Load") << "Load"
+                                    << "Load file ?"
+                                    << "File load";
+        QTest::newRow("File, Save") << "Save"
+                                    << "Save file ?"
+                                    << "File save";
+        QTest::newRow("Camera, Read") << "BlockRead"
+                                      << "Read data from camera ?"
+                                      << "Data read";
+        QTest::newRow("Camera, Write") << "BlockWrite"
+                                       << "Write data to camera ?"
+                                       << "Data write";
+        QTest::newRow("Camera, Set") << "MemorySet"
+                                     << "Set data to EEPROM ?"
+                                     << "Data set";
+        QTest::newRow("File, Exit") << "END"
+                                    << "Exit PC control ?"
+                                    << "Orvex Control";
+    }
+    void question_cancelChangesNothing() {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        UiRig rig;
+        // A file that a load would take, and an edit that a refresh would undo.
+        ParamTable other;
+        other.InitDefaults();
+        other.at(Scene::RedGain, 0, 1) = 77;
+        const QByteArray file = DataFileText(other);
+        rig.writeFile("ORVX.DAT", file);
+        for (bool mark : {true, false}) {
+            rig.moveBar(&rig.main, "VScroll5", mark ? -6 : 6);
+            rig.main.SetEditMark(mark ? 1 : 0);
+            rig.clearQueue();
+            rig.port->written.clear();
+            rig.prompter->boxes.clear();
+            const ParamTable before = rig.s.table;
+
+            rig.prompter->answers << Prompter::Cancel;
+            menuItem(rig, item)->trigger();
+
+            QCOMPARE(rig.prompter->boxes.size(), 1);
+            expectBox(rig.prompter->boxes[0], text, Prompter::Question, title);
+            QVERIFY(rig.queued().isEmpty());
+            QVERIFY(rig.port->written.isEmpty());
+            QVERIFY(rig.s.table == before);
+            QCOMPARE(rig.editMark(), mark);
+            QCOMPARE(UiRig::text(&rig.main, "GainBDsp"), QString::number(mark ? -6 : 6));
+            QCOMPARE(rig.readFile("ORVX.DAT"), file);
+            QCOMPARE(rig.exits, 0);
+            QVERIFY(rig.s.port().isOpen());
+        }
+    }
+
+    void help_showsTheVersionInOneBox() {
+        UiRig rig;
+        rig.main.Help->trigger();
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        expectBox(rig.prompter->boxes[0], QStringLiteral("Orvex control\rVersion 0.05"),
+                  Prompter::Information, QStringLiteral("Orvex Control"));
+        QVERIFY(rig.queued().isEmpty());
+    }
+
+    void setup_showsTheSetupDialogWithoutAQuestion() {
+        UiRig rig;
+        QVERIFY(rig.main.form6->isHidden());
+        rig.main.Setup->trigger();
+        QVERIFY(rig.main.form6->isVisible());
+        QVERIFY(!rig.main.form6->isModal());
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    void save_rightAfterStartUp_writesTheDefaultFile() {
+        UiRig rig;
+        const QByteArray want = fixture("ORVX-defaults.DAT");
+        QVERIFY(!want.isEmpty());
+        rig.main.Save->trigger();
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.readFile("ORVX.DAT"), want);
+        QVERIFY(rig.queued().isEmpty());
+    }
+
+    void save_thatFails_isReportedAndLeavesThePreviousFile_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("ORVX.DAT is a directory") << true;
+        QTest::newRow("read-only working directory") << false;
+    }
+    void save_thatFails_isReportedAndLeavesThePreviousFile() {
+        QFETCH(bool, directory);
+        if (!directory && geteuid() == 0)
+            QSKIP("root writes into read-only directories");
+        UiRig rig;
+        const QString path = rig.s.filePath("ORVX.DAT");
+        if (directory) {
+            QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.DAT"));
+        } else {
+            rig.writeFile("ORVX.DAT", "previous\r\n");
+            QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        }
+        rig.work(Scene::RedGain) = 3;
+        rig.s.table.CopyScene(0, 1, 0);
+        rig.main.Save->trigger();
+        QFile::setPermissions(rig.dir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QCOMPARE(rig.prompter->boxes.size(), 2);
+        QCOMPARE(rig.prompter->boxes[1].type, Prompter::Exclamation);
+        QVERIFY2(rig.prompter->boxes[1].text.contains(path), qPrintable(rig.prompter->texts()[1]));
+        if (directory) {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QCOMPARE(rig.readFile("ORVX.DAT"), QByteArray("previous\r\n"));
+        }
+        // No half-written file is left behind.
+        QStringList left = QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("ORVX.DAT"));
+        QCOMPARE(left, QStringList{});
+    }
+
+    void load_thatFails_isReportedAndChangesNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("no ORVX.DAT") << "missing";
+        QTest::newRow("ORVX.DAT is a directory") << "directory";
+        QTest::newRow("ORVX.DAT unreadable") << "unreadable";
+    }
+    void load_thatFails_isReportedAndChangesNothing() {
+        QFETCH(QString, file);
+        if (file == QLatin1String("unreadable") && geteuid() == 0)
+            QSKIP("root reads unreadable files");
+        UiRig rig;
+        if (file == QLatin1String("directory")) {
+            QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.DAT"));
+        } else if (file == QLatin1String("unreadable")) {
+            rig.writeFile("ORVX.DAT", "Red gain=, 7 \r\n");
+            QFile::setPermissions(rig.s.filePath("ORVX.DAT"), QFile::WriteOwner);
+        }
+        rig.moveBar(&rig.main, "VScroll4", 9);
+        rig.clearQueue();
+        const ParamTable before = rig.s.table;
+        rig.main.Load->trigger();
+        QCOMPARE(rig.prompter->boxes.size(), 2);
+        QCOMPARE(rig.prompter->boxes[1].type, Prompter::Exclamation);
+        QVERIFY(rig.s.table == before);
+        QCOMPARE(int(rig.work(Scene::RedGain)), 9);
+        QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("9"));
+        QCOMPARE(rig.main.VScroll4->value(), 9);
+        QVERIFY(rig.editMark());
+        QVERIFY(rig.queued().isEmpty());
+    }
+
+    void load_showsTheLoadedSceneAndIds_andSendsNothing() {
+        UiRig rig;
+        ParamTable t;
+        t.InitDefaults();
+        t.SceneNo[0] = 2;
+        t.at(Scene::RedGain, 0, 1) = 1;
+        t.at(Scene::RedGain, 0, 2) = 12;
+        t.at(Scene::DtlSw, 0, 2) = 3;
+        t.at(Scene::MaxGain, 0, 2) = 15;
+        t.at(Cam::HPhase, 0) = -20;
+        t.at(Cam::LensOpenLimit, 0) = 30;
+        t.CamTitle[0] = QStringLiteral("HALL        ");
+        t.CamId[2] = QStringLiteral("C2");
+        t.CamId[5] = QStringLiteral("X,Y");
+        rig.writeFile("ORVX.DAT", DataFileText(t));
+        rig.moveBar(&rig.main, "VScroll4", 99);
+        rig.clearQueue();
+
+        rig.main.Load->trigger();
+
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(int(rig.s.table.SceneNo[0]), 2);
+        QVERIFY(rig.pressed(&rig.main, "LoadScene(2)"));
+        QCOMPARE(int(rig.work(Scene::RedGain)), 12);
+        QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("12"));
+        QVERIFY(rig.pressed(&rig.main, "DtlSel(3)"));
+        QCOMPARE(UiRig::text(&rig.main, "GainMaxDsp"), QStringLiteral(" 15dB"));
+        QCOMPARE(rig.main.CamIDdsp(2)->text(), QStringLiteral("C2"));
+        QCOMPARE(rig.main.CamIDdsp(5)->text(), QStringLiteral("X,Y"));
+        QCOMPARE(UiRig::text(rig.main.form4, "HPvalue"), QStringLiteral("-20"));
+        QCOMPARE(UiRig::text(rig.main.form2, "OpenLimitDsp"), QStringLiteral("30"));
+        QCOMPARE(rig.main.form2->TitleChr->text(), QStringLiteral("HALL        "));
+        QVERIFY(!rig.editMark());
+        QVERIFY(rig.queued().isEmpty());
+        QCOMPARE(rig.s.SendOnChange, 1);
+    }
+
+    void load_inMultiCameraMode_takesCamNoButKeepsTheCurrentCamera() {
+        UiRig rig("Control mode= PDM\r\n");
+        QCOMPARE(rig.s.CurCam, 1);
+        ParamTable t;
+        t.InitDefaults();
+        t.CamNo = 5;
+        t.at(Scene::RedGain, 1, 1) = 21;
+        t.at(Scene::RedGain, 5, 1) = 55;
+        t.CamId[1] = QStringLiteral("A1");
+        rig.writeFile("ORVX.DAT", DataFileText(t));
+
+        rig.main.Load->trigger();
+
+        QCOMPARE(int(rig.s.table.CamNo), 5);
+        QCOMPARE(rig.s.CurCam, 1);
+        QVERIFY(rig.main.CamIDdsp(1)->isEnabled());
+        QVERIFY(!rig.main.CamIDdsp(5)->isEnabled());
+        QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
+        QCOMPARE(rig.main.CamIDdsp(1)->text(), QStringLiteral("A1"));
+        QVERIFY(rig.queued().isEmpty());
+    }
+
+    void endToEnd_readStoreSaveThenLoadAndWriteBack() {
+        QByteArray file;
+        QMap<int, quint8> cameraBits;  // the first camera's registers
+        QMap<int, QByteArray> cameraValues;
+        {
+            UiRig rig;
+            test::PastStartUpWait(rig.s.link);
+            FakeCamera camera(*rig.port);
+            setUpCamera(camera);
+            cameraBits = camera.bits;
+            cameraValues = camera.values;
+            rig.main.form2->TitleChr->setText(QStringLiteral("STUDIO 1"));
+            rig.click(rig.main.form2, "TtOkSw");
+
+            rig.main.BlockRead->trigger();
+            test::RunUntilIdle(rig.s.link, camera);
+            QVERIFY(rig.queued().isEmpty());
+            QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
+            QVERIFY(rig.pressed(&rig.main, "CamModeSel(1)"));
+            QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), QStringLiteral(" 2/30"));
+            QCOMPARE(UiRig::text(rig.main.form4, "ShdBvalue"), QStringLiteral("-4"));
+
+            rig.click(&rig.main, "SceneStore");
+            rig.click(rig.main.form3, "StoreScene(2)");
+            rig.click(rig.main.form3, "StoreOk");
+            rig.main.Save->trigger();
+            QCOMPARE(rig.prompter->boxes.size(), 2);
+            file = rig.readFile("ORVX.DAT");
+        }
+        QVERIFY(!file.isEmpty());
+
+        UiRig rig;
+        rig.writeFile("ORVX.DAT", file);
+        test::PastStartUpWait(rig.s.link);
+        FakeCamera camera(*rig.port);
+        rig.main.Load->trigger();
+        QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("0"));  // scene 1
+        rig.click(&rig.main, "LoadScene(2)");
+        QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
+        rig.main.BlockWrite->trigger();
+        QCOMPARE(rig.s.link.TxCount(), 18 + 36);
+        test::RunUntilIdle(rig.s.link, camera);
+
+        QVERIFY(rig.queued().isEmpty());
+        QCOMPARE(camera.received.size(), 18 + 36);
+        QCOMPARE(rig.prompter->boxes.size(), 2);  // Load's and Write's questions; no time-out
+        // Everything the panel read comes back, except what the data file does not keep (the
+        // adjust switches of 28/00) and the auto iris register, which the block write gives
+        // the level of the iris mode in use.
+        QMap<int, quint8> bits = cameraBits;
+        bits[FakeCamera::key(0x28, 0x00)] = 0xC9;
+        QCOMPARE(camera.bits, bits);
+        QMap<int, QByteArray> values = cameraValues;
+        values[0x39] = values[0x2E];
+        QCOMPARE(camera.values, values);
+        QCOMPARE(camera.title, QByteArray("STUDIO 1    "));
+    }
+};
+
+QTEST_MAIN(WholeSetTest)
+#include "test_wholeset.moc"
