@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "CamSim.h"
+
+namespace orvex::camsim {
+
+struct Options {
+    Config sim;
+    QString port;  // serial device to open
+    bool pty = false;
+    QString link;   // symlink to the pseudo-terminal's slave
+    QString state;  // state file
+    bool log = false;
+    bool strict = false;
+    bool help = false;
+    bool version = false;
+};
+
+// `args` without the program name. Returns nothing and sets `error` on a bad command line.
+std::optional<Options> parseOptions(const QStringList& args, QString* error);
+
+QString helpText();
+
+}  // namespace orvex::camsim
