@@ -276,6 +276,17 @@ private slots:
         QVERIFY(rig.s.link.queue().head().bytes.startsWith(QByteArray("\x01 C4\x02", 5)));
     }
 
+    void cameraButtons_afterALoadedCameraNumber_highlightOnlyTheNewCamera() {
+        UiRig rig("Control mode= PDM\r\n");
+        rig.s.table.CamNo = 5;  // as File, Load leaves it: camera 1 still shown
+        rig.click(&rig.main, "CamSel(5)");
+        QCOMPARE(rig.s.CurCam, 1);
+        rig.click(&rig.main, "CamSel(3)");
+        QCOMPARE(rig.s.CurCam, 3);
+        for (int n = 1; n <= 8; ++n)
+            QCOMPARE(rig.main.CamIDdsp(n)->isEnabled(), n == 3);
+    }
+
     void cameraButtons_areOffOutsideTheMultiCameraMode() {
         UiRig rig;
         QVERIFY(!rig.main.CamNoFrm->isEnabled());

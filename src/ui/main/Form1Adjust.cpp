@@ -224,6 +224,9 @@ void Form1::CamSel_Click(int Index) {
         return;
     if (QLabel* old = CamIDdsp(s_.table.CamNo))
         old->setEnabled(false);
+    // After a data file brought another camera number, the camera shown is not CamNo.
+    if (QLabel* shown = CamIDdsp(s_.CurCam))
+        shown->setEnabled(false);
     s_.table.CamNo = static_cast<qint16>(Index);
     if (QLabel* now = CamIDdsp(Index))
         now->setEnabled(true);
