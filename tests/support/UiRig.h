@@ -72,22 +72,22 @@ struct UiRig {
     }
 
     // The user's click, which does nothing on a disabled control.
-    void click(QWidget* window, const QString& name) {
+    static void click(QWidget* window, const QString& name) {
         QWidget* w = find(window, name);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     }
-    void spinUp(QWidget* window, const QString& name) {
+    static void spinUp(QWidget* window, const QString& name) {
         QToolButton* b = find<ui::SpinButton>(window, name)->upArrow();
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    void spinDown(QWidget* window, const QString& name) {
+    static void spinDown(QWidget* window, const QString& name) {
         QToolButton* b = find<ui::SpinButton>(window, name)->downArrow();
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    void moveBar(QWidget* window, const QString& name, int value) {
+    static void moveBar(QWidget* window, const QString& name, int value) {
         find<QScrollBar>(window, name)->setValue(value);
     }
-    bool pressed(QWidget* window, const QString& name) {
+    static bool pressed(QWidget* window, const QString& name) {
         return find<QAbstractButton>(window, name)->isChecked();
     }
     static QString text(QWidget* window, const QString& name) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/Session.h"
+#include "link/QtSerialPort.h"
+#include "main/Form1.h"
+#include "support/CamSimState.h"
+#include "support/ScriptedPrompter.h"
+#include "support/SimProcess.h"
+#include "support/UiRig.h"
+
+namespace orvex::test {
+
+// The real panel, with the real port layer and its real timers, on one end of a
+// pseudo-terminal and orvex-camsim on the other.
+struct E2eRig {
+    QTemporaryDir dir;
+    SimProcess sim{QStringLiteral(CAMSIM_EXE), dir.path()};
+    ScriptedPrompter* prompter = new ScriptedPrompter;
+    std::unique_ptr<Session> s;
+    std::unique_ptr<ui::Form1> main;
+
+    ~E2eRig() {
+        main.reset();
+        s.reset();
+        sim.stop();
+    }
+
+    bool start(const QByteArray& ini, const QStringList& simOptions) {
+        if (!sim.start(simOptions))
+            return false;
+        qputenv("ORVX_COM1", QFile::encodeName(sim.link()));
+        if (!ini.isEmpty()) {
+            QFile f(QDir(dir.path()).filePath(QStringLiteral("ORVX.INI")));
+            f.open(QIODevice::WriteOnly);
+            f.write(ini);
+        }
+        s = std::make_unique<Session>(std::make_unique<QtSerialPort>(),
+                                      std::unique_ptr<Prompter>(prompter), dir.path());
+        main = std::make_unique<ui::Form1>(*s);
+        main->onExit = [] {};
+        main->Form_Load();
+        return !s->offline();
+    }
+
+    // Everything queued has gone out and been answered.
+    bool waitIdle(int timeoutMs = 15000) {
+        return QTest::qWaitFor(
+            [&] {
+                return s->link.TxCount() == 0 && s->link.AckWait == -1 && s->link.AnswerWait == -1;
+            },
+            timeoutMs);
+    }
+
+    CamSimState::Camera camera(int n = 0) const { return sim.state().cameras.value(n); }
+    qint16& work(Scene e) { return s->table.work(e, s->CurCam); }
+    qint16& cam(Cam e) { return s->table.at(e, s->CurCam); }
+};
+
+}  // namespace orvex::test

@@ -1,0 +1,302 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "E2eRig.h"
+
+using namespace orvex;
+using orvex::test::CamSimState;
+using orvex::test::E2eRig;
+using orvex::test::UiRig;
+
+namespace {
+
+// What the simulator holds at power-on, as the panel's table must show it after a read.
+struct Expect {
+    const char* name;
+    int entry;
+    bool scene;
+    int value;
+};
+const Expect kPowerOn[] = {
+    {"ColorTemp", int(Scene::ColorTemp), true, 1},
+    {"GainSw", int(Scene::GainSw), true, 1},
+    {"IrisMode", int(Scene::IrisMode), true, 1},
+    {"WhiteBal", int(Scene::WhiteBal), true, 2},
+    {"AgcSw", int(Scene::AgcSw), true, 1},
+    {"ShutterMode", int(Scene::ShutterMode), true, 1},
+    {"DtlSw", int(Scene::DtlSw), true, 3},
+    {"BarSw", int(Scene::BarSw), true, 0},
+    {"Contrast", int(Scene::Contrast), true, 1},
+    {"CamMode", int(Scene::CamMode), true, 0},
+    {"HighGain", int(Scene::HighGain), true, 6},
+    {"MaxGain", int(Scene::MaxGain), true, 12},
+    {"AgcLimit", int(Scene::AgcLimit), true, 12},
+    {"RedGain", int(Scene::RedGain), true, 12},
+    {"BlueGain", int(Scene::BlueGain), true, -10},
+    {"RedBlack", int(Scene::RedBlack), true, 3},
+    {"BlueBlack", int(Scene::BlueBlack), true, -3},
+    {"MasterGain", int(Scene::MasterGain), true, 20},
+    {"MasterBlack", int(Scene::MasterBlack), true, -15},
+    {"IrisLevel", int(Scene::IrisLevel), true, 30},
+    {"GammaSw", int(Cam::GammaSw), false, 1},
+    {"KneeSw", int(Cam::KneeSw), false, 0},
+    {"WhiteClipSw", int(Cam::WhiteClipSw), false, 1},
+    {"PresetShutter", int(Cam::PresetShutter), false, 3},
+    {"TriggerShutter", int(Cam::TriggerShutter), false, 0},
+    {"GOnSyncSw", int(Cam::GOnSyncSw), false, 1},
+    {"GlInImpedance", int(Cam::GlInImpedance), false, 0},
+    {"IdMode", int(Cam::IdMode), false, 1},
+    {"TitleMode", int(Cam::TitleMode), false, 2},
+    {"IrisGateMode", int(Cam::IrisGateMode), false, 2},
+    {"LensType", int(Cam::LensType), false, 0},
+    {"ShadingMode", int(Cam::ShadingMode), false, 1},
+    {"FieldFrameSw", int(Cam::FieldFrameSw), false, 0},
+    {"IrisGateSize", int(Cam::IrisGateSize), false, 2},
+    {"IrisGateH", int(Cam::IrisGateH), false, 7},
+    {"IrisGateV", int(Cam::IrisGateV), false, 3},
+    {"ScCoarse", int(Cam::ScCoarse), false, 1},
+    {"ScFine", int(Cam::ScFine), false, -5},
+    {"HPhase", int(Cam::HPhase), false, 8},
+    {"VarShutter", int(Cam::VarShutter), false, 300},
+    {"LensSpeed", int(Cam::LensSpeed), false, 3},
+    {"LensCloseLimit", int(Cam::LensCloseLimit), false, -30},
+    {"LensOpenLimit", int(Cam::LensOpenLimit), false, 25},
+    {"RedShading", int(Cam::RedShading), false, 4},
+    {"GreenShading", int(Cam::GreenShading), false, -4},
+    {"BlueShading", int(Cam::BlueShading), false, 7},
+};
+
+// Boxes other than the confirmation questions of the menus.
+QString problems(const orvex::test::ScriptedPrompter& p) {
+    QStringList out;
+    for (const auto& b : p.boxes) {
+        if (b.type != orvex::Prompter::Question)
+            out << b.text;
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+QStringList wrongValues(E2eRig& rig) {
+    QStringList wrong;
+    for (const Expect& e : kPowerOn) {
+        const int got = e.scene ? rig.work(Scene(e.entry)) : rig.cam(Cam(e.entry));
+        if (got != e.value)
+            wrong << QStringLiteral("%1=%2 (want %3)").arg(e.name).arg(got).arg(e.value);
+    }
+    return wrong;
+}
+
+// The frames the simulator logged as received writes, in order ("30/18 EC 00").
+QStringList writesLogged(const QByteArray& log) {
+    QStringList out;
+    for (const QByteArray& line : log.split('\n')) {
+        const int at = line.indexOf(" write ");
+        if (line.contains(" rx ") && at > 0)
+            out << QString::fromLatin1(line.mid(at + 7, 11));
+    }
+    return out;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void blockRead_landsTheCamerasValues_andWriteSendsExactlyThemBack() {
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        rig.main->BlockRead->trigger();
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(wrongValues(rig), QStringList());
+        // All three windows show them.
+        QVERIFY(UiRig::pressed(rig.main.get(), "DtlSel(3)"));
+        QCOMPARE(UiRig::text(rig.main.get(), "GainBDsp"), QStringLiteral("-10"));
+        QCOMPARE(rig.main->VScroll1->value(), -15);
+        QCOMPARE(UiRig::text(rig.main.get(), "GainMaxDsp"), QStringLiteral(" 12dB"));
+        QCOMPARE(UiRig::text(rig.main->form2, "PosiHDsp"), QStringLiteral("7"));
+        QVERIFY(UiRig::pressed(rig.main->form2, "ShtPresetSel(3)"));
+        QCOMPARE(rig.main->form2->VScroll2->value(), -30);
+        QCOMPARE(UiRig::text(rig.main->form4, "ScFvalue"), QStringLiteral("-5"));
+        QVERIFY(UiRig::pressed(rig.main->form4, "GammaCont(1)"));
+        QCOMPARE(problems(*rig.prompter), QString());
+
+        rig.main->BlockWrite->trigger();
+        QVERIFY(rig.waitIdle());
+        const CamSimState state = rig.sim.state();
+        QVERIFY2(state.ok(), qPrintable(state.error));
+        QCOMPARE(rig.camera().count("writes"), 36);
+        QCOMPARE(rig.camera().count("mismatches"), 0);
+        QCOMPARE(state.violationTotal(), 0);
+        // What the monitors last showed is on the line.
+        QVERIFY(!rig.main->form5->label()->text().isEmpty());
+        QVERIFY(!rig.main->form8->label()->text().isEmpty());
+    }
+
+    void everySingleAdjustment_reachesTheCamerasRegisters() {
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        ui::Form1& m = *rig.main;
+        UiRig::click(&m, "WhtPresetSel(1)");
+        UiRig::click(&m, "WhtPresetSel(0)");
+        UiRig::click(&m, "GainSel(2)");
+        UiRig::click(&m, "DtlSel(1)");
+        UiRig::click(&m, "ContrastSel(1)");
+        UiRig::click(&m, "ContrastSel(0)");
+        UiRig::click(&m, "BarcamSel(1)");
+        m.VScroll4->setValue(-20);
+        m.VScroll1->setValue(5);
+        UiRig::click(&m, "AgcSel(2)");  // the AGC limit is in use with AGC ON
+        m.AgcLimitAdj->downArrow()->click();
+        UiRig::click(m.form2, "IdDspSel(2)");
+        UiRig::click(m.form2, "IrisGateSel(3)");
+        UiRig::click(m.form2, "ExtTrigSel(3)");
+        UiRig::click(m.form2, "ShtPresetSel(7)");
+        m.form2->VScroll3->setValue(100);
+        m.form2->PosiHAdj->upArrow()->click();
+        UiRig::click(m.form2, "LensSel(1)");
+        m.form2->OpenAdjChk->click();  // the DC iris controls are in use with a DC lens
+        m.form2->SpeedAdj->upArrow()->click();
+        m.form2->TitleChr->setText("STUDIO 1");
+        m.form2->TtOkSw->click();
+        UiRig::click(m.form4, "GSyncCont(1)");
+        UiRig::click(m.form4, "GSyncCont(0)");
+        UiRig::click(m.form4, "GlInCont(1)");
+        m.form4->VScroll5->setValue(-1);
+        m.form4->Spin2->upArrow()->click();
+        UiRig::click(m.form4, "FldCont(1)");
+        UiRig::click(m.form4, "KneeCont(1)");
+        QVERIFY(rig.waitIdle());
+
+        const CamSimState::Camera c = rig.camera();
+        QCOMPARE(c.bits(0x20, 0x00), 0x00);
+        QCOMPARE(c.bits(0x20, 0x01), 0x40);
+        QCOMPARE(c.bits(0x20, 0x07), 0x04);
+        QCOMPARE(c.bits(0x20, 0x08), 0x01);
+        QCOMPARE(c.word(0x18), 0xEC00);
+        QCOMPARE(c.word(0x2B), 0x0500);
+        QCOMPARE(c.bits(0x20, 0x04), 0x29);
+        QCOMPARE(c.bits(0x28, 0x08), 0x11);
+        QCOMPARE(c.bits(0x28, 0x00), 0xDA);
+        QCOMPARE(c.bits(0x20, 0x05), 0xF9);
+        QCOMPARE(c.word(0x38), 0x0064);
+        QCOMPARE(c.bits(0x28, 0x04), 0x06);
+        QCOMPARE(c.word(0x3A), 0x1000);
+        QCOMPARE(c.title, QByteArray("STUDIO 1    "));
+        QCOMPARE(c.bits(0x20, 0x11), 0x80);
+        QCOMPARE(c.word(0x33), 0x7FC0);
+        QCOMPARE(c.bits(0x28, 0x01), 0x55);
+        QCOMPARE(c.bits(0x20, 0x02), 0x0E);
+        QCOMPARE(rig.sim.state().violationTotal(), 0);
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    void multiCamera_addressesEachCameraByItsId() {
+        E2eRig rig;
+        QVERIFY(rig.start("Control mode= PDM\r\n", {"--mode", "pdm", "--ids", "A1,B2"}));
+        ui::Form1& m = *rig.main;
+        m.form2->IdChr->setText("A1");
+        m.form2->IdOkSw->click();
+        m.VScroll4->setValue(7);
+        m.CamSel(2)->click();
+        m.form2->IdChr->setText("B2");
+        m.form2->IdOkSw->click();
+        m.VScroll4->setValue(-7);
+        QVERIFY(rig.waitIdle());
+        const CamSimState state = rig.sim.state();
+        QVERIFY(state.cameraById(" A1") && state.cameraById(" B2"));
+        QCOMPARE(state.cameraById(" A1")->word(0x18), 0x0700);
+        QCOMPARE(state.cameraById(" B2")->word(0x18), 0xF900);
+        // A camera the unit does not have never answers: the panel says so and goes on.
+        m.CamSel(3)->click();
+        m.VScroll4->setValue(3);
+        m.CamSel(2)->click();
+        m.VScroll5->setValue(4);
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.prompter->texts(), QStringList{"No Acknowledge"});
+        QCOMPARE(rig.sim.state().cameraById(" B2")->word(0x1A), 0x0400);
+        QCOMPARE(rig.sim.state().count("foreign"), 1);
+        QCOMPARE(rig.sim.state().violationTotal(), 0);
+    }
+
+    void oneWay_sendsWithItsPrefix_andReadsNothing() {
+        E2eRig rig;
+        QVERIFY(rig.start("Control mode= KMW\r\n", {"--mode", "kmw"}));
+        rig.main->VScroll4->setValue(9);
+        UiRig::click(rig.main.get(), "DtlSel(0)");
+        rig.main->MemorySet->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.camera().count("stores") == 1; }, 5000));
+        QCOMPARE(rig.camera().word(0x18), 0x0900);
+        QCOMPARE(rig.camera().bits(0x20, 0x07), 0x00);
+        QVERIFY(rig.main->form5->label()->text().startsWith("06 02 "));
+        QVERIFY(rig.main->form8->label()->text().isEmpty());
+        QCOMPARE(rig.camera().count("acks"), 0);
+        QCOMPARE(rig.sim.state().violationTotal(), 0);
+    }
+
+    void faultyLine_blockReadStillEndsWithEveryValueRight() {
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(),
+                          {"--seed", "7", "--nak-rate", "0.2", "--split-answers", "--split-gap-ms",
+                           "30", "--noise-rate", "0.3", "--bad-answer-rate", "0.1"}));
+        rig.main->BlockRead->trigger();
+        QVERIFY(rig.waitIdle(30000));
+        QCOMPARE(wrongValues(rig), QStringList());
+        rig.main->BlockWrite->trigger();
+        QVERIFY(rig.waitIdle(30000));
+        const CamSimState state = rig.sim.state();
+        QVERIFY2(state.violationTotal() == 0, qPrintable(state.violationSummary()));
+        QCOMPARE(rig.camera().count("mismatches"), 0);
+        QVERIFY(state.count("injected-naks") > 0);
+        QVERIFY(state.count("split-answers") > 0);
+        QVERIFY(state.count("noise-bytes") > 0);
+        QCOMPARE(problems(*rig.prompter), QString());
+    }
+
+    void silentCamera_givesNoAcknowledge_andThePanelGoesOn() {
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(), {"--mute-after", "1"}));
+        rig.main->VScroll4->setValue(1);
+        rig.main->VScroll5->setValue(2);
+        rig.main->VScroll6->setValue(3);
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.prompter->texts(), (QStringList{"No Acknowledge", "No Acknowledge"}));
+        QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Acknowledge"));
+        QCOMPARE(rig.main->form5->label()->text().left(12), QStringLiteral("02 04 30 21 "));
+        QCOMPARE(rig.camera().word(0x18), 0x0100);
+    }
+
+    void unpluggedLine_holdsTheQueue_andDeliversItWhenTheDeviceReturns() {
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(), {"--log"}));
+        QVERIFY(rig.waitIdle());
+        rig.sim.stop();  // the far end goes: the device node and its line vanish
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->offline(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.prompter->boxes.isEmpty(); }, 5000));
+        QVERIFY(rig.main->Condition->text().endsWith("OFFLINE"));
+        ui::Form1& m = *rig.main;
+        m.VScroll4->setValue(1);
+        m.VScroll5->setValue(2);
+        m.VScroll6->setValue(3);
+        m.VScroll7->setValue(4);
+        QTest::qWait(1500);  // no time-outs while it is gone
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QVERIFY(rig.prompter->boxes[0].text.startsWith("デバイスをオープンできない\n"));
+        QCOMPARE(rig.s->link.TxCount(), 4);
+
+        QFile::remove(rig.sim.logPath());
+        QVERIFY(rig.sim.start({"--log"}));  // plugged in again, under the same name
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(writesLogged(rig.sim.log()),
+                 (QStringList{"30/18 01 00", "30/1A 02 00", "30/21 03 00", "30/23 04 00"}));
+        QCOMPARE(rig.main->Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.sim.state().violationTotal(), 0);
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "test_e2e.moc"
