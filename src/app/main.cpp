@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "app/Session.h"
@@ -60,5 +62,12 @@ int main(int argc, char** argv) {
     main.onExit = [] { QCoreApplication::quit(); };
     main.Form_Load();
     main.show();
+    // For the start-up benchmark: one line once the main window is on screen.
+    if (qEnvironmentVariableIsSet("ORVX_REPORT_SHOWN")) {
+        QTimer::singleShot(0, &main, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+        });
+    }
     return app.exec();
 }
