@@ -31,17 +31,6 @@ QRadioButton* option(QWidget* frame, OptionArray<QRadioButton>& array, const cha
     return b;
 }
 
-QScrollBar* valueBar(QWidget* parent, const char* name, int low, int high, QRect geometry) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setObjectName(QLatin1String(name));
-    bar->setRange(low, high);
-    bar->setSingleStep(1);
-    bar->setPageStep(4);
-    bar->setInvertedAppearance(true);  // the top is the maximum, as on a fader
-    bar->setGeometry(geometry);
-    return bar;
-}
-
 SpinButton* spin(QWidget* parent, const char* name, Qt::Orientation o, QRect geometry) {
     auto* s = new SpinButton(o, parent);
     s->setObjectName(QLatin1String(name));
@@ -207,33 +196,31 @@ bool Form2::sending() const {
 }
 
 void Form2::Form_Load() {
-    IrisGateSel.select(v(Cam::IrisGateMode));
-    PosiHDsp->setText(PlainNumber(v(Cam::IrisGateH)));
-    PosiVDsp->setText(PlainNumber(v(Cam::IrisGateV)));
-    GateSizeDsp->setText(PlainNumber(v(Cam::IrisGateSize) + 1));
-    ShtPresetSel.select(v(Cam::PresetShutter));
-    ExtTrigSel.select(v(Cam::TriggerShutter));
-    IdDspSel.select(v(Cam::IdMode));
-    TtDspSel.select(v(Cam::TitleMode));
-    LensSel.select(v(Cam::LensType));
+    showSettings();
     ApplyLensType(v(Cam::LensType));
-    OpenAdjChk->setChecked(v(Cam::OpenAdjust) == 1);
-    CloseAdjChk->setChecked(v(Cam::CloseAdjust) == 1);
-    SpeedDsp->setText(PlainNumber(v(Cam::LensSpeed)));
-    OpenLimitDsp->setText(PlainNumber(v(Cam::LensOpenLimit)));
-    CloseLimitDsp->setText(PlainNumber(v(Cam::LensCloseLimit)));
 }
 
 void Form2::RefreshSub1() {
     s_.SendOnChange = 0;
+    showSettings();
+    ShowLockScan(v(Cam::VarShutter));
+    VScroll3->setValue(v(Cam::VarShutter));
+    VScroll1->setValue(v(Cam::LensOpenLimit));
+    VScroll2->setValue(v(Cam::LensCloseLimit));
+    IdChr->setText(s_.table.CamId[s_.CurCam]);
+    TitleChr->setText(s_.table.CamTitle[s_.CurCam]);
+    s_.SendOnChange = 1;
+}
+
+// The option groups, check boxes and value labels; the bars, texts and the lock-scan text
+// are the refresh's.
+void Form2::showSettings() {
     IrisGateSel.select(v(Cam::IrisGateMode));
     PosiHDsp->setText(PlainNumber(v(Cam::IrisGateH)));
     PosiVDsp->setText(PlainNumber(v(Cam::IrisGateV)));
     GateSizeDsp->setText(PlainNumber(v(Cam::IrisGateSize) + 1));
     ShtPresetSel.select(v(Cam::PresetShutter));
     ExtTrigSel.select(v(Cam::TriggerShutter));
-    ShowLockScan(v(Cam::VarShutter));
-    VScroll3->setValue(v(Cam::VarShutter));
     IdDspSel.select(v(Cam::IdMode));
     TtDspSel.select(v(Cam::TitleMode));
     LensSel.select(v(Cam::LensType));
@@ -241,12 +228,7 @@ void Form2::RefreshSub1() {
     CloseAdjChk->setChecked(v(Cam::CloseAdjust) == 1);
     SpeedDsp->setText(PlainNumber(v(Cam::LensSpeed)));
     OpenLimitDsp->setText(PlainNumber(v(Cam::LensOpenLimit)));
-    VScroll1->setValue(v(Cam::LensOpenLimit));
     CloseLimitDsp->setText(PlainNumber(v(Cam::LensCloseLimit)));
-    VScroll2->setValue(v(Cam::LensCloseLimit));
-    IdChr->setText(s_.table.CamId[s_.CurCam]);
-    TitleChr->setText(s_.table.CamTitle[s_.CurCam]);
-    s_.SendOnChange = 1;
 }
 
 void Form2::ShowLockScan(int value) {
@@ -328,58 +310,62 @@ void showNow(QLabel* label, int value) {
 }  // namespace
 
 void Form2::SpeedAdj_SpinUp() {
-    if (!stepUp(v(Cam::LensSpeed), 7))
-        return;
-    showNow(SpeedDsp, v(Cam::LensSpeed));
-    s_.link.QueueWriteFrame("30", "3A", v(Cam::LensSpeed) * 16, 0);
+    if (stepUp(v(Cam::LensSpeed), 7))
+        speedStepped();
 }
 
 void Form2::SpeedAdj_SpinDown() {
-    if (!stepDown(v(Cam::LensSpeed), -7))
-        return;
+    if (stepDown(v(Cam::LensSpeed), -7))
+        speedStepped();
+}
+
+void Form2::speedStepped() {
     showNow(SpeedDsp, v(Cam::LensSpeed));
     s_.link.QueueWriteFrame("30", "3A", v(Cam::LensSpeed) * 16, 0);
 }
 
 void Form2::PosiHAdj_SpinUp() {
-    if (!stepUp(v(Cam::IrisGateH), 11))
-        return;
-    showNow(PosiHDsp, v(Cam::IrisGateH));
-    s_.link.QueueBitsFrame("28", "04", v(Cam::IrisGateH), 0, "F0");
+    if (stepUp(v(Cam::IrisGateH), 11))
+        gateHStepped();
 }
 
 void Form2::PosiHAdj_SpinDown() {
-    if (!stepDown(v(Cam::IrisGateH), 0))
-        return;
+    if (stepDown(v(Cam::IrisGateH), 0))
+        gateHStepped();
+}
+
+void Form2::gateHStepped() {
     showNow(PosiHDsp, v(Cam::IrisGateH));
     s_.link.QueueBitsFrame("28", "04", v(Cam::IrisGateH), 0, "F0");
 }
 
 // The vertical gate position counts downwards on the picture: the down arrow increases it.
 void Form2::PosiVAdj_SpinDown() {
-    if (!stepUp(v(Cam::IrisGateV), pal() ? 8 : 6))
-        return;
-    showNow(PosiVDsp, v(Cam::IrisGateV));
-    s_.link.QueueBitsFrame("28", "05", v(Cam::IrisGateV), 0, "F0");
+    if (stepUp(v(Cam::IrisGateV), pal() ? 8 : 6))
+        gateVStepped();
 }
 
 void Form2::PosiVAdj_SpinUp() {
-    if (!stepDown(v(Cam::IrisGateV), 0))
-        return;
+    if (stepDown(v(Cam::IrisGateV), 0))
+        gateVStepped();
+}
+
+void Form2::gateVStepped() {
     showNow(PosiVDsp, v(Cam::IrisGateV));
     s_.link.QueueBitsFrame("28", "05", v(Cam::IrisGateV), 0, "F0");
 }
 
 void Form2::GateSizeAdj_SpinUp() {
-    if (!stepUp(v(Cam::IrisGateSize), pal() ? 3 : 2))
-        return;
-    showNow(GateSizeDsp, v(Cam::IrisGateSize) + 1);
-    s_.link.QueueBitsFrame("28", "01", v(Cam::IrisGateSize), 5, "9F");
+    if (stepUp(v(Cam::IrisGateSize), pal() ? 3 : 2))
+        gateSizeStepped();
 }
 
 void Form2::GateSizeAdj_SpinDown() {
-    if (!stepDown(v(Cam::IrisGateSize), 0))
-        return;
+    if (stepDown(v(Cam::IrisGateSize), 0))
+        gateSizeStepped();
+}
+
+void Form2::gateSizeStepped() {
     showNow(GateSizeDsp, v(Cam::IrisGateSize) + 1);
     s_.link.QueueBitsFrame("28", "01", v(Cam::IrisGateSize), 5, "9F");
 }

@@ -71,6 +71,11 @@ public:
     QPushButton *IdOkSw, *TtOkSw, *Exit;
 
 private:
+    void showSettings();
+    void speedStepped();
+    void gateHStepped();
+    void gateVStepped();
+    void gateSizeStepped();
     bool pal() const;
     qint16& v(Cam entry);
     bool sending() const;

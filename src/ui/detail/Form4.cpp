@@ -24,17 +24,6 @@ void option(QWidget* frame, OptionArray<QRadioButton>& array, const char* name, 
     array.add(index, b);
 }
 
-QScrollBar* valueBar(QWidget* parent, const char* name, QRect geometry) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setObjectName(QLatin1String(name));
-    bar->setRange(-128, 127);
-    bar->setSingleStep(1);
-    bar->setPageStep(4);
-    bar->setInvertedAppearance(true);  // the top is the maximum, as on a fader
-    bar->setGeometry(geometry);
-    return bar;
-}
-
 }  // namespace
 
 Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s_(session) {
@@ -72,7 +61,7 @@ Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s
         values[i] = makeLabel(Frame10, rows[i].valueName, "0", QRect(x, 32, 36, 16));
         values[i]->setFont(font);
         setColours(values[i], bgr(rows[i].bg), bgr(rows[i].fg));
-        bars[i] = valueBar(Frame10, rows[i].barName, QRect(x + 9, 52, 18, 96));
+        bars[i] = valueBar(Frame10, rows[i].barName, -128, 127, QRect(x + 9, 52, 18, 96));
     }
     ShdRvalue = values[0], ShdGvalue = values[1], ShdBvalue = values[2];
     VScroll1 = bars[0], VScroll2 = bars[1], VScroll3 = bars[2];
@@ -81,7 +70,7 @@ Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s
     Frame7 = makeFrame(this, "Frame7", "GEN LOCK", QRect(148, 4, 178, 238), font);
     makeLabel(Frame7, "Label1", "H PHASE", QRect(4, 18, 56, 14))->setFont(small);
     HPvalue = makeLabel(Frame7, "HPvalue", "0", QRect(8, 34, 48, 16));
-    VScroll4 = valueBar(Frame7, "VScroll4", QRect(23, 54, 18, 176));
+    VScroll4 = valueBar(Frame7, "VScroll4", -128, 127, QRect(23, 54, 18, 176));
     makeLine(Frame7, "Line1", QRect(62, 18, 1, 212));
     makeLabel(Frame7, "Label3", "SC COARSE", QRect(64, 18, 110, 14))->setFont(small);
     ScCvalue = makeLabel(Frame7, "ScCvalue", "0", QRect(76, 36, 40, 16));
@@ -91,7 +80,7 @@ Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s
     makeLine(Frame7, "Line2", QRect(64, 64, 110, 1));
     makeLabel(Frame7, "Label5", "SC FINE", QRect(64, 70, 110, 14))->setFont(small);
     ScFvalue = makeLabel(Frame7, "ScFvalue", "0", QRect(96, 86, 48, 16));
-    VScroll5 = valueBar(Frame7, "VScroll5", QRect(111, 106, 18, 124));
+    VScroll5 = valueBar(Frame7, "VScroll5", -128, 127, QRect(111, 106, 18, 124));
 
     // Switches: two columns of stacked frames.
     struct Switch {
@@ -153,23 +142,22 @@ bool Form4::sending() const {
 }
 
 void Form4::Form_Load() {
-    GammaCont.select(v(Cam::GammaSw));
-    KneeCont.select(v(Cam::KneeSw));
-    WhtClipCont.select(v(Cam::WhiteClipSw));
-    GSyncCont.select(v(Cam::GOnSyncSw));
-    GlInCont.select(v(Cam::GlInImpedance));
-    FldCont.select(v(Cam::FieldFrameSw));
-    SModeCont.select(v(Cam::ShadingMode));
-    ShdRvalue->setText(PlainNumber(v(Cam::RedShading)));
-    ShdGvalue->setText(PlainNumber(v(Cam::GreenShading)));
-    ShdBvalue->setText(PlainNumber(v(Cam::BlueShading)));
-    HPvalue->setText(PlainNumber(v(Cam::HPhase)));
-    ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
-    ScFvalue->setText(PlainNumber(v(Cam::ScFine)));
+    showSettings();
 }
 
 void Form4::RefreshSub2() {
     s_.SendOnChange = 0;
+    showSettings();
+    VScroll1->setValue(v(Cam::RedShading));
+    VScroll2->setValue(v(Cam::GreenShading));
+    VScroll3->setValue(v(Cam::BlueShading));
+    VScroll5->setValue(v(Cam::ScFine));
+    VScroll4->setValue(v(Cam::HPhase));
+    s_.SendOnChange = 1;
+}
+
+// The switches and value labels; the bars are the refresh's.
+void Form4::showSettings() {
     GammaCont.select(v(Cam::GammaSw));
     KneeCont.select(v(Cam::KneeSw));
     WhtClipCont.select(v(Cam::WhiteClipSw));
@@ -178,17 +166,11 @@ void Form4::RefreshSub2() {
     FldCont.select(v(Cam::FieldFrameSw));
     SModeCont.select(v(Cam::ShadingMode));
     ShdRvalue->setText(PlainNumber(v(Cam::RedShading)));
-    VScroll1->setValue(v(Cam::RedShading));
     ShdGvalue->setText(PlainNumber(v(Cam::GreenShading)));
-    VScroll2->setValue(v(Cam::GreenShading));
     ShdBvalue->setText(PlainNumber(v(Cam::BlueShading)));
-    VScroll3->setValue(v(Cam::BlueShading));
-    ScFvalue->setText(PlainNumber(v(Cam::ScFine)));
-    VScroll5->setValue(v(Cam::ScFine));
-    ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
     HPvalue->setText(PlainNumber(v(Cam::HPhase)));
-    VScroll4->setValue(v(Cam::HPhase));
-    s_.SendOnChange = 1;
+    ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
+    ScFvalue->setText(PlainNumber(v(Cam::ScFine)));
 }
 
 void Form4::switchClicked(Cam entry, int index, const char* group, const char* address, int shift,
@@ -257,16 +239,16 @@ void Form4::VScroll5_Change() {
 }
 
 void Form4::Spin2_SpinUp() {
-    if (!stepUp(v(Cam::ScCoarse), 3))
-        return;
-    ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
-    ScCvalue->repaint();
-    queueSubcarrier();
+    if (stepUp(v(Cam::ScCoarse), 3))
+        coarseStepped();
 }
 
 void Form4::Spin2_SpinDown() {
-    if (!stepDown(v(Cam::ScCoarse), 0))
-        return;
+    if (stepDown(v(Cam::ScCoarse), 0))
+        coarseStepped();
+}
+
+void Form4::coarseStepped() {
     ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
     ScCvalue->repaint();
     queueSubcarrier();

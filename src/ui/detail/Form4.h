@@ -60,6 +60,8 @@ private:
                        const char* mask);
     void barChanged(Cam entry, QScrollBar* bar, QLabel* label, const char* address);
     void queueSubcarrier();
+    void coarseStepped();
+    void showSettings();
 
     Session& s_;
 };

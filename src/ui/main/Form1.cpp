@@ -46,17 +46,6 @@ void ribbons(QWidget* frame, OptionArray<SSRibbon>& array, const char* name,
     }
 }
 
-QScrollBar* valueBar(QWidget* parent, const char* name, QRect geometry) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setObjectName(QLatin1String(name));
-    bar->setRange(-128, 127);
-    bar->setSingleStep(1);
-    bar->setPageStep(4);
-    bar->setInvertedAppearance(true);  // the top is the maximum, as on a fader
-    bar->setGeometry(geometry);
-    return bar;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry) {
     auto* b = new QPushButton(QLatin1String(caption), parent);
     b->setObjectName(QLatin1String(name));
@@ -235,7 +224,7 @@ void Form1::buildControls() {
         *frame = makeFrame(c, frameName, caption, QRect(x, 238, 44, 150), small);
         *label = makeLabel(*frame, labelName, "0", QRect(4, 16, 36, 16));
         (*label)->setFont(big);
-        *bar = valueBar(*frame, barName, QRect(13, 34, 18, 110));
+        *bar = valueBar(*frame, barName, -128, 127, QRect(13, 34, 18, 110));
         makeLine(*frame, lineName, QRect(4, 89, 8, 1));
     };
     barFrame("MblkFrm", "M.BLK", "Label6", "VScroll1", "Line9", 226, &MblkFrm, &Label6, &VScroll1);
@@ -251,16 +240,16 @@ void Form1::buildControls() {
     BlackBDsp = makeLabel(PaintBlackFrm, "BlackBDsp", "0", QRect(66, 16, 50, 16));
     setColours(BlackRDsp, bgr(0x0000C0), Qt::white);
     setColours(BlackBDsp, bgr(0xC00000), Qt::white);
-    VScroll6 = valueBar(PaintBlackFrm, "VScroll6", QRect(24, 36, 18, 88));
-    VScroll7 = valueBar(PaintBlackFrm, "VScroll7", QRect(82, 36, 18, 88));
+    VScroll6 = valueBar(PaintBlackFrm, "VScroll6", -128, 127, QRect(24, 36, 18, 88));
+    VScroll7 = valueBar(PaintBlackFrm, "VScroll7", -128, 127, QRect(82, 36, 18, 88));
     makeLine(PaintBlackFrm, "Line13", QRect(4, 80, 116, 1));
     PaintGainFrm = makeFrame(PaintFrm, "PaintGainFrm", "GAIN", QRect(131, 16, 124, 130), small);
     GainRDsp = makeLabel(PaintGainFrm, "GainRDsp", "0", QRect(8, 16, 50, 16));
     GainBDsp = makeLabel(PaintGainFrm, "GainBDsp", "0", QRect(66, 16, 50, 16));
     setColours(GainRDsp, bgr(0x0000FF), Qt::white);
     setColours(GainBDsp, bgr(0xFF0000), Qt::white);
-    VScroll4 = valueBar(PaintGainFrm, "VScroll4", QRect(24, 36, 18, 88));
-    VScroll5 = valueBar(PaintGainFrm, "VScroll5", QRect(82, 36, 18, 88));
+    VScroll4 = valueBar(PaintGainFrm, "VScroll4", -128, 127, QRect(24, 36, 18, 88));
+    VScroll5 = valueBar(PaintGainFrm, "VScroll5", -128, 127, QRect(82, 36, 18, 88));
     makeLine(PaintGainFrm, "Line15", QRect(4, 80, 116, 1));
     for (QLabel* l : {BlackRDsp, BlackBDsp, GainRDsp, GainBDsp})
         l->setFont(big);
@@ -400,14 +389,13 @@ void Form1::ApplyControlMode() {
         if (QLabel* id = CamIDdsp(camNo))
             id->setEnabled(false);
     }
-    if (!rules.timeoutTimers) {
-        BlockRead->setEnabled(false);
-        Timer2.stop();
-        Timer3.stop();
-    } else {
-        BlockRead->setEnabled(true);
+    BlockRead->setEnabled(rules.blockRead);
+    if (rules.timeoutTimers) {
         Timer2.start(kTimer2Ms);
         Timer3.start(kTimer3Ms);
+    } else {
+        Timer2.stop();
+        Timer3.stop();
     }
 }
 

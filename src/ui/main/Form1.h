@@ -155,6 +155,9 @@ private:
     void showAuto(const QString& title, const QString& request);
     bool confirm(const QString& text, const QString& title);
     void spun(QLabel* display, int value);
+    void agcLimitStepped();
+    void maxGainStepped();
+    void highGainStepped();
     // A value label and its bar, label first.
     static void showValue(QLabel* label, QScrollBar* bar, int value);
 

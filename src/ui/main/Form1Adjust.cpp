@@ -107,43 +107,46 @@ void Form1::spun(QLabel* display, int value) {
 }
 
 void Form1::AgcLimitAdj_SpinUp() {
-    if (!stepUp(w(Scene::AgcLimit), 18))
-        return;
-    spun(AgcLimitDsp, w(Scene::AgcLimit));
-    s_.link.QueueBitsFrame("28", "08", w(Scene::AgcLimit), 0, "E0");
+    if (stepUp(w(Scene::AgcLimit), 18))
+        agcLimitStepped();
 }
 
 void Form1::AgcLimitAdj_SpinDown() {
-    if (!stepDown(w(Scene::AgcLimit), 6))
-        return;
+    if (stepDown(w(Scene::AgcLimit), 6))
+        agcLimitStepped();
+}
+
+void Form1::agcLimitStepped() {
     spun(AgcLimitDsp, w(Scene::AgcLimit));
     s_.link.QueueBitsFrame("28", "08", w(Scene::AgcLimit), 0, "E0");
 }
 
 void Form1::GainMaxAdj_SpinUp() {
-    if (!stepUp(w(Scene::MaxGain), 18))
-        return;
-    spun(GainMaxDsp, w(Scene::MaxGain));
-    s_.link.QueueBitsFrame("28", "07", w(Scene::MaxGain), 0, "E0");
+    if (stepUp(w(Scene::MaxGain), 18))
+        maxGainStepped();
 }
 
 void Form1::GainMaxAdj_SpinDown() {
-    if (!stepDown(w(Scene::MaxGain), w(Scene::HighGain) + 1))
-        return;
+    if (stepDown(w(Scene::MaxGain), w(Scene::HighGain) + 1))
+        maxGainStepped();
+}
+
+void Form1::maxGainStepped() {
     spun(GainMaxDsp, w(Scene::MaxGain));
     s_.link.QueueBitsFrame("28", "07", w(Scene::MaxGain), 0, "E0");
 }
 
 void Form1::GainHighAdj_SpinUp() {
-    if (!stepUp(w(Scene::HighGain), w(Scene::MaxGain) - 1))
-        return;
-    spun(GainHighDsp, w(Scene::HighGain));
-    s_.link.QueueBitsFrame("28", "06", w(Scene::HighGain), 0, "E0");
+    if (stepUp(w(Scene::HighGain), w(Scene::MaxGain) - 1))
+        highGainStepped();
 }
 
 void Form1::GainHighAdj_SpinDown() {
-    if (!stepDown(w(Scene::HighGain), 1))
-        return;
+    if (stepDown(w(Scene::HighGain), 1))
+        highGainStepped();
+}
+
+void Form1::highGainStepped() {
     spun(GainHighDsp, w(Scene::HighGain));
     s_.link.QueueBitsFrame("28", "06", w(Scene::HighGain), 0, "E0");
 }

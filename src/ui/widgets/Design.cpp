@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace orvex::ui {
@@ -109,6 +110,17 @@ void setColours(QWidget* w, const QColor& background, const QColor& text) {
     p.setColor(QPalette::Disabled, QPalette::WindowText, text);
     w->setPalette(p);
     w->setAutoFillBackground(true);
+}
+
+QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry) {
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setObjectName(name);
+    bar->setRange(low, high);
+    bar->setSingleStep(1);
+    bar->setPageStep(4);
+    bar->setInvertedAppearance(true);
+    bar->setGeometry(geometry);
+    return bar;
 }
 
 QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry) {

@@ -9,6 +9,7 @@
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QScrollBar;
 class QWidget;
 
 namespace orvex::ui {
@@ -50,6 +51,9 @@ QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& captio
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRect geometry,
                   Qt::Alignment align = Qt::AlignCenter);
 void setColours(QWidget* w, const QColor& background, const QColor& text);
+
+// A vertical value bar with the top as its maximum, as on a fader; arrow step 1, page step 4.
+QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry);
 
 // A thin line, as the designs join buttons and mark a bar's middle.
 QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry);
