@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include "app/Preferences.h"
 #include "model/FieldReader.h"
 #include "model/Settings.h"
 
@@ -77,6 +80,18 @@ private slots:
         QTest::newRow("not a number") << QByteArray("1x") << false << 0;
         QTest::newRow("empty") << QByteArray("") << false << 0;
         QTest::newRow("sign only") << QByteArray("-") << false << 0;
+    }
+    // The user's preferences live in their own file: defaults when it is missing, and what
+    // was saved comes back.
+    void preferencesRoundTrip() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+        QCOMPARE(Preferences::load(file), Preferences());
+        Preferences p;
+        p.paceByTick = true;
+        p.networkLine = QStringLiteral("rfc2217://127.0.0.1:4001");
+        QVERIFY(p.save(file));
+        QCOMPARE(Preferences::load(file), p);
     }
     void parseNumber() {
         QFETCH(QByteArray, field);

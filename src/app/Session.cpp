@@ -89,6 +89,13 @@ bool Session::LoadDataFile() {
     return true;
 }
 
+void Session::setPreferences(const Preferences& prefs) {
+    if (prefs == preferences_)
+        return;
+    preferences_ = prefs;
+    emit preferencesChanged();
+}
+
 void Session::ApplyCurCamRule() {
     CurCam = rules().cameraSelection ? table.CamNo : 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ControlMode.h"
+#include "app/Preferences.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
 #include "link/Prompter.h"
@@ -54,6 +55,11 @@ public:
     // One attempt to bring a lost or never-opened port back, with the same settings.
     bool tryReopen();
 
+    // The user's own preferences (QSettings), loaded by the composition root or a test.
+    const Preferences& preferences() const { return preferences_; }
+    // Takes new preferences into force; emits preferencesChanged() when they differ.
+    void setPreferences(const Preferences& prefs);
+
     Settings settings = Settings::Defaults();
     ParamTable table;
     int CurCam = 0;
@@ -68,6 +74,8 @@ public:
 signals:
     // The link went offline or came back: the status line should be shown again.
     void linkStateChanged();
+    // New preferences are in force (pacing, network line...).
+    void preferencesChanged();
 
 private:
     void onPortLost();
@@ -79,6 +87,7 @@ private:
     QString workDir_;
     QTimer reopenTimer_;
     bool closedOnPurpose_ = true;
+    Preferences preferences_;
 };
 
 }  // namespace orvex

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     auto prompter = std::make_unique<orvex::ui::MessageBoxPrompter>();
     orvex::ui::MessageBoxPrompter* boxes = prompter.get();
     orvex::Session session(std::make_unique<orvex::QtSerialPort>(), std::move(prompter));
+    session.setPreferences(orvex::Preferences::load());
     orvex::ui::Form1 main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };
