@@ -4,10 +4,13 @@
 #include <unistd.h>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 #include "app/Session.h"
 #include "model/DataFile.h"
 #include "support/FakeSerialPort.h"
+#include "support/LimitedChild.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -29,6 +32,23 @@ struct Rig {
     QByteArray read(const QString& name) {
         QFile f(s.filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    // The save of `name` (ORVX.DAT or ORVX.INI) made in a limited child; the first line of the
+    // answer is 1 when the save said it succeeded, the rest the boxes' texts.
+    QStringList saveInChild(const QString& name, test::ChildLimit kind, rlim_t bytes) {
+        bool ok = false;
+        const QByteArray answer = test::InLimitedChild(
+            kind, bytes,
+            [&] {
+                const bool saved = name == DataFileName() ? s.SaveDataFile() : s.WriteSettings();
+                return (QStringList{saved ? "1" : "0"} + prompter->texts()).join('\x1f').toUtf8();
+            },
+            &ok);
+        if (!ok)
+            return QStringList();
+        return QString::fromUtf8(answer).split('\x1f');
     }
 };
 
@@ -95,11 +115,9 @@ private slots:
     }
 
     void dataFile_unreadableFile_isReported() {
-        if (geteuid() == 0)
-            QSKIP("root reads files without read permission");
         Rig rig;
-        rig.write("ORVX.DAT", "Master gain=, 5 \r\n");
-        QFile::setPermissions(rig.s.filePath("ORVX.DAT"), QFile::WriteOwner);
+        // A file every read of which fails, for root too.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), rig.s.filePath("ORVX.DAT")));
         QVERIFY(!rig.s.LoadDataFile());
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(int(rig.s.table.at(Scene::MasterGain, 0, 1)), 0);
@@ -115,18 +133,60 @@ private slots:
         QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files), QStringList());  // no leftovers
     }
 
-    void dataFile_saveIntoAReadOnlyDirectory_keepsThePreviousFile() {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only directories");
+    void dataFile_saveThatCannotCreateItsTemporaryFile_keepsThePreviousFile() {
         Rig rig;
         rig.write("ORVX.DAT", "previous\r\n");
-        QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool saved = rig.s.SaveDataFile();
-        QFile::setPermissions(rig.dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!saved);
-        QCOMPARE(rig.prompter->boxes.size(), 1);
+        const QStringList answer = rig.saveInChild("ORVX.DAT", test::ChildLimit::NoFreeFile, 0);
+        QCOMPARE(answer.size(), 2);
+        QCOMPARE(answer[0], QStringLiteral("0"));
         QCOMPARE(rig.read("ORVX.DAT"), QByteArray("previous\r\n"));
+        QCOMPARE(rig.files(), QStringList{"ORVX.DAT"});
+    }
+
+    // Writes that fail after the file was opened (a full disk; here a file-size limit) must
+    // not put a short file in place of the previous one, nor report success.
+    void save_thatRunsOutOfRoom_keepsThePreviousFileWhole_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("room");        // bytes the file may take...
+        QTest::addColumn<bool>("fromWhole");  // ...or, when set, added to the whole text's size
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("ORVX.DAT, no room") << "ORVX.DAT" << 0 << false << false;
+        QTest::newRow("ORVX.DAT, 2 KB") << "ORVX.DAT" << 2048 << false << false;
+        QTest::newRow("ORVX.DAT, 4 KB") << "ORVX.DAT" << 4096 << false << false;
+        QTest::newRow("ORVX.DAT, one byte short") << "ORVX.DAT" << -1 << true << false;
+        QTest::newRow("ORVX.DAT, just enough") << "ORVX.DAT" << 0 << true << true;
+        QTest::newRow("ORVX.INI, no room") << "ORVX.INI" << 0 << false << false;
+        QTest::newRow("ORVX.INI, one byte short") << "ORVX.INI" << -1 << true << false;
+        QTest::newRow("ORVX.INI, just enough") << "ORVX.INI" << 0 << true << true;
+    }
+    void save_thatRunsOutOfRoom_keepsThePreviousFileWhole() {
+        QFETCH(QString, file);
+        QFETCH(int, room);
+        QFETCH(bool, fromWhole);
+        QFETCH(bool, saved);
+        Rig rig;
+        rig.s.settings = Settings{"PAL", "COM2", "4800", "PDM"};
+        rig.s.table.at(Scene::RedGain, 4, 2) = -7;
+        const QByteArray whole =
+            file == DataFileName() ? DataFileText(rig.s.table) : SettingsText(rig.s.settings);
+        QVERIFY(whole.size() > 4096 || file != DataFileName());
+        const QByteArray previous("previous\r\n");
+        rig.write(file, previous);
+
+        const QStringList answer = rig.saveInChild(file, test::ChildLimit::FileSize,
+                                                   rlim_t(fromWhole ? whole.size() + room : room));
+        QVERIFY2(!answer.isEmpty(), "the child did not end normally");
+        QCOMPARE(answer[0], QString::fromLatin1(saved ? "1" : "0"));
+        QCOMPARE(rig.read(file), saved ? whole : previous);
+        QCOMPARE(rig.files(), QStringList{file});  // no temporary file left behind
+        if (saved) {
+            QCOMPARE(answer.size(), 1);
+        } else {
+            QCOMPARE(answer.size(), 2);  // one box, naming the file and the system's reason
+            QVERIFY2(answer[1].contains(rig.s.filePath(file)), qPrintable(answer[1]));
+            QVERIFY2(answer[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                     qPrintable(answer[1]));
+        }
     }
 
     void dataFile_saveReplacesTheWholeFile() {
