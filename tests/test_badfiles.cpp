@@ -70,7 +70,7 @@ private slots:
         QTest::addColumn<int>("masterGain");  // slot 1 of camera 0 afterwards; 0 = untouched
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("binary") << junk(4096, 1) << 0;
-        QTest::newRow("10 MB of junk") << junk(10 * 1024 * 1024, 2) << 0;
+        QTest::newRow("1 MB of junk") << junk(1000 * 1000, 2) << 0;  // below the size limit
         QTest::newRow("NUL bytes") << QByteArray("Master gain=,\0 5,\0", 18) << 0;
         QTest::newRow("truncated mid-value") << QByteArray("Master gain=, 7 , 8 , -1") << 7;
         QTest::newRow("CR only") << QByteArray("'c\rMaster gain=, 9 , 9 \rRed gain=, 1 ") << 9;
@@ -112,6 +112,47 @@ private slots:
         QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("File load"));
         QVERIFY(rig.prompter->boxes[0].text.contains("ORVX.DAT"));
         QVERIFY(rig.s.table == before);
+    }
+
+    // Far larger than any file of ours: refused with the load-failure box and not read (the
+    // files are sparse, so even 3 GiB, past any int length, costs nothing to make).
+    void oversizedFile_isRefusedUnread_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        const qint64 limit = 1024 * 1024;
+        QTest::newRow("ORVX.DAT at the limit") << "ORVX.DAT" << limit << false;
+        QTest::newRow("ORVX.DAT a byte over") << "ORVX.DAT" << limit + 1 << true;
+        QTest::newRow("ORVX.DAT 200 MB") << "ORVX.DAT" << qint64(200) * 1000 * 1000 << true;
+        QTest::newRow("ORVX.DAT 3 GiB") << "ORVX.DAT" << (qint64(3) << 30) << true;
+        QTest::newRow("ORVX.INI at the limit") << "ORVX.INI" << limit << false;
+        QTest::newRow("ORVX.INI a byte over") << "ORVX.INI" << limit + 1 << true;
+        QTest::newRow("ORVX.INI 3 GiB") << "ORVX.INI" << (qint64(3) << 30) << true;
+    }
+    void oversizedFile_isRefusedUnread() {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        Rig rig;
+        const bool data = file == DataFileName();
+        rig.write(file, data ? "Master gain=, 5 \r\n" : "Camera system= PAL\r\n");
+        QVERIFY(QFile::resize(rig.s.filePath(file), size));
+
+        if (data) {
+            QCOMPARE(rig.s.LoadDataFile(), !refused);
+            QCOMPARE(int(rig.s.table.at(Scene::MasterGain, 0, 1)), refused ? 0 : 5);
+        } else {
+            rig.s.ReadSettings();
+            QCOMPARE(rig.s.settings.CamSystem, QString::fromLatin1(refused ? "NTSC" : "PAL"));
+        }
+        QCOMPARE(rig.prompter->boxes.size(), refused ? 1 : 0);
+        if (refused) {
+            const QString text = rig.prompter->boxes[0].text;
+            QVERIFY2(text.contains(rig.s.filePath(file)) && text.contains("too large"),
+                     qPrintable(text));
+            if (data)
+                QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("File load"));
+        }
     }
 
     void dataFile_unreadableFile_isReported() {
@@ -200,7 +241,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("system");
         QTest::newRow("empty") << QByteArray() << "NTSC";
-        QTest::newRow("10 MB of junk") << junk(10 * 1024 * 1024, 4) << "NTSC";
+        QTest::newRow("1 MB of junk") << junk(1000 * 1000, 4) << "NTSC";
         QTest::newRow("NUL inside the value")
             << QByteArray("Camera system= PAL\0\r\n", 21) << "NTSC";
         QTest::newRow("CR only") << QByteArray("x\rCamera system= PAL\r") << "PAL";

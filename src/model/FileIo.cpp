@@ -6,16 +6,33 @@
 
 namespace orvex {
 
+namespace {
+
+QString TooLarge(const QString& path, qint64 size) {
+    return path + QStringLiteral(": the file is too large (%1 bytes; at most %2 are read)")
+                      .arg(size)
+                      .arg(kMaxFileBytes);
+}
+
+}  // namespace
+
 QString ReadWholeFile(const QString& path, QByteArray* contents) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return path + QStringLiteral(": not a file");
+    if (info.size() > kMaxFileBytes)
+        return TooLarge(path, info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return path + QStringLiteral(": ") + file.errorString();
-    *contents = file.readAll();
+    // At most one byte past the limit, so that a file that grew since the check (or one whose
+    // size the system does not tell) is refused as well, never read whole.
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return path + QStringLiteral(": ") + file.errorString();
+    if (bytes.size() > kMaxFileBytes)
+        return TooLarge(path, qMax(file.size(), qint64(bytes.size())));
+    *contents = std::move(bytes);
     return QString();
 }
 
