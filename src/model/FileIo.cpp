@@ -1,7 +1,9 @@
 #include "model/FileIo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace orvex {
@@ -61,6 +63,22 @@ QString WriteWholeFile(const QString& path, const QByteArray& contents) {
     if (!file.commit())
         return path + QStringLiteral(": ") + file.errorString();
     return QString();
+}
+
+QStringList RemoveSaveLeftovers(const QString& dir, const QStringList& names) {
+    QStringList removed;
+    QDir directory(dir.isEmpty() ? QStringLiteral(".") : dir);
+    for (const QString& name : names) {
+        const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(name) +
+                                          QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        const QStringList candidates = directory.entryList(
+            {name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QString& candidate : candidates) {
+            if (leftover.match(candidate).hasMatch() && directory.remove(candidate))
+                removed << candidate;
+        }
+    }
+    return removed;
 }
 
 }  // namespace orvex

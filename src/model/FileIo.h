@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace orvex {
 
@@ -14,5 +15,10 @@ constexpr qint64 kMaxFileBytes = 1024 * 1024;
 // Both return an empty string on success, otherwise the reason for the user.
 QString ReadWholeFile(const QString& path, QByteArray* contents);
 QString WriteWholeFile(const QString& path, const QByteArray& contents);
+
+// A save killed between creating its temporary file and renaming it leaves that file behind
+// for good: the file's name, a dot and six letters or digits (ORVX.DAT.a1B2c3). Removes such
+// regular files of the given names from dir; returns the names removed.
+QStringList RemoveSaveLeftovers(const QString& dir, const QStringList& names);
 
 }  // namespace orvex
