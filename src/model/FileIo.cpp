@@ -60,6 +60,13 @@ QString WriteWholeFile(const QString& path, const QByteArray& contents) {
         file.cancelWriting();
         return path + QStringLiteral(": ") + reason;
     }
+    // What the file system holds, not what was handed over, decides.
+    if (file.size() != contents.size()) {
+        file.cancelWriting();
+        return path + QStringLiteral(": only %1 of %2 bytes were written")
+                          .arg(file.size())
+                          .arg(contents.size());
+    }
     if (!file.commit())
         return path + QStringLiteral(": ") + file.errorString();
     return QString();
