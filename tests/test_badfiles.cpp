@@ -4,10 +4,13 @@
 #include <unistd.h>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 #include "app/Session.h"
 #include "model/DataFile.h"
 #include "support/FakeSerialPort.h"
+#include "support/LimitedChild.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -30,6 +33,23 @@ struct Rig {
         QFile f(s.filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    // The save of `name` (ORVX.DAT or ORVX.INI) made in a limited child; the first line of the
+    // answer is 1 when the save said it succeeded, the rest the boxes' texts.
+    QStringList saveInChild(const QString& name, test::ChildLimit kind, rlim_t bytes) {
+        bool ok = false;
+        const QByteArray answer = test::InLimitedChild(
+            kind, bytes,
+            [&] {
+                const bool saved = name == DataFileName() ? s.SaveDataFile() : s.WriteSettings();
+                return (QStringList{saved ? "1" : "0"} + prompter->texts()).join('\x1f').toUtf8();
+            },
+            &ok);
+        if (!ok)
+            return QStringList();
+        return QString::fromUtf8(answer).split('\x1f');
+    }
 };
 
 QByteArray junk(int size, quint32 seed) {
@@ -50,7 +70,7 @@ private slots:
         QTest::addColumn<int>("masterGain");  // slot 1 of camera 0 afterwards; 0 = untouched
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("binary") << junk(4096, 1) << 0;
-        QTest::newRow("10 MB of junk") << junk(10 * 1024 * 1024, 2) << 0;
+        QTest::newRow("1 MB of junk") << junk(1000 * 1000, 2) << 0;  // below the size limit
         QTest::newRow("NUL bytes") << QByteArray("Master gain=,\0 5,\0", 18) << 0;
         QTest::newRow("truncated mid-value") << QByteArray("Master gain=, 7 , 8 , -1") << 7;
         QTest::newRow("CR only") << QByteArray("'c\rMaster gain=, 9 , 9 \rRed gain=, 1 ") << 9;
@@ -94,12 +114,51 @@ private slots:
         QVERIFY(rig.s.table == before);
     }
 
-    void dataFile_unreadableFile_isReported() {
-        if (geteuid() == 0)
-            QSKIP("root reads files without read permission");
+    // Far larger than any file of ours: refused with the load-failure box and not read (the
+    // files are sparse, so even 3 GiB, past any int length, costs nothing to make).
+    void oversizedFile_isRefusedUnread_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        const qint64 limit = 1024 * 1024;
+        QTest::newRow("ORVX.DAT at the limit") << "ORVX.DAT" << limit << false;
+        QTest::newRow("ORVX.DAT a byte over") << "ORVX.DAT" << limit + 1 << true;
+        QTest::newRow("ORVX.DAT 200 MB") << "ORVX.DAT" << qint64(200) * 1000 * 1000 << true;
+        QTest::newRow("ORVX.DAT 3 GiB") << "ORVX.DAT" << (qint64(3) << 30) << true;
+        QTest::newRow("ORVX.INI at the limit") << "ORVX.INI" << limit << false;
+        QTest::newRow("ORVX.INI a byte over") << "ORVX.INI" << limit + 1 << true;
+        QTest::newRow("ORVX.INI 3 GiB") << "ORVX.INI" << (qint64(3) << 30) << true;
+    }
+    void oversizedFile_isRefusedUnread() {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
         Rig rig;
-        rig.write("ORVX.DAT", "Master gain=, 5 \r\n");
-        QFile::setPermissions(rig.s.filePath("ORVX.DAT"), QFile::WriteOwner);
+        const bool data = file == DataFileName();
+        rig.write(file, data ? "Master gain=, 5 \r\n" : "Camera system= PAL\r\n");
+        QVERIFY(QFile::resize(rig.s.filePath(file), size));
+
+        if (data) {
+            QCOMPARE(rig.s.LoadDataFile(), !refused);
+            QCOMPARE(int(rig.s.table.at(Scene::MasterGain, 0, 1)), refused ? 0 : 5);
+        } else {
+            rig.s.ReadSettings();
+            QCOMPARE(rig.s.settings.CamSystem, QString::fromLatin1(refused ? "NTSC" : "PAL"));
+        }
+        QCOMPARE(rig.prompter->boxes.size(), refused ? 1 : 0);
+        if (refused) {
+            const QString text = rig.prompter->boxes[0].text;
+            QVERIFY2(text.contains(rig.s.filePath(file)) && text.contains("too large"),
+                     qPrintable(text));
+            if (data)
+                QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("File load"));
+        }
+    }
+
+    void dataFile_unreadableFile_isReported() {
+        Rig rig;
+        // A file every read of which fails, for root too.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), rig.s.filePath("ORVX.DAT")));
         QVERIFY(!rig.s.LoadDataFile());
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(int(rig.s.table.at(Scene::MasterGain, 0, 1)), 0);
@@ -115,18 +174,60 @@ private slots:
         QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files), QStringList());  // no leftovers
     }
 
-    void dataFile_saveIntoAReadOnlyDirectory_keepsThePreviousFile() {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only directories");
+    void dataFile_saveThatCannotCreateItsTemporaryFile_keepsThePreviousFile() {
         Rig rig;
         rig.write("ORVX.DAT", "previous\r\n");
-        QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool saved = rig.s.SaveDataFile();
-        QFile::setPermissions(rig.dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!saved);
-        QCOMPARE(rig.prompter->boxes.size(), 1);
+        const QStringList answer = rig.saveInChild("ORVX.DAT", test::ChildLimit::NoFreeFile, 0);
+        QCOMPARE(answer.size(), 2);
+        QCOMPARE(answer[0], QStringLiteral("0"));
         QCOMPARE(rig.read("ORVX.DAT"), QByteArray("previous\r\n"));
+        QCOMPARE(rig.files(), QStringList{"ORVX.DAT"});
+    }
+
+    // Writes that fail after the file was opened (a full disk; here a file-size limit) must
+    // not put a short file in place of the previous one, nor report success.
+    void save_thatRunsOutOfRoom_keepsThePreviousFileWhole_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("room");        // bytes the file may take...
+        QTest::addColumn<bool>("fromWhole");  // ...or, when set, added to the whole text's size
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("ORVX.DAT, no room") << "ORVX.DAT" << 0 << false << false;
+        QTest::newRow("ORVX.DAT, 2 KB") << "ORVX.DAT" << 2048 << false << false;
+        QTest::newRow("ORVX.DAT, 4 KB") << "ORVX.DAT" << 4096 << false << false;
+        QTest::newRow("ORVX.DAT, one byte short") << "ORVX.DAT" << -1 << true << false;
+        QTest::newRow("ORVX.DAT, just enough") << "ORVX.DAT" << 0 << true << true;
+        QTest::newRow("ORVX.INI, no room") << "ORVX.INI" << 0 << false << false;
+        QTest::newRow("ORVX.INI, one byte short") << "ORVX.INI" << -1 << true << false;
+        QTest::newRow("ORVX.INI, just enough") << "ORVX.INI" << 0 << true << true;
+    }
+    void save_thatRunsOutOfRoom_keepsThePreviousFileWhole() {
+        QFETCH(QString, file);
+        QFETCH(int, room);
+        QFETCH(bool, fromWhole);
+        QFETCH(bool, saved);
+        Rig rig;
+        rig.s.settings = Settings{"PAL", "COM2", "4800", "PDM"};
+        rig.s.table.at(Scene::RedGain, 4, 2) = -7;
+        const QByteArray whole =
+            file == DataFileName() ? DataFileText(rig.s.table) : SettingsText(rig.s.settings);
+        QVERIFY(whole.size() > 4096 || file != DataFileName());
+        const QByteArray previous("previous\r\n");
+        rig.write(file, previous);
+
+        const QStringList answer = rig.saveInChild(file, test::ChildLimit::FileSize,
+                                                   rlim_t(fromWhole ? whole.size() + room : room));
+        QVERIFY2(!answer.isEmpty(), "the child did not end normally");
+        QCOMPARE(answer[0], QString::fromLatin1(saved ? "1" : "0"));
+        QCOMPARE(rig.read(file), saved ? whole : previous);
+        QCOMPARE(rig.files(), QStringList{file});  // no temporary file left behind
+        if (saved) {
+            QCOMPARE(answer.size(), 1);
+        } else {
+            QCOMPARE(answer.size(), 2);  // one box, naming the file and the system's reason
+            QVERIFY2(answer[1].contains(rig.s.filePath(file)), qPrintable(answer[1]));
+            QVERIFY2(answer[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                     qPrintable(answer[1]));
+        }
     }
 
     void dataFile_saveReplacesTheWholeFile() {
@@ -140,7 +241,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("system");
         QTest::newRow("empty") << QByteArray() << "NTSC";
-        QTest::newRow("10 MB of junk") << junk(10 * 1024 * 1024, 4) << "NTSC";
+        QTest::newRow("1 MB of junk") << junk(1000 * 1000, 4) << "NTSC";
         QTest::newRow("NUL inside the value")
             << QByteArray("Camera system= PAL\0\r\n", 21) << "NTSC";
         QTest::newRow("CR only") << QByteArray("x\rCamera system= PAL\r") << "PAL";

@@ -147,6 +147,49 @@ private slots:
         QVERIFY(!port.isOpen());
     }
 
+    // However the system words it, the reason line says the device went, then why.
+    void lostDevice_reasonLineSaysLostOrRemoved_thenTheSystemsReason_data() {
+        QTest::addColumn<bool>("nodeRemoved");
+        QTest::newRow("far end of the line closed") << false;
+        QTest::newRow("device node removed") << true;
+    }
+    void lostDevice_reasonLineSaysLostOrRemoved_thenTheSystemsReason() {
+        QFETCH(bool, nodeRemoved);
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        QTemporaryDir dir;
+        const QString device = dir.filePath("camera");
+        QVERIFY(QFile::link(QString::fromLocal8Bit(name), device));
+        qputenv("ORVX_COM1", QFile::encodeName(device));
+        QtSerialPort port;
+        test::ScriptedPrompter prompter;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM1", "9600");
+        qunsetenv("ORVX_COM1");
+        ::close(slave);
+        QVERIFY(port.isOpen());
+        int lost = 0;
+        port.setLostHandler([&] { ++lost; });
+
+        if (nodeRemoved) {
+            QVERIFY(QFile::remove(device));
+        } else {
+            ::close(master);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(lost > 0, 5000);
+        const QString prefix = device + QStringLiteral(": device lost or removed (");
+        const QString detail = port.failureDetail();
+        QVERIFY2(detail.startsWith(prefix) && detail.endsWith(QLatin1Char(')')) &&
+                     detail.size() > prefix.size() + 1,
+                 qPrintable(detail));
+        QCoreApplication::processEvents();
+        QCOMPARE(lost, 1);
+        QVERIFY(!port.isOpen());
+        if (nodeRemoved)
+            ::close(master);
+    }
+
     void pseudoTerminal_realPortIs9600_8N1_andSendsFramesByteExact() {
         int master = -1, slave = -1;
         char name[256] = {};

@@ -3,6 +3,7 @@
 
 #include "app/Session.h"
 #include "support/FakeSerialPort.h"
+#include "support/LimitedChild.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -65,16 +66,20 @@ private slots:
     }
 
     void writeSettings_thatFails_isReportedAndLeavesTheOldFileWhole() {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only directories");
         Rig rig;
         rig.writeFile("ORVX.INI", "Com speed= 2400\r\n");
-        QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool ok = rig.session.WriteSettings();
-        QFile::setPermissions(rig.dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!ok);
-        QCOMPARE(rig.prompter->boxes.size(), 1);
+        // The temporary file cannot be made: a child with no file descriptor to spare.
+        bool childOk = false;
+        const QByteArray answer = test::InLimitedChild(
+            test::ChildLimit::NoFreeFile, 0,
+            [&] {
+                const bool ok = rig.session.WriteSettings();
+                return QByteArray::number(ok) + ' ' +
+                       QByteArray::number(rig.prompter->boxes.size());
+            },
+            &childOk);
+        QVERIFY(childOk);
+        QCOMPARE(answer, QByteArray("0 1"));  // not saved, one box
         QCOMPARE(rig.file("ORVX.INI"), QByteArray("Com speed= 2400\r\n"));
     }
 

@@ -31,6 +31,10 @@ QString Session::filePath(const QString& name) const {
     return workDir_.isEmpty() ? name : QDir(workDir_).filePath(name);
 }
 
+void Session::RemoveSaveLeftovers() {
+    orvex::RemoveSaveLeftovers(workDir_, {SettingsFileName(), DataFileName()});
+}
+
 void Session::ReadSettings() {
     const QString path = filePath(SettingsFileName());
     if (!QFileInfo::exists(path))

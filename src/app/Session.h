@@ -31,6 +31,9 @@ public:
     SerialPort& port() { return *port_; }
     QString filePath(const QString& name) const;
 
+    // Removes the temporary files that interrupted saves of ORVX.INI and ORVX.DAT left behind.
+    void RemoveSaveLeftovers();
+
     // Settings file. A missing file leaves the defaults in force, silently.
     void ReadSettings();
     // Writes the four lines atomically; a failure is reported and the old file stays whole.

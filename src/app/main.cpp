@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Session.h"
+#include "app/SignalExit.h"
 #include "link/QtSerialPort.h"
 #include "main/Form1.h"
 #include "widgets/Design.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     orvex::ui::Form1 main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };
+    // SIGTERM, SIGHUP, SIGINT: close the port and end with status 0, without the exit question.
+    const orvex::SignalExit signalExit([&session] { session.ClosePort(); });
     main.Form_Load();
     main.show();
     // For the start-up benchmark: one line once the main window is on screen.

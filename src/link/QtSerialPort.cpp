@@ -37,7 +37,8 @@
 //   UnknownError, other                                      with the system's reason
 //
 // Qt 6 no longer reports parity, framing or break conditions, so those bits never arise here.
-// Every box adds the device path and the system's reason on a second line.
+// Every box adds the device path and the system's reason on a second line; for a lost device
+// that line reads "/dev/ttyUSB0: device lost or removed (Input/output error)".
 
 namespace orvex {
 
@@ -229,6 +230,10 @@ void QtSerialPort::markLost() {
         return;
     lost_ = true;
     probe_.stop();
+    // The system's words alone ("Inappropriate ioctl for device", "Resource temporarily
+    // unavailable") do not tell the user that the device went away; they follow as the cause.
+    reason_ = QStringLiteral("device lost or removed") +
+              (reason_.isEmpty() ? QString() : QStringLiteral(" (") + reason_ + QLatin1Char(')'));
     // Qt keeps signalling the failure while the port stays open; close it outside the signal.
     QMetaObject::invokeMethod(
         &port_, [this] { port_.close(); }, Qt::QueuedConnection);

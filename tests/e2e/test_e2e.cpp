@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -295,6 +296,75 @@ private slots:
         QCOMPARE(rig.main->Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(rig.sim.state().violationTotal(), 0);
+    }
+
+    // The program itself, on offscreen, ended by a signal: the port is closed as by the Exit
+    // command (Qt's lock file for the line goes with it), no question is asked (nobody could
+    // answer it), and the exit status is 0.
+    void signal_endsTheProgramTheOrderlyWay_data() {
+        QTest::addColumn<int>("sig");
+        QTest::addColumn<bool>("lineThere");  // otherwise a start-up box waits for an answer
+        QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+        QTest::newRow("SIGINT") << int(SIGINT) << true;
+        QTest::newRow("SIGTERM during the start-up box") << int(SIGTERM) << false;
+    }
+    void signal_endsTheProgramTheOrderlyWay() {
+        QFETCH(int, sig);
+        QFETCH(bool, lineThere);
+        QTemporaryDir dir;
+        test::SimProcess sim(QStringLiteral(CAMSIM_EXE), dir.path());
+        QVERIFY(sim.start({}));
+        // Qt names the lock after the device path, its slashes made underscores.
+        QString lockName = sim.link();
+        lockName.replace(QLatin1Char('/'), QLatin1Char('_'));
+        lockName.prepend(QStringLiteral("LCK.."));
+        const auto lockFile = [&] {
+            for (const char* d : {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
+                                  "/var/spool/uucp", "/tmp", "/var/tmp", "/var/lock/lockdev"}) {
+                const QString path = QDir(QString::fromLatin1(d)).filePath(lockName);
+                if (QFileInfo::exists(path))
+                    return path;
+            }
+            return QString();
+        };
+        QVERIFY(lockFile().isEmpty());
+
+        QProcess panel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ORVX_COM1", lineThere ? sim.link() : dir.filePath("no-such-device"));
+        env.insert("ORVX_REPORT_SHOWN", "1");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        panel.setProcessEnvironment(env);
+        panel.setWorkingDirectory(dir.path());
+        panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        panel.start(QStringLiteral(PANEL_EXE), QStringList());
+        QVERIFY(panel.waitForStarted(5000));
+        if (lineThere) {
+            QByteArray out;
+            while (!out.contains("shown") && panel.waitForReadyRead(10000))
+                out += panel.readAllStandardOutput();
+            QVERIFY2(out.contains("shown"), out.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(!lockFile().isEmpty(), 5000);  // the line is held
+        } else {
+            // The open error's box holds start-up in its own event loop; the window only
+            // shows once it is answered, so there is nothing to wait for but time.
+            QTest::qWait(3000);
+            QCOMPARE(panel.state(), QProcess::Running);
+        }
+
+        QCOMPARE(::kill(pid_t(panel.processId()), sig), 0);
+        const bool ended = panel.waitForFinished(10000);
+        if (!ended) {
+            panel.kill();
+            panel.waitForFinished(5000);
+        }
+        QVERIFY2(ended, "the panel did not end (a question on screen?)");
+        QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(panel.exitCode(), 0);
+        QVERIFY2(lockFile().isEmpty(), qPrintable(lockFile()));  // closed, not just abandoned
+        QVERIFY(sim.stop() == 0);
     }
 };
 

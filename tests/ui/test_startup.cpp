@@ -35,6 +35,31 @@ private slots:
         QVERIFY(!QFile::exists(rig.s.filePath("ORVX.DAT")));  // never read or written at start
     }
 
+    void startup_removesWhatInterruptedSavesLeft_andNothingElse() {
+        UiRig rig(QByteArray("Camera system= PAL\r\n"), false);
+        rig.writeFile("ORVX.DAT", "Master gain=, 5 \r\n");
+        const QStringList leftovers = {"ORVX.DAT.a1B2c3", "ORVX.DAT.ZZZZZZ", "ORVX.INI.x0y9Qm"};
+        const QStringList others = {"ORVX.DAT.bak",    "ORVX.DAT.abcde",   "ORVX.DAT.abcdefg",
+                                    "ORVX.DAT.abc-ef", "orvx.dat.abcdef",  "OTHER.DAT.abcdef",
+                                    "ORVX.DATXabcdef", ".ORVX.DAT.abcdef", "ORVX.INI.abc.ef"};
+        for (const QString& name : leftovers + others)
+            rig.writeFile(name, "x");
+        QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.INI.qwerty"));  // not a file: stays
+        QVERIFY(QFile::link(rig.s.filePath("ORVX.DAT"), rig.s.filePath("ORVX.DAT.sym123")));
+
+        rig.main.Form_Load();
+        QStringList want =
+            others + QStringList{"ORVX.DAT", "ORVX.INI", "ORVX.INI.qwerty", "ORVX.DAT.sym123"};
+        want.sort();
+        QCOMPARE(
+            QDir(rig.dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+            want);
+        QCOMPARE(rig.readFile("ORVX.DAT"), QByteArray("Master gain=, 5 \r\n"));
+        QCOMPARE(rig.main.Condition->text().left(4), QStringLiteral("PAL "));
+    }
+
     void startup_followsTheSettingsFile_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("condition");

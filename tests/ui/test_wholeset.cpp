@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "model/DataFile.h"
+#include "support/LimitedChild.h"
 #include "support/UiRig.h"
 #include "ui/FakeCamera.h"
 
@@ -227,29 +228,44 @@ private slots:
     void save_thatFails_isReportedAndLeavesThePreviousFile_data() {
         QTest::addColumn<bool>("directory");
         QTest::newRow("ORVX.DAT is a directory") << true;
-        QTest::newRow("read-only working directory") << false;
+        QTest::newRow("no room for the file") << false;
     }
     void save_thatFails_isReportedAndLeavesThePreviousFile() {
         QFETCH(bool, directory);
-        if (!directory && geteuid() == 0)
-            QSKIP("root writes into read-only directories");
         UiRig rig;
         const QString path = rig.s.filePath("ORVX.DAT");
         if (directory) {
             QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.DAT"));
         } else {
             rig.writeFile("ORVX.DAT", "previous\r\n");
-            QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         }
         rig.work(Scene::RedGain) = 3;
         rig.s.table.CopyScene(0, 1, 0);
-        rig.main.Save->trigger();
-        QFile::setPermissions(rig.dir.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // With no room, the save runs in a child whose files cannot grow at all: the writes
+        // fail after the file was opened, as on a full disk. Its boxes come back as text.
+        const auto save = [&] {
+            rig.main.Save->trigger();
+            QByteArray out = QByteArray::number(rig.prompter->boxes.size());
+            if (rig.prompter->boxes.size() == 2) {
+                out += '\n' + QByteArray::number(int(rig.prompter->boxes[1].type)) + '\n' +
+                       rig.prompter->boxes[1].text.toUtf8();
+            }
+            return out;
+        };
+        QByteArray answer;
+        if (directory) {
+            answer = save();
+        } else {
+            bool childOk = false;
+            answer = test::InLimitedChild(test::ChildLimit::FileSize, 0, save, &childOk);
+            QVERIFY(childOk);
+        }
 
-        QCOMPARE(rig.prompter->boxes.size(), 2);
-        QCOMPARE(rig.prompter->boxes[1].type, Prompter::Exclamation);
-        QVERIFY2(rig.prompter->boxes[1].text.contains(path), qPrintable(rig.prompter->texts()[1]));
+        const QList<QByteArray> parts = answer.split('\n');
+        QCOMPARE(parts.value(0), QByteArray("2"));
+        QCOMPARE(parts.value(1).toInt(), int(Prompter::Exclamation));
+        const QString text = QString::fromUtf8(answer.mid(parts[0].size() + parts[1].size() + 2));
+        QVERIFY2(text.contains(path), qPrintable(text));
         if (directory) {
             QVERIFY(QFileInfo(path).isDir());
         } else {
@@ -269,14 +285,12 @@ private slots:
     }
     void load_thatFails_isReportedAndChangesNothing() {
         QFETCH(QString, file);
-        if (file == QLatin1String("unreadable") && geteuid() == 0)
-            QSKIP("root reads unreadable files");
         UiRig rig;
         if (file == QLatin1String("directory")) {
             QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.DAT"));
         } else if (file == QLatin1String("unreadable")) {
-            rig.writeFile("ORVX.DAT", "Red gain=, 7 \r\n");
-            QFile::setPermissions(rig.s.filePath("ORVX.DAT"), QFile::WriteOwner);
+            // Every read of it fails, for root too.
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), rig.s.filePath("ORVX.DAT")));
         }
         rig.moveBar(&rig.main, "VScroll4", 9);
         rig.clearQueue();

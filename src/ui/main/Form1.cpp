@@ -358,6 +358,7 @@ qint16& Form1::w(Scene entry) {
 void Form1::Form_Load() {
     form5->show();
     form8->show();
+    s_.RemoveSaveLeftovers();
     s_.ReadSettings();
     s_.table.InitDefaults();
     ShowCondition();
