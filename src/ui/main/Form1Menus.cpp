@@ -5,6 +5,7 @@
 #include "detail/Form6.h"
 #include "link/Catalogue.h"
 #include "main/Form1.h"
+#include "model/DataFile.h"
 
 namespace orvex::ui {
 
@@ -26,7 +27,8 @@ void Form1::Load_Click() {
 void Form1::Save_Click() {
     if (!confirm(QStringLiteral("Save file ?"), QStringLiteral("File save")))
         return;
-    s_.SaveDataFile();
+    if (s_.SaveDataFile())
+        noteDone(tr("Save: the scenes saved in %1").arg(DataFileName()));
 }
 
 void Form1::BlockRead_Click() {
@@ -42,12 +44,18 @@ void Form1::BlockWrite_Click() {
     SendMainSettings(s_.link, s_.table, s_.CurCam);
     SendSub1Settings(s_.link, s_.table, s_.CurCam);
     SendSub2Settings(s_.link, s_.table, s_.CurCam);
+    noteDone(s_.rules().cameraSelection
+                 ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
+                 : tr("Write: every setting queued for the camera"));
 }
 
 void Form1::MemorySet_Click() {
     if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
         return;
     s_.link.QueueStoreCommand();
+    noteDone(s_.rules().cameraSelection
+                 ? tr("Set: store in EEPROM queued for camera %1").arg(s_.CurCam)
+                 : tr("Set: store in EEPROM queued for the camera"));
 }
 
 void Form1::Setup_Click() {
