@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "WindowPlaces.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     orvex::ui::Form1 main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };
+    // Before the first window shows, so each opens where the operator left it.
+    orvex::ui::WindowPlaces places(main);
     main.Form_Load();
     main.show();
     // For the start-up benchmark: one line once the main window is on screen.
