@@ -27,6 +27,7 @@ class Form3;
 class Form4;
 class Form6;
 class Form7;
+class ManualWindow;
 class MonitorWindow;
 class SpinButton;
 class StatusNotes;
@@ -145,6 +146,8 @@ public:
 
     // The status line under the designed window.
     StatusNotes* notes;
+    // The manual Help opens after its box; made on first use.
+    ManualWindow* manualWindow = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include "app/Session.h"
 #include "detail/Form6.h"
+#include "detail/ManualWindow.h"
 #include "link/Catalogue.h"
 #include "main/Form1.h"
 #include "model/DataFile.h"
@@ -67,6 +68,11 @@ void Form1::Setup_Click() {
 void Form1::Help_Click() {
     s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion 0.05"), Prompter::Information,
                          AppTitle());
+    if (!manualWindow)
+        manualWindow = new ManualWindow(this);
+    manualWindow->show();
+    manualWindow->raise();
+    manualWindow->activateWindow();
 }
 
 }  // namespace orvex::ui
