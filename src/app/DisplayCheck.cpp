@@ -38,9 +38,8 @@ bool displayConfigured(const QStringList& arguments) {
             return true;  // the user chose a platform; it reports for itself
     }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool windowSystem =
-        platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
-    if (!windowSystem)
+    // A Wayland client finds its default socket by itself; only X needs DISPLAY.
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return true;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         sayNoDisplay(
