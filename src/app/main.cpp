@@ -1,10 +1,12 @@
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "WindowPlaces.h"
+#include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
 #include "link/QtSerialPort.h"
@@ -14,39 +16,31 @@
 
 namespace {
 
-const char kDescription[] =
-    "Control panel for the Orvex three-CCD colour camera over RS-232.\n"
-    "\n"
-    "The panel reads ORVX.INI and reads and writes ORVX.DAT in the working directory.\n"
-    "The ports COM1, COM2 and COM3 are /dev/ttyS0, /dev/ttyS1 and /dev/ttyS2 on Linux;\n"
-    "to use another device, set ORVX_COM1, ORVX_COM2 or ORVX_COM3 to its path\n"
-    "(a USB serial adapter, a pseudo-terminal). Serial devices need the dialout group.";
-
-// --help and --version answer without a display.
-bool answeredFromCommandLine(int argc, char** argv) {
+// --help, --version and a mistyped option answer without a display.
+orvex::CommandLine readCommandLine(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvex-control"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.05"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    // Options of the toolkit itself (-platform, -style...) are left for it to take.
-    parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(help))
-        parser.showHelp(0);
-    if (parser.isSet(version))
-        parser.showVersion();
-    return false;
+    return orvex::CommandLine::parse(QCoreApplication::arguments());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (answeredFromCommandLine(argc, argv))
-        return 0;
+    const orvex::CommandLine line = readCommandLine(argc, argv);
+    if (line.exitStatus >= 0)
+        return line.exitStatus;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!orvex::displayConfigured(arguments))
+        return orvex::kNoDisplayStatus;
+    if (!line.directory.isEmpty() && !orvex::CommandLine::enterDirectory(line.directory))
+        return 1;
 
+    orvex::reportUnreachableDisplay();
     QApplication app(argc, argv);
+    orvex::restoreMessageHandler();
     QApplication::setApplicationName(QStringLiteral("orvex-control"));
     QApplication::setApplicationDisplayName(orvex::AppTitle());
     QApplication::setApplicationVersion(QStringLiteral("0.05"));
@@ -64,6 +58,8 @@ int main(int argc, char** argv) {
     main.onExit = [] { QCoreApplication::quit(); };
     // SIGTERM, SIGHUP, SIGINT: close the port and end with status 0, without the exit question.
     const orvex::SignalExit signalExit([&session] { session.ClosePort(); });
+    // Before the first window shows, so each opens where the operator left it.
+    orvex::ui::WindowPlaces places(main);
     main.Form_Load();
     main.show();
     // For the start-up benchmark: one line once the main window is on screen.

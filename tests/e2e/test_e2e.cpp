@@ -222,6 +222,28 @@ private slots:
         QCOMPARE(rig.sim.state().violationTotal(), 0);
     }
 
+    // What scripts/run --demo-multi sets up: its data file brings the simulator's IDs in.
+    void multiCameraDemo_dataFileBringsTheIds_andEachCameraTakesItsOwn() {
+        E2eRig rig;
+        QVERIFY(QFile::copy(QStringLiteral(DEMO_DAT),
+                            QDir(rig.dir.path()).filePath(QStringLiteral("ORVX.DAT"))));
+        QVERIFY(rig.start("Control mode= PDM\r\n", {"--mode", "pdm", "--ids", "A1,B2,C3"}));
+        ui::Form1& m = *rig.main;
+        m.Load_Click();
+        QCOMPARE(m.CamIDdsp(2)->text(), QStringLiteral(" B2"));
+        for (int cam = 1; cam <= 3; ++cam) {
+            m.CamSel(cam)->click();
+            m.VScroll4->setValue(10 * cam);
+        }
+        QVERIFY(rig.waitIdle());
+        const CamSimState state = rig.sim.state();
+        for (const char* id : {" A1", " B2", " C3"})
+            QVERIFY2(state.cameraById(id), id);
+        QCOMPARE(state.cameraById(" C3")->word(0x18), 0x1E00);
+        QCOMPARE(rig.prompter->texts(), QStringList{"Load file ?"});  // no time-out anywhere
+        QCOMPARE(state.violationTotal(), 0);
+    }
+
     void oneWay_sendsWithItsPrefix_andReadsNothing() {
         E2eRig rig;
         QVERIFY(rig.start("Control mode= KMW\r\n", {"--mode", "kmw"}));

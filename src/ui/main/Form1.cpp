@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include "app/Session.h"
 #include "detail/Form2.h"
@@ -15,6 +16,7 @@
 #include "detail/Form6.h"
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
+#include "main/StatusNotes.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
 
@@ -68,6 +70,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     setFont(sansFont(9.75));
     buildControls();
     buildMenus();
+    notes = new StatusNotes(statusBar());
 
     form2 = new Form2(s_, *this, this);
     form3 = new Form3(s_, *this, this);
@@ -323,7 +326,11 @@ void Form1::connectHandlers() {
     connect(VScroll6, &QScrollBar::valueChanged, this, &Form1::VScroll6_Change);
     connect(VScroll7, &QScrollBar::valueChanged, this, &Form1::VScroll7_Change);
     for (int n : CamSel.indices()) {
-        connect(CamSel(n), &QPushButton::clicked, this, [this, n] { CamSel_Click(n); });
+        connect(CamSel(n), &QPushButton::clicked, this, [this, n] {
+            CamSel_Click(n);
+            // The click toggled the button itself; the chosen camera decides what is pressed.
+            markChosenCamera();
+        });
     }
     connect(Sub1, &QPushButton::clicked, this, &Form1::Sub1_Click);
     connect(Sub2, &QPushButton::clicked, this, &Form1::Sub2_Click);
@@ -391,6 +398,7 @@ void Form1::ApplyControlMode() {
             id->setEnabled(false);
     }
     BlockRead->setEnabled(rules.blockRead);
+    markChosenCamera();
     if (rules.timeoutTimers) {
         Timer2.start(kTimer2Ms);
         Timer3.start(kTimer3Ms);

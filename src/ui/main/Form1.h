@@ -27,8 +27,10 @@ class Form3;
 class Form4;
 class Form6;
 class Form7;
+class ManualWindow;
 class MonitorWindow;
 class SpinButton;
+class StatusNotes;
 
 // The main window: the operator's console, the owner of the link's timers and of every other
 // window. Handlers keep the names the panel's design gives them.
@@ -142,6 +144,11 @@ public:
     Form7* form7;
     MonitorWindow* form8;
 
+    // The status line under the designed window.
+    StatusNotes* notes;
+    // The manual Help opens after its box; made on first use.
+    ManualWindow* manualWindow = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -160,6 +167,10 @@ private:
     void highGainStepped();
     // A value label and its bar, label first.
     static void showValue(QLabel* label, QScrollBar* bar, int value);
+    // The chosen camera's button pressed and its number and ID on the status line.
+    void markChosenCamera();
+    // "what at 18:22:05" on the status line for a few seconds.
+    void noteDone(const QString& what);
 
     Session& s_;
     bool ended_ = false;

@@ -1,9 +1,11 @@
 // The camera's automatic white, black and shading set-up, and its result in the message window.
 #include <QLabel>
+#include <QTime>
 
 #include "app/Session.h"
 #include "detail/Form7.h"
 #include "main/Form1.h"
+#include "main/StatusNotes.h"
 
 namespace orvex::ui {
 
@@ -99,6 +101,8 @@ void Form1::ShowAutoResult(const QString& operation, const QString& code) {
     }
     form7->Label1->setText(title);
     form7->Label2->setText(text);
+    if (!title.isEmpty())
+        notes->showAutoResult(title, text, QTime::currentTime());
 }
 
 }  // namespace orvex::ui

@@ -3,8 +3,10 @@
 
 #include "app/Session.h"
 #include "detail/Form6.h"
+#include "detail/ManualWindow.h"
 #include "link/Catalogue.h"
 #include "main/Form1.h"
+#include "model/DataFile.h"
 
 namespace orvex::ui {
 
@@ -26,7 +28,8 @@ void Form1::Load_Click() {
 void Form1::Save_Click() {
     if (!confirm(QStringLiteral("Save file ?"), QStringLiteral("File save")))
         return;
-    s_.SaveDataFile();
+    if (s_.SaveDataFile())
+        noteDone(tr("Save: the scenes saved in %1").arg(DataFileName()));
 }
 
 void Form1::BlockRead_Click() {
@@ -42,12 +45,18 @@ void Form1::BlockWrite_Click() {
     SendMainSettings(s_.link, s_.table, s_.CurCam);
     SendSub1Settings(s_.link, s_.table, s_.CurCam);
     SendSub2Settings(s_.link, s_.table, s_.CurCam);
+    noteDone(s_.rules().cameraSelection
+                 ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
+                 : tr("Write: every setting queued for the camera"));
 }
 
 void Form1::MemorySet_Click() {
     if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
         return;
     s_.link.QueueStoreCommand();
+    noteDone(s_.rules().cameraSelection
+                 ? tr("Set: store in EEPROM queued for camera %1").arg(s_.CurCam)
+                 : tr("Set: store in EEPROM queued for the camera"));
 }
 
 void Form1::Setup_Click() {
@@ -59,6 +68,11 @@ void Form1::Setup_Click() {
 void Form1::Help_Click() {
     s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion 0.05"), Prompter::Information,
                          AppTitle());
+    if (!manualWindow)
+        manualWindow = new ManualWindow(this);
+    manualWindow->show();
+    manualWindow->raise();
+    manualWindow->activateWindow();
 }
 
 }  // namespace orvex::ui

@@ -67,6 +67,8 @@ void Form1::ShowCamIds() {
 void Form1::ShowCamId(int cam) {
     if (QLabel* label = CamIDdsp(cam))
         label->setText(s_.table.CamId[cam]);
+    if (cam == s_.CurCam)
+        markChosenCamera();
 }
 
 }  // namespace orvex::ui

@@ -1,0 +1,128 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <cstdio>
+
+namespace orvex {
+
+namespace {
+
+const char kDescription[] =
+    "Control panel for the Orvex three-CCD colour camera over RS-232.\n"
+    "\n"
+    "The panel reads ORVX.INI and reads and writes ORVX.DAT in the working directory.\n"
+    "The ports COM1, COM2 and COM3 are /dev/ttyS0, /dev/ttyS1 and /dev/ttyS2 on Linux;\n"
+    "to use another device, set ORVX_COM1, ORVX_COM2 or ORVX_COM3 to its path\n"
+    "(a USB serial adapter, a pseudo-terminal). Serial devices need the dialout group.\n"
+    "Help on the menu bar opens the manual.";
+
+// The toolkit's own options, which QApplication takes out of the command line later.
+const char* const kToolkitWithValue[] = {"platform",        "platformpluginpath",
+                                         "platformtheme",   "plugin",
+                                         "qwindowgeometry", "geometry",
+                                         "qwindowtitle",    "title",
+                                         "qwindowicon",     "icon",
+                                         "display",         "name",
+                                         "session",         "style",
+                                         "stylesheet",      "visual",
+                                         "qwindowscreen",   "screen"};
+const char* const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// "-style=fusion" and "--style fusion" are both the toolkit's.
+QString optionName(const QString& arg) {
+    QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    const int eq = name.indexOf(QLatin1Char('='));
+    return eq < 0 ? name : name.left(eq);
+}
+
+template <size_t N>
+bool among(const char* const (&names)[N], const QString& name) {
+    for (const char* n : names) {
+        if (name == QLatin1String(n))
+            return true;
+    }
+    return false;
+}
+
+QStringList withoutToolkitOptions(const QStringList& arguments) {
+    QStringList ours;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (i == 0 || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("--")) {
+            ours << arg;
+            continue;
+        }
+        const QString name = optionName(arg);
+        if (among(kToolkitFlags, name))
+            continue;
+        if (among(kToolkitWithValue, name)) {
+            if (!arg.contains(QLatin1Char('=')))
+                ++i;  // its value is the next argument
+            continue;
+        }
+        if (name.startsWith(QLatin1String("qmljsdebugger")))
+            continue;
+        ours << arg;
+    }
+    return ours;
+}
+
+void printError(const QString& error, const QCommandLineParser& parser) {
+    std::fprintf(stderr, "orvex-control: %s\n\n%s", qPrintable(error),
+                 qPrintable(parser.helpText()));
+}
+
+}  // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments) {
+    CommandLine line;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption directory(
+        {QStringLiteral("d"), QStringLiteral("directory")},
+        QStringLiteral("Keep ORVX.INI and ORVX.DAT in <dir> (made if missing; a leading ~/ is "
+                       "the home directory) instead of the current directory."),
+        QStringLiteral("dir"));
+    parser.addOption(directory);
+
+    if (!parser.parse(withoutToolkitOptions(arguments))) {
+        printError(parser.errorText(), parser);
+        line.exitStatus = 2;
+        return line;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        line.exitStatus = 0;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        std::printf("orvex-control %s\n", qPrintable(QStringLiteral("0.05")));
+        line.exitStatus = 0;
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        printError(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()),
+            parser);
+        line.exitStatus = 2;
+        return line;
+    }
+    line.directory = parser.value(directory);
+    return line;
+}
+
+bool CommandLine::enterDirectory(const QString& directory) {
+    QString path = directory;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir().mkpath(path) || !QDir::setCurrent(path)) {
+        std::fprintf(stderr, "orvex-control: cannot use the directory %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvex

@@ -1,0 +1,167 @@
+#include "WindowPlaces.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+#include "detail/Form2.h"
+#include "detail/Form3.h"
+#include "detail/Form4.h"
+#include "detail/Form6.h"
+#include "detail/Form7.h"
+#include "detail/MonitorWindow.h"
+#include "main/Form1.h"
+
+namespace orvex::ui {
+
+namespace {
+
+constexpr int kGap = 8;          // between the main window and one beside it
+constexpr int kTitleStrip = 24;  // the part of a window one grabs to move it
+constexpr int kGrabWidth = 48;   // how much of that strip must be on a screen
+constexpr int kGrabHeight = 12;
+
+const char kGroup[] = "windows/";
+
+QList<QRect> screenRects() {
+    QList<QRect> rects;
+    for (const QScreen* s : QGuiApplication::screens())
+        rects << s->geometry();
+    return rects;
+}
+
+}  // namespace
+
+std::optional<QPoint> placeBeside(const QRect& main, const QSize& frameSize, const QRect& available,
+                                  const QList<QRect>& taken) {
+    // Candidates per side: level with the main window, then under each window already there.
+    QList<QPoint> tops;
+    for (const int x : {main.right() + 1 + kGap, main.left() - kGap - frameSize.width()}) {
+        tops << QPoint(x, main.top());
+        for (const QRect& t : taken)
+            tops << QPoint(x, t.bottom() + 1 + kGap);
+    }
+    tops << QPoint(main.left(), main.bottom() + 1 + kGap);
+    const auto fits = [&](const QPoint& p) {
+        const QRect r(p, frameSize);
+        return available.contains(r) && !r.intersects(main);
+    };
+    const auto free = [&](const QPoint& p) {
+        const QRect r(p, frameSize);
+        for (const QRect& t : taken) {
+            if (r.intersects(t))
+                return false;
+        }
+        return true;
+    };
+    for (const QPoint& p : tops) {
+        if (fits(p) && free(p))
+            return p;
+    }
+    // Over another secondary window rather than over the main one.
+    for (const QPoint& p : tops) {
+        if (fits(p))
+            return p;
+    }
+    return std::nullopt;
+}
+
+bool reachable(const QRect& frame, const QList<QRect>& screens) {
+    const QRect strip(frame.topLeft(), QSize(frame.width(), kTitleStrip));
+    for (const QRect& s : screens) {
+        const QRect on = strip.intersected(s);
+        if (on.width() >= kGrabWidth && on.height() >= kGrabHeight)
+            return true;
+    }
+    return false;
+}
+
+WindowPlaces::WindowPlaces(Form1& main, const QString& file) : QObject(&main), main_(&main) {
+    settings_ = file.isEmpty()
+                    ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                  QStringLiteral("orvex-control"),
+                                                  QStringLiteral("orvex-control"))
+                    : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    windows_ = {&main,      main.form2, main.form3, main.form4,
+                main.form5, main.form6, main.form7, main.form8};
+    besideMain_ = {main.form2, main.form3, main.form4, main.form6};
+    for (QWidget* w : windows_)
+        w->installEventFilter(this);
+    // The main window may be shown already; the others are placed as they first show.
+    if (main.isVisible())
+        place(&main);
+}
+
+WindowPlaces::~WindowPlaces() {
+    save();
+}
+
+void WindowPlaces::save() {
+    for (QWidget* w : windows_)
+        remember(w);
+    for (auto it = places_.cbegin(); it != places_.cend(); ++it)
+        settings_->setValue(QLatin1String(kGroup) + it.key()->objectName(), it.value());
+    settings_->sync();
+}
+
+bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+        case QEvent::Show:
+            if (!placed_.contains(w))
+                place(w);
+            break;
+        case QEvent::Hide:
+            remember(w);
+            if (places_.contains(w))
+                settings_->setValue(QLatin1String(kGroup) + w->objectName(), places_.value(w));
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowPlaces::remember(QWidget* window) {
+    // Only where it was on screen this run; a window never shown keeps what was stored.
+    if (placed_.contains(window))
+        places_[window] = window->pos();
+}
+
+QSize WindowPlaces::frameSize(QWidget* window) const {
+    // Before its first showing a window has no frame yet; the main window's tells its size.
+    QSize size = window->frameGeometry().size();
+    if (size == window->size())
+        size += main_->frameGeometry().size() - main_->size();
+    return size;
+}
+
+void WindowPlaces::place(QWidget* window) {
+    placed_.insert(window);
+    const QVariant stored = settings_->value(QLatin1String(kGroup) + window->objectName());
+    if (stored.canConvert<QPoint>() && stored.isValid()) {
+        const QPoint at = stored.toPoint();
+        if (reachable(QRect(at, frameSize(window)), screenRects())) {
+            window->move(at);
+            return;
+        }
+    }
+    if (!besideMain_.contains(window))
+        return;  // the designed place
+    const QScreen* screen = main_->screen();
+    if (!screen)
+        return;
+    QList<QRect> taken;
+    for (QWidget* other : besideMain_) {
+        if (other != window && other->isVisible())
+            taken << other->frameGeometry();
+    }
+    if (const auto at = placeBeside(main_->frameGeometry(), frameSize(window),
+                                    screen->availableGeometry(), taken)) {
+        window->move(*at);
+    }
+}
+
+}  // namespace orvex::ui

@@ -1,0 +1,59 @@
+#include "main/StatusNotes.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+namespace orvex::ui {
+
+namespace {
+
+QString clock(QTime when) {
+    return when.toString(QStringLiteral("HH:mm:ss"));
+}
+
+}  // namespace
+
+StatusNotes::StatusNotes(QStatusBar* bar)
+    : QObject(bar), bar_(bar), camera_(new QLabel(bar)), auto_(new QLabel(bar)) {
+    bar->setObjectName(QStringLiteral("StatusLine"));
+    bar->setSizeGripEnabled(false);
+    camera_->setObjectName(QStringLiteral("StatusCamera"));
+    auto_->setObjectName(QStringLiteral("StatusAuto"));
+    bar->addPermanentWidget(auto_);
+    bar->addPermanentWidget(camera_);
+    camera_->hide();
+    auto_->hide();
+}
+
+void StatusNotes::showCamera(int number, const QString& id) {
+    if (number <= 0) {
+        camera_->clear();
+        camera_->hide();
+        return;
+    }
+    const QString shown = id.trimmed();
+    camera_->setText(shown.isEmpty() ? tr("Camera %1 (no ID)").arg(number)
+                                     : tr("Camera %1, ID %2").arg(number).arg(shown));
+    camera_->show();
+}
+
+void StatusNotes::showAutoResult(const QString& title, const QString& text, QTime when) {
+    auto_->setText(tr("%1: %2 (%3)").arg(title, text, clock(when)));
+    auto_->show();
+}
+
+void StatusNotes::showDone(const QString& what, QTime when) {
+    bar_->showMessage(tr("%1 at %2").arg(what, clock(when)), kDoneMs);
+}
+
+QString StatusNotes::cameraText() const {
+    return camera_->isHidden() ? QString() : camera_->text();
+}
+QString StatusNotes::autoText() const {
+    return auto_->isHidden() ? QString() : auto_->text();
+}
+QString StatusNotes::doneText() const {
+    return bar_->currentMessage();
+}
+
+}  // namespace orvex::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+class QLabel;
+class QStatusBar;
+
+namespace orvex::ui {
+
+// The main window's status line: which camera the panel talks to, the last automatic set-up
+// result (kept after the message window hides itself), and for a few seconds what a whole-set
+// operation just did. Everything here is extra to the designed window; no designed text moves.
+class StatusNotes : public QObject {
+    Q_OBJECT
+public:
+    // How long "Camera, Write queued at ..." and the like stay.
+    static constexpr int kDoneMs = 6000;
+
+    explicit StatusNotes(QStatusBar* bar);
+
+    // number 1-8 and its ID in the multi-camera mode; number 0 (the other modes) shows none.
+    void showCamera(int number, const QString& id);
+    void showAutoResult(const QString& title, const QString& text, QTime when);
+    void showDone(const QString& what, QTime when);
+
+    QString cameraText() const;
+    QString autoText() const;
+    QString doneText() const;
+
+private:
+    QStatusBar* bar_;
+    QLabel* camera_;
+    QLabel* auto_;
+};
+
+}  // namespace orvex::ui
