@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "link/Catalogue.h"
+#include "app/RegisterTransfer.h"
 #include "link/Frames.h"
 #include "link/Link.h"
 #include "model/ParamTable.h"

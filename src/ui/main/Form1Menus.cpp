@@ -3,7 +3,7 @@
 
 #include "app/Session.h"
 #include "detail/Form6.h"
-#include "link/Catalogue.h"
+#include "app/RegisterTransfer.h"
 #include "main/Form1.h"
 
 namespace orvex::ui {
