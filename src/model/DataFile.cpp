@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include "link/Frames.h"
 #include "model/Display.h"
 #include "model/FieldReader.h"
 
@@ -28,6 +27,11 @@ QString textField(const QString& text) {
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
+// Both panel files map one byte to one character, as the line does.
+QString fromFileBytes(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
 QString valueLine(const char* key, const QStringList& values) {
     return QLatin1String(key) + QLatin1Char(',') + values.join(QLatin1Char(','));
 }
@@ -48,7 +52,7 @@ void readNumber(FieldReader& in, qint16* out, bool (*accept)(int) = nullptr) {
 void readText(FieldReader& in, QString* out) {
     FieldReader::Field f;
     if (in.next(&f))
-        *out = FromLineBytes(f.text);
+        *out = fromFileBytes(f.text);
 }
 
 // Reads the values of key into the table, as many as the text still holds.
@@ -140,7 +144,7 @@ QByteArray DataFileText(const ParamTable& t) {
 
     QByteArray out;
     for (const QString& line : lines) {
-        out += ToLineBytes(line);
+        out += line.toLatin1();
         out += "\r\n";
     }
     return out;
