@@ -175,6 +175,25 @@ private slots:
         frames[9] = "48 00 00";
         QTest::newRow("title never set") << 1 << titled(t, QString()) << frames;
 
+        // No value reaches beyond its own field, and the title is always twelve characters.
+        frames = kSub1Frames;
+        frames[1] = "28 00 D7 00";
+        QTest::newRow("ID mode too wide for its field") << 1 << with(t, Cam::IdMode, 7) << frames;
+        frames = kSub1Frames;
+        frames[0] = "20 05 30 07";
+        QTest::newRow("preset shutter too wide, trigger 0")
+            << 1 << with(with(t, Cam::PresetShutter, 14), Cam::TriggerShutter, 0) << frames;
+        frames = kSub1Frames;
+        frames[9] = "48 00 41 42 20 20 20 20 20 20 20 20 20 20 00";
+        QTest::newRow("short title padded") << 1 << titled(t, "AB") << frames;
+        frames[9] = "48 00 " + QString("58 ").repeated(12) + "00";
+        QTest::newRow("long title cut") << 1 << titled(t, QString(1000, 'X')) << frames;
+        frames = kSub2Frames;
+        frames[0] = "20 02 0A F1";
+        QTest::newRow("gamma too wide for its bit") << 2 << with(t, Cam::GammaSw, 7) << frames;
+        frames[0] = "20 02 08 F1";
+        QTest::newRow("negative gamma") << 2 << with(t, Cam::GammaSw, -2) << frames;
+
         frames = kSub2Frames;
         frames[3] = "30 33 DF C0";
         QTest::newRow("subcarrier at its top")
