@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <functional>
 
 #include "app/RegisterTransfer.h"
 #include "link/Frames.h"
@@ -9,6 +10,8 @@
 using namespace orvex;
 
 Q_DECLARE_METATYPE(orvex::ParamTable)
+Q_DECLARE_METATYPE(orvex::EntryRef)
+Q_DECLARE_METATYPE(std::function<void(orvex::Link&)>)
 
 namespace {
 
@@ -240,6 +243,36 @@ private slots:
         SendSub2Settings(rig.link, t, kCam);
         QCOMPARE(rig.link.TxCount(), 36);
         QCOMPARE(rig.bodies('S'), kMainFrames + kSub1Frames + kSub2Frames);
+    }
+
+    // A single write from the map and the same write built from hex text are one register
+    // write to the link: queued one after the other, the later replaces the unsent earlier.
+    void fieldWrite_andTheHexTextWrite_areTheSameRegisterWrite_data() {
+        QTest::addColumn<EntryRef>("entry");
+        QTest::addColumn<std::function<void(Link&)>>("textWrite");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("bit field")
+            << EntryRef(Scene::WhiteBal)
+            << std::function<void(Link&)>([](Link& l) { l.QueueBitsFrame("20", "04", 0, 2, "F3"); })
+            << "20 04 08 F3";
+        QTest::newRow("value register")
+            << EntryRef(Scene::MasterBlack)
+            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame("30", "2B", 1, 0); })
+            << "30 2B F6 00";
+        QTest::newRow("subcarrier word")
+            << EntryRef(Cam::ScFine)
+            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame("30", "33", 0, 0); })
+            << "30 33 BF 40";
+    }
+    void fieldWrite_andTheHexTextWrite_areTheSameRegisterWrite() {
+        QFETCH(EntryRef, entry);
+        QFETCH(std::function<void(Link&)>, textWrite);
+        QFETCH(QString, frame);
+        Rig rig;
+        const ParamTable t = sample();
+        textWrite(rig.link);
+        QVERIFY(QueueFieldWrite(rig.link, t, kCam, entry));
+        QCOMPARE(rig.bodies('S'), QStringList{frame});
     }
 
     void cameraOutsideTheTable_queuesNothing() {
