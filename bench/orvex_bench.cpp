@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BenchRig.h"
-#include "link/Catalogue.h"
+#include "app/RegisterTransfer.h"
 #include "widgets/Design.h"
 
 using namespace orvex;

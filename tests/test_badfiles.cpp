@@ -95,6 +95,50 @@ private slots:
             QVERIFY(rig.s.table == expected);
     }
 
+    // The values of the examples: none of them reaches the table, and one message
+    // counts them and names the first few.
+    void dataFile_valuesOutsideTheirRange_areRefused_inOneMessage_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << QByteArray("Gamma SW=, 7 \r\n")
+                             << "1 value in the data file is outside its range and was not "
+                                "loaded; its setting keeps its value.\nGamma SW= camera 0: 7";
+        // Values are taken by count: every line but the last is complete.
+        auto full = [](const char* key, QList<int> values, int count) {
+            while (values.size() < count)
+                values << 0;
+            QByteArray l(key);
+            for (int v : values)
+                l += ", " + QByteArray::number(v) + ' ';
+            return l + "\r\n";
+        };
+        QTest::newRow("more than shown")
+            << full("Master black=", {300, 5}, 36) + full("Red gain=", {-300}, 36) +
+                   full("Gamma SW=", {7}, 9) + "Camera No=, 9 \r\n" +
+                   "Lens speed=, 1 , 8 , 9 , 10 \r\n"
+            << "7 values in the data file are outside their range and were not loaded; those "
+               "settings keep their values.\nMaster black= camera 0, scene 1: 300\nRed gain= "
+               "camera 0, scene 1: -300\nGamma SW= camera 0: 7\nCamera No=: 9\nLens speed= "
+               "camera 1: 8\nand 2 more";
+    }
+    void dataFile_valuesOutsideTheirRange_areRefused_inOneMessage() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        Rig rig;
+        rig.write("ORVX.DAT", content);
+        const ParamTable before = rig.s.table;
+        QVERIFY(rig.s.LoadDataFile());
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("File load"));
+        QCOMPARE(rig.prompter->boxes[0].text, text);
+        QCOMPARE(rig.s.table.at(Scene::MasterBlack, 0, 1), before.at(Scene::MasterBlack, 0, 1));
+        QCOMPARE(rig.s.table.at(Scene::RedGain, 0, 1), before.at(Scene::RedGain, 0, 1));
+        QCOMPARE(rig.s.table.at(Cam::GammaSw, 0), before.at(Cam::GammaSw, 0));
+        QCOMPARE(rig.s.table.CamNo, before.CamNo);
+        if (content.contains("Master black="))
+            QCOMPARE(rig.s.table.at(Scene::MasterBlack, 0, 2), qint16(5));
+    }
+
     void dataFile_thatCannotBeRead_isReported_andTheTableStays_data() {
         QTest::addColumn<bool>("directory");
         QTest::newRow("missing") << false;

@@ -1,6 +1,7 @@
 #include <QtTest>
+#include <functional>
 
-#include "link/Catalogue.h"
+#include "app/RegisterTransfer.h"
 #include "link/Frames.h"
 #include "link/Link.h"
 #include "model/ParamTable.h"
@@ -9,6 +10,8 @@
 using namespace orvex;
 
 Q_DECLARE_METATYPE(orvex::ParamTable)
+Q_DECLARE_METATYPE(orvex::EntryRef)
+Q_DECLARE_METATYPE(std::function<void(orvex::Link&)>)
 
 namespace {
 
@@ -175,6 +178,25 @@ private slots:
         frames[9] = "48 00 00";
         QTest::newRow("title never set") << 1 << titled(t, QString()) << frames;
 
+        // No value reaches beyond its own field, and the title is always twelve characters.
+        frames = kSub1Frames;
+        frames[1] = "28 00 D7 00";
+        QTest::newRow("ID mode too wide for its field") << 1 << with(t, Cam::IdMode, 7) << frames;
+        frames = kSub1Frames;
+        frames[0] = "20 05 30 07";
+        QTest::newRow("preset shutter too wide, trigger 0")
+            << 1 << with(with(t, Cam::PresetShutter, 14), Cam::TriggerShutter, 0) << frames;
+        frames = kSub1Frames;
+        frames[9] = "48 00 41 42 20 20 20 20 20 20 20 20 20 20 00";
+        QTest::newRow("short title padded") << 1 << titled(t, "AB") << frames;
+        frames[9] = "48 00 " + QString("58 ").repeated(12) + "00";
+        QTest::newRow("long title cut") << 1 << titled(t, QString(1000, 'X')) << frames;
+        frames = kSub2Frames;
+        frames[0] = "20 02 0A F1";
+        QTest::newRow("gamma too wide for its bit") << 2 << with(t, Cam::GammaSw, 7) << frames;
+        frames[0] = "20 02 08 F1";
+        QTest::newRow("negative gamma") << 2 << with(t, Cam::GammaSw, -2) << frames;
+
         frames = kSub2Frames;
         frames[3] = "30 33 DF C0";
         QTest::newRow("subcarrier at its top")
@@ -221,6 +243,36 @@ private slots:
         SendSub2Settings(rig.link, t, kCam);
         QCOMPARE(rig.link.TxCount(), 36);
         QCOMPARE(rig.bodies('S'), kMainFrames + kSub1Frames + kSub2Frames);
+    }
+
+    // A single write from the map and the same write built from hex text are one register
+    // write to the link: queued one after the other, the later replaces the unsent earlier.
+    void fieldWrite_andTheHexTextWrite_areTheSameRegisterWrite_data() {
+        QTest::addColumn<EntryRef>("entry");
+        QTest::addColumn<std::function<void(Link&)>>("textWrite");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("bit field")
+            << EntryRef(Scene::WhiteBal)
+            << std::function<void(Link&)>([](Link& l) { l.QueueBitsFrame("20", "04", 0, 2, "F3"); })
+            << "20 04 08 F3";
+        QTest::newRow("value register")
+            << EntryRef(Scene::MasterBlack)
+            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame("30", "2B", 1, 0); })
+            << "30 2B F6 00";
+        QTest::newRow("subcarrier word")
+            << EntryRef(Cam::ScFine)
+            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame("30", "33", 0, 0); })
+            << "30 33 BF 40";
+    }
+    void fieldWrite_andTheHexTextWrite_areTheSameRegisterWrite() {
+        QFETCH(EntryRef, entry);
+        QFETCH(std::function<void(Link&)>, textWrite);
+        QFETCH(QString, frame);
+        Rig rig;
+        const ParamTable t = sample();
+        textWrite(rig.link);
+        QVERIFY(QueueFieldWrite(rig.link, t, kCam, entry));
+        QCOMPARE(rig.bodies('S'), QStringList{frame});
     }
 
     void cameraOutsideTheTable_queuesNothing() {

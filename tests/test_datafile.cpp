@@ -2,6 +2,7 @@
 
 #include "model/DataFile.h"
 #include "model/ParamTable.h"
+#include "model/RegisterMap.h"
 
 using namespace orvex;
 
@@ -9,24 +10,32 @@ Q_DECLARE_METATYPE(orvex::ParamTable)
 
 namespace {
 
-// Every element of the table set, and no two neighbours alike, so a value in the wrong place
-// shows; negative numbers and both ends of the 16-bit range included.
+// The n-th value of an entry's range, counting on from its lowest and wrapping round.
+qint16 inRange(const EntryRow& row, int n) {
+    const int span = row.high - row.low + 1;
+    for (int i = 0;; ++i) {
+        const int v = row.low + (n + i) % span;
+        if (row.accepts(v))
+            return qint16(v);
+    }
+}
+
+// Every element of the table set to a value its entry takes, neighbours mostly different, so a
+// value in the wrong place shows; negative numbers included.
 ParamTable filled() {
     ParamTable t;
-    int v = -200;
+    int n = 0;
     for (int cam = 0; cam < kCameras; ++cam) {
         for (int slot = 0; slot < kSlots; ++slot) {
             for (const SceneEntryInfo& e : SceneEntries())
-                t.at(e.entry, cam, slot) = qint16(v += 7);
+                t.at(e.entry, cam, slot) = inRange(EntryRowOf(e.entry), n += 7);
         }
         for (const CamEntryInfo& e : CamEntries())
-            t.at(e.entry, cam) = qint16(v -= 3);
+            t.at(e.entry, cam) = inRange(EntryRowOf(e.entry), n += 3);
         t.SceneNo[cam] = qint16(1 + (cam + 2) % 4);
         t.CamId[cam] = cam % 2 ? QStringLiteral("%1,%1").arg(cam) : QStringLiteral("C%1").arg(cam);
         t.CamTitle[cam] = QStringLiteral("TITLE %1").arg(cam).leftJustified(12);
     }
-    t.at(Scene::RedGain, 2, 3) = -32768;
-    t.at(Scene::BlueGain, 8, 4) = 32767;
     t.at(Cam::VarShutter, 6) = -240;
     t.CamTitle[3] = QStringLiteral("CAFÉ, ROOM 2");
     t.CamTitle[7] = QString();
@@ -130,6 +139,8 @@ private slots:
 
     void save_writesNumbersAndTextsInFileForm() {
         ParamTable t = filled();
+        t.at(Scene::RedGain, 2, 3) = -32768;
+        t.at(Scene::BlueGain, 8, 4) = 32767;
         t.CamTitle[1] = QStringLiteral("SAY \"HI\"    ");
         const QList<QByteArray> lines = DataFileText(t).split('\n');
         QCOMPARE(lines.at(5), QByteArray("Camera No=, 6 \r"));
@@ -231,10 +242,10 @@ private slots:
         for (int cam = 0; cam < kCameras; ++cam)
             want.SceneNo[cam] = qint16(1 + cam % 4);
         for (int i = 0; i < 36; ++i)
-            want.at(Scene::BlueBlack, i / 4, 1 + i % 4) = qint16(100 + i);
+            want.at(Scene::BlueBlack, i / 4, 1 + i % 4) = qint16(-100 + i);
         QTest::newRow("values across lines")
             << QByteArray("Scene number=, 1 , 2 \r\n 3 , 4 \r\n1,2,3,4\r\n1\r\n") +
-                   line("Blue black=", sequence(100, 20)) + line("", sequence(120, 16)).mid(2)
+                   line("Blue black=", sequence(-100, 20)) + line("", sequence(-80, 16)).mid(2)
             << want;
 
         want = base;
@@ -249,14 +260,14 @@ private slots:
             << QByteArray("Camera ID=,\"AB\",\"C, D") << want;
 
         want = base;
-        want.at(Cam::IrisGateH, 0) = 3;
-        want.at(Cam::IrisGateH, 2) = 5;
-        want.at(Cam::IrisGateH, 5) = 7;
-        want.at(Cam::IrisGateH, 6) = 8;
-        want.at(Cam::IrisGateH, 7) = 9;
-        want.at(Cam::IrisGateH, 8) = -10;
+        want.at(Cam::LensOpenLimit, 0) = 3;
+        want.at(Cam::LensOpenLimit, 2) = 5;
+        want.at(Cam::LensOpenLimit, 5) = 7;
+        want.at(Cam::LensOpenLimit, 6) = 8;
+        want.at(Cam::LensOpenLimit, 7) = 9;
+        want.at(Cam::LensOpenLimit, 8) = -10;
         QTest::newRow("fields that are not numbers keep their place")
-            << QByteArray("Iris gate H=, 3 ,x, 5 ,,1.5,\"7\", 8 ,9,-10\r\n") << want;
+            << QByteArray("Lens open limit=, 3 ,x, 5 ,,1.5,\"7\", 8 ,9,-10\r\n") << want;
 
         want = base;
         want.SceneNo[0] = 2;
@@ -264,12 +275,8 @@ private slots:
         QTest::newRow("a comma at the line end promises an empty field")
             << QByteArray("Scene number=, 2 ,\r\n 3 ") << want;
 
-        want = base;
-        want.at(Cam::HPhase, 0) = 32767;
-        want.at(Cam::HPhase, 1) = -32768;
-        want.at(Cam::HPhase, 2) = 32767;
-        QTest::newRow("numbers beyond 16 bits are clamped")
-            << line("H phase=", {40000, -40000, 2147483647}) << want;
+        QTest::newRow("numbers beyond 16 bits are refused")
+            << line("H phase=", {40000, -40000, 2147483647}) << base;
 
         want = base;
         want.SceneNo[3] = 4;
@@ -314,6 +321,76 @@ private slots:
         QFETCH(ParamTable, expected);
         ParamTable t = filled();
         LoadDataFileText(text, &t);
+        QCOMPARE(differences(expected, t), QStringList());
+    }
+
+    // A number its entry does not take leaves the entry as it was and is reported; the values
+    // around it are taken.
+    void load_refusesNumbersOutsideTheirRange_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<ParamTable>("expected");
+        QTest::addColumn<QStringList>("refused");  // key, camera, scene, value as the file has it
+        const ParamTable base = filled();
+        ParamTable want;
+
+        want = base;
+        want.at(Scene::MasterBlack, 0, 2) = 127;
+        want.at(Scene::MasterBlack, 0, 3) = -128;
+        QTest::newRow("master black beyond a signed byte")
+            << line("Master black=", {300, 127, -128, -129}) << want
+            << QStringList{"Master black= 0 1 300", "Master black= 0 4 -129"};
+
+        // A key's values are taken by count, so each of these rows ends inside its one line.
+        want = base;
+        want.at(Scene::ShutterMode, 0, 1) = 5;
+        want.at(Scene::ShutterMode, 0, 3) = 7;
+        QTest::newRow("shutter modes without a button")
+            << line("Shutter mode=", {5, 2, 7, 4, 6}) << want
+            << QStringList{"Shutter mode= 0 2 2", "Shutter mode= 0 4 4", "Shutter mode= 1 1 6"};
+        want = base;
+        want.at(Scene::IrisMode, 0, 2) = 1;
+        QTest::newRow("iris mode 0") << line("Iris mode=", {0, 1, 3}) << want
+                                     << QStringList{"Iris mode= 0 1 0", "Iris mode= 0 3 3"};
+        want = base;
+        want.at(Cam::IrisGateMode, 1) = 2;
+        QTest::newRow("iris gate mode 1")
+            << line("Iris gate mode=", {1, 2, 4}) << want
+            << QStringList{"Iris gate mode= 0 0 1", "Iris gate mode= 2 0 4"};
+        want = base;
+        want.at(Cam::GammaSw, 1) = 1;
+        QTest::newRow("a switch of three bits")
+            << line("Gamma SW=", {7, 1}) << want << QStringList{"Gamma SW= 0 0 7"};
+        want = base;
+        want.at(Cam::LensSpeed, 1) = -7;
+        QTest::newRow("lens speed") << line("Lens speed=", {8, -7, -8}) << want
+                                    << QStringList{"Lens speed= 0 0 8", "Lens speed= 2 0 -8"};
+        want = base;
+        want.at(Cam::IrisGateV, 0) = 8;
+        QTest::newRow("gate position V up to the PAL bound")
+            << line("Iris gate V=", {8, 9}) << want << QStringList{"Iris gate V= 1 0 9"};
+        QTest::newRow("AGC limit")
+            << line("Agc limit=", {5}) << base << QStringList{"Agc limit= 0 1 5"};
+
+        QTest::newRow("camera and scene numbers")
+            << line("Camera No=", {9}) + line("Scene number=", {0, 5}) << base
+            << QStringList{"Camera No= -1 0 9", "Scene number= 0 0 0", "Scene number= 1 0 5"};
+
+        QTest::newRow("beyond 16 bits, as written")
+            << QByteArray("Red gain=, 70000 ,-99999\r\n") << base
+            << QStringList{"Red gain= 0 1 70000", "Red gain= 0 2 -99999"};
+
+        QTest::newRow("not a number is not counted")
+            << QByteArray("Red gain=,x,,1.5\r\n") << base << QStringList();
+    }
+    void load_refusesNumbersOutsideTheirRange() {
+        QFETCH(QByteArray, text);
+        QFETCH(ParamTable, expected);
+        QFETCH(QStringList, refused);
+        ParamTable t = filled();
+        QStringList got;
+        for (const RefusedValue& r : LoadDataFileText(text, &t))
+            got << QStringLiteral("%1 %2 %3 %4").arg(r.key).arg(r.camera).arg(r.scene).arg(r.value);
+        QCOMPARE(got, refused);
         QCOMPARE(differences(expected, t), QStringList());
     }
 };

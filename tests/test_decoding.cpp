@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/RegisterTransfer.h"
 #include "model/AnswerDecoding.h"
 #include "model/ParamTable.h"
 
@@ -226,8 +227,8 @@ private slots:
 
         const ParamTable before = baseline(irisMode);
         ParamTable t = before;
-        const bool got = value ? ApplyValueReply(t, kCam, group, address, data1, data2)
-                               : ApplySwitchReply(t, kCam, group, address, data1);
+        const bool got = value ? ApplyValueReplyText(t, kCam, group, address, data1, data2)
+                               : ApplySwitchReplyText(t, kCam, group, address, data1);
         QCOMPARE(changedEntries(before, t), sorted(changes));
         QCOMPARE(got, applied);
     }
@@ -236,8 +237,8 @@ private slots:
         const ParamTable before = baseline(1);
         ParamTable t = before;
         for (int cam : {-1, kCameras}) {
-            QVERIFY(!ApplySwitchReply(t, cam, "22", "00", "01"));
-            QVERIFY(!ApplyValueReply(t, cam, "32", "18", "05", "00"));
+            QVERIFY(!ApplySwitchReplyText(t, cam, "22", "00", "01"));
+            QVERIFY(!ApplyValueReplyText(t, cam, "32", "18", "05", "00"));
         }
         QVERIFY(t == before);
     }

@@ -72,6 +72,12 @@ private slots:
         QTest::newRow("shifted value above 255 keeps its low byte")
             << Build([](Link& l) { l.QueueBitsFrame("20", "01", 3, 7, "7F"); }) << plain << ""
             << hex("02 04 20 01 80 7F") + checksumOf(hex("04 20 01 80 7F")) << 'S';
+        QTest::newRow("a value wider than its field stays inside it")
+            << Build([](Link& l) { l.QueueBitsFrame("20", "02", 7, 1, "FD"); }) << plain << ""
+            << hex("02 04 20 02 02 FD") + checksumOf(hex("04 20 02 02 FD")) << 'S';
+        QTest::newRow("a negative value stays inside its field")
+            << Build([](Link& l) { l.QueueBitsFrame("28", "00", -1, 6, "3F"); }) << plain << ""
+            << hex("02 04 28 00 C0 3F") + checksumOf(hex("04 28 00 C0 3F")) << 'S';
         QTest::newRow("write 38 0 -> FF 00")
             << write(0, 0, "38") << plain << ""
             << hex("02 04 30 38 FF 00") + checksumOf(hex("04 30 38 FF 00")) << 'S';

@@ -9,6 +9,38 @@
 
 namespace orvex {
 
+namespace {
+
+// How many refused values the message names one by one.
+constexpr int kRefusedShown = 5;
+
+QString refusedLine(const RefusedValue& r) {
+    QString where = r.key;
+    if (r.camera >= 0)
+        where += QStringLiteral(" camera %1").arg(r.camera);
+    if (r.scene > 0)
+        where += QStringLiteral(", scene %1").arg(r.scene);
+    return where + QStringLiteral(": ") + r.value;
+}
+
+QString refusedText(const QList<RefusedValue>& refused) {
+    QString text = refused.size() == 1
+                       ? QStringLiteral(
+                             "1 value in the data file is outside its range and was "
+                             "not loaded; its setting keeps its value.")
+                       : QStringLiteral(
+                             "%1 values in the data file are outside their range and "
+                             "were not loaded; those settings keep their values.")
+                             .arg(refused.size());
+    for (int i = 0; i < refused.size() && i < kRefusedShown; ++i)
+        text += QLatin1Char('\n') + refusedLine(refused.at(i));
+    if (refused.size() > kRefusedShown)
+        text += QStringLiteral("\nand %1 more").arg(refused.size() - kRefusedShown);
+    return text;
+}
+
+}  // namespace
+
 Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> prompter,
                  QString workDir)
     : link(*prompter),
@@ -89,7 +121,9 @@ bool Session::LoadDataFile() {
                           Prompter::Exclamation, QStringLiteral("File load"));
         return false;
     }
-    LoadDataFileText(text, &table);
+    const QList<RefusedValue> refused = LoadDataFileText(text, &table);
+    if (!refused.isEmpty())
+        prompter_->MsgBox(refusedText(refused), Prompter::Exclamation, QStringLiteral("File load"));
     return true;
 }
 

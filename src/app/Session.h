@@ -40,7 +40,8 @@ public:
     bool WriteSettings();
 
     // Data file. Save writes atomically: a failure is reported and the previous file stays
-    // whole. Load of a missing or unreadable file is reported and leaves the table untouched.
+    // whole. Load of a missing or unreadable file is reported and leaves the table untouched;
+    // numbers outside their entries' ranges are not taken, and one message lists them.
     bool SaveDataFile();
     bool LoadDataFile();
 

@@ -15,59 +15,69 @@ char lowByte(int v) {
 
 }  // namespace
 
-int HexByte(const QString& hex) {
+quint8 HexByte(const QString& hex) {
     bool ok = false;
     const int v = hex.toInt(&ok, 16);
-    return ok ? (v & 0xFF) : 0;
+    return ok ? static_cast<quint8>(v & 0xFF) : 0;
 }
 
-QByteArray WriteBody(const QString& group, const QString& address, int value1, int value2) {
-    QByteArray body;
-    body.append(lowByte(HexByte(group)));
-    body.append(lowByte(HexByte(address)));
-    if (address == QLatin1String("33")) {
-        // Subcarrier phase: coarse in bits 15-14, fine (8-bit two's complement) in bits 13-6.
-        const int w = ((value1 & 0x03) << 14) | ((value2 & 0xFF) << 6);
-        body.append(lowByte(w >> 8));
-        body.append(lowByte(w));
-    } else if (address == QLatin1String("38")) {
-        // Lock scan: a positive line count as a 16-bit word, otherwise FFh and the low byte.
-        if (value2 > 0) {
-            body.append(lowByte(value2 / 256));
-            body.append(lowByte(value2 % 256));
-        } else {
-            body.append(lowByte(0xFF));
-            body.append(lowByte(value2));
-        }
-    } else {
-        body.append(lowByte(value1));
-        body.append(lowByte(value2));
-    }
+QByteArray WriteBody(quint8 group, quint8 address, quint8 data1, quint8 data2) {
+    QByteArray body = ReadBody(group, address);
+    body.append(static_cast<char>(data1));
+    body.append(static_cast<char>(data2));
     return body;
 }
 
-QByteArray BitsBody(const QString& group, const QString& address, int value, int shift,
-                    const QString& mask) {
-    QByteArray body;
-    body.append(lowByte(HexByte(group)));
-    body.append(lowByte(HexByte(address)));
-    body.append(lowByte(static_cast<int>(static_cast<unsigned>(value) << (shift & 7))));
-    body.append(lowByte(HexByte(mask)));
+QByteArray BitsBody(quint8 group, quint8 address, int value, int shift, quint8 mask) {
+    const int shifted = static_cast<int>(static_cast<unsigned>(value) << (shift & 7));
+    QByteArray body = ReadBody(group, address);
+    body.append(lowByte(shifted & ~mask));
+    body.append(static_cast<char>(mask));
     return body;
 }
 
-QByteArray ReadBody(const QString& group, const QString& address) {
+QByteArray ReadBody(quint8 group, quint8 address) {
     QByteArray body;
-    body.append(lowByte(HexByte(group)));
-    body.append(lowByte(HexByte(address)));
+    body.append(static_cast<char>(group));
+    body.append(static_cast<char>(address));
     return body;
 }
 
-QByteArray TextBody(const QString& group, const QString& address, const QString& text) {
+QByteArray TextBody(quint8 group, quint8 address, const QString& text) {
     QByteArray body = ReadBody(group, address);
     body.append(ToLineBytes(text).left(kMaxText));
     body.append('\0');
     return body;
+}
+
+QByteArray WriteBody(const QString& group, const QString& address, int value1, int value2) {
+    int data1 = value1;
+    int data2 = value2;
+    if (address == QLatin1String("33")) {
+        // Subcarrier phase: coarse in bits 15-14, fine (8-bit two's complement) in bits 13-6.
+        const int w = ((value1 & 0x03) << 14) | ((value2 & 0xFF) << 6);
+        data1 = w >> 8;
+        data2 = w;
+    } else if (address == QLatin1String("38")) {
+        // Lock scan: a positive line count as a 16-bit word, otherwise FFh and the low byte.
+        data1 = value2 > 0 ? value2 / 256 : 0xFF;
+        data2 = value2 > 0 ? value2 % 256 : value2;
+    }
+    return WriteBody(HexByte(group), HexByte(address), static_cast<quint8>(data1 & 0xFF),
+                     static_cast<quint8>(data2 & 0xFF));
+}
+
+QByteArray BitsBody(const QString& group, const QString& address, int value, int shift,
+                    const QString& mask) {
+    return BitsBody(HexByte(group), HexByte(address), value, shift, HexByte(mask));
+}
+
+QByteArray ReadBody(const QString& group, const QString& address) {
+    return ReadBody(HexByte(group), HexByte(address));
+}
+
+QByteArray TextBody(const QString& group, const QString& address, const QString& text) {
+    return TextBody(HexByte(group), HexByte(address), text);
 }
 
 QByteArray StoreBody() {

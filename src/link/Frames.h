@@ -24,15 +24,26 @@ struct FrameTarget {
 };
 
 // Value of a two-digit hexadecimal register name ("2B" -> 0x2B).
-int HexByte(const QString& hex);
+quint8 HexByte(const QString& hex);
 
-// The frame body (GROUP, ADDRESS, DATA...) of each builder.
+// The frame body (GROUP, ADDRESS, DATA...) of each builder, registers as bytes.
+// A two-byte write sends its data bytes as given.
+QByteArray WriteBody(quint8 group, quint8 address, quint8 data1, quint8 data2);
+// A bit-field write: the shifted value keeps only the bits the mask opens (0 in the mask), so a
+// value too wide for its field cannot change the register's other fields.
+QByteArray BitsBody(quint8 group, quint8 address, int value, int shift, quint8 mask);
+QByteArray ReadBody(quint8 group, quint8 address);
+QByteArray TextBody(quint8 group, quint8 address, const QString& text);
+QByteArray StoreBody();
+
+// The same bodies with registers named by two hex digits. The two values of a write are
+// encoded by address: 33 packs coarse and fine into one word, 38 is the lock-scan word, any
+// other address sends the low bytes of both values.
 QByteArray WriteBody(const QString& group, const QString& address, int value1, int value2);
 QByteArray BitsBody(const QString& group, const QString& address, int value, int shift,
                     const QString& mask);
 QByteArray ReadBody(const QString& group, const QString& address);
 QByteArray TextBody(const QString& group, const QString& address, const QString& text);
-QByteArray StoreBody();
 
 // The three ID characters that the multi-camera unit routes by: right-aligned, last three kept.
 QByteArray CameraIdField(const QString& camId);

@@ -16,13 +16,13 @@ bool Link::online() const {
     return port_ && port_->isOpen();
 }
 
-QByteArray Link::registerKey(char builder, const QString& group, const QString& address,
-                             const QString& mask) const {
+QByteArray Link::registerKey(char builder, quint8 group, quint8 address, quint8 mask) const {
     const FrameTarget t = target_ ? target_() : FrameTarget{};
     QByteArray key;
     key.append(builder);
-    key.append((group + address + QLatin1Char('/') + mask).toLatin1());
-    key.append('/');
+    key.append(static_cast<char>(group));
+    key.append(static_cast<char>(address));
+    key.append(static_cast<char>(mask));
     key.append(static_cast<char>('0' + static_cast<int>(t.form)));
     if (t.form == FrameForm::MultiCamera)
         key.append(CameraIdField(t.camId));
@@ -39,23 +39,39 @@ void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) 
     queue_.append(std::move(frame));
 }
 
-void Link::QueueWriteFrame(const QString& group, const QString& address, int value1, int value2) {
-    queueFrame('S', WriteBody(group, address, value1, value2),
-               registerKey('W', group, address, QString()));
+void Link::QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2) {
+    queueFrame('S', WriteBody(group, address, data1, data2), registerKey('W', group, address, 0));
 }
 
-void Link::QueueBitsFrame(const QString& group, const QString& address, int value, int shift,
-                          const QString& mask) {
+void Link::QueueBitsFrame(quint8 group, quint8 address, int value, int shift, quint8 mask) {
     queueFrame('S', BitsBody(group, address, value, shift, mask),
                registerKey('B', group, address, mask));
 }
 
-void Link::QueueReadFrame(const QString& group, const QString& address) {
+void Link::QueueReadFrame(quint8 group, quint8 address) {
     queueFrame('R', ReadBody(group, address), QByteArray());
 }
 
-void Link::QueueTextFrame(const QString& group, const QString& address, const QString& text) {
+void Link::QueueTextFrame(quint8 group, quint8 address, const QString& text) {
     queueFrame('S', TextBody(group, address, text), QByteArray());
+}
+
+void Link::QueueWriteFrame(const QString& group, const QString& address, int value1, int value2) {
+    queueFrame('S', WriteBody(group, address, value1, value2),
+               registerKey('W', HexByte(group), HexByte(address), 0));
+}
+
+void Link::QueueBitsFrame(const QString& group, const QString& address, int value, int shift,
+                          const QString& mask) {
+    QueueBitsFrame(HexByte(group), HexByte(address), value, shift, HexByte(mask));
+}
+
+void Link::QueueReadFrame(const QString& group, const QString& address) {
+    QueueReadFrame(HexByte(group), HexByte(address));
+}
+
+void Link::QueueTextFrame(const QString& group, const QString& address, const QString& text) {
+    QueueTextFrame(HexByte(group), HexByte(address), text);
 }
 
 void Link::QueueStoreCommand() {

@@ -57,12 +57,19 @@ public:
     void setMergeWrites(bool on) { mergeWrites_ = on; }
 
     // Frame builders: each appends exactly one frame (or refreshes the unsent tail, see TxQueue).
+    // Registers as bytes; a two-byte write sends its data bytes as given.
+    void QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2);
+    void QueueBitsFrame(quint8 group, quint8 address, int value, int shift, quint8 mask);
+    void QueueReadFrame(quint8 group, quint8 address);
+    void QueueTextFrame(quint8 group, quint8 address, const QString& text);
+    void QueueStoreCommand();
+    // The same with registers named by two hex digits; the two values of a write are encoded by
+    // address (see WriteBody).
     void QueueWriteFrame(const QString& group, const QString& address, int value1, int value2);
     void QueueBitsFrame(const QString& group, const QString& address, int value, int shift,
                         const QString& mask);
     void QueueReadFrame(const QString& group, const QString& address);
     void QueueTextFrame(const QString& group, const QString& address, const QString& text);
-    void QueueStoreCommand();
 
     void Timer1_Timer();
     void Timer2_Timer();
@@ -98,8 +105,7 @@ public:
 
 private:
     void queueFrame(char kind, const QByteArray& body, const QByteArray& registerKey);
-    QByteArray registerKey(char builder, const QString& group, const QString& address,
-                           const QString& mask) const;
+    QByteArray registerKey(char builder, quint8 group, quint8 address, quint8 mask) const;
     bool scanReceived();  // true when it consumed bytes
     void sendByte(char byte);
     void showBox(const std::function<void()>& show);

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "link/Frames.h"
 #include "model/Display.h"
 #include "model/FieldReader.h"
+#include "model/RegisterMap.h"
 
 namespace orvex {
 
@@ -28,6 +28,11 @@ QString textField(const QString& text) {
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
+// Both panel files map one byte to one character, as the line does.
+QString fromFileBytes(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
 QString valueLine(const char* key, const QStringList& values) {
     return QLatin1String(key) + QLatin1Char(',') + values.join(QLatin1Char(','));
 }
@@ -36,60 +41,88 @@ bool isCameraNumber(int v) {
     return v >= 1 && v < kCameras;
 }
 
-// The next field as a number into *out. A field that is not a number, or one that accept
-// refuses, leaves *out as it was and still counts as this value; so does the end of the text.
-void readNumber(FieldReader& in, qint16* out, bool (*accept)(int) = nullptr) {
-    FieldReader::Field f;
-    qint16 v = 0;
-    if (in.next(&f) && ParseNumber(f.text, &v) && (!accept || accept(v)))
-        *out = v;
-}
+// Reads the values of the keys into a table and notes the numbers it does not take.
+class Loader {
+public:
+    Loader(const QByteArray& text, ParamTable* t) : in_(text), t_(t) {}
 
-void readText(FieldReader& in, QString* out) {
-    FieldReader::Field f;
-    if (in.next(&f))
-        *out = FromLineBytes(f.text);
-}
+    QList<RefusedValue> run() {
+        FieldReader::Field field;
+        while (in_.next(&field))
+            readKey(field.text);
+        return refused_;
+    }
 
-// Reads the values of key into the table, as many as the text still holds.
-void readKey(const QByteArray& key, FieldReader& in, ParamTable* t) {
-    if (key == kCamNoKey) {
-        readNumber(in, &t->CamNo, isCameraNumber);
-        return;
-    }
-    if (key == kCamIdKey) {
-        for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
-            readText(in, &t->CamId[cam]);
-        return;
-    }
-    if (key == kCamTitleKey) {
-        for (int cam = 0; cam < kCameras; ++cam)
-            readText(in, &t->CamTitle[cam]);
-        return;
-    }
-    if (key == kSceneNoKey) {
-        for (int cam = 0; cam < kCameras; ++cam)
-            readNumber(in, &t->SceneNo[cam], IsSceneSlot);
-        return;
-    }
-    for (const SceneEntryInfo& info : SceneEntries()) {
-        if (key != info.key)
-            continue;
-        for (int cam = 0; cam < kCameras; ++cam) {
-            for (int slot = 1; slot <= kScenes; ++slot)
-                readNumber(in, &t->at(info.entry, cam, slot));
+private:
+    // The next field as a number into *out. A field that is not a number, or one that accept
+    // refuses, leaves *out as it was and still counts as this value; so does the end of the text.
+    template <typename Accept>
+    void readNumber(qint16* out, Accept accept, const char* key, int camera, int scene) {
+        FieldReader::Field f;
+        qint16 v = 0;
+        if (!in_.next(&f) || !ParseNumber(f.text, &v))
+            return;
+        if (accept(v)) {
+            *out = v;
+            return;
         }
-        return;
+        refused_.append({QLatin1String(key), camera, scene, fromFileBytes(f.text.trimmed())});
     }
-    for (const CamEntryInfo& info : CamEntries()) {
-        if (!info.key || key != info.key)
-            continue;
-        for (int cam = 0; cam < kCameras; ++cam)
-            readNumber(in, &t->at(info.entry, cam));
-        return;
+
+    void readText(QString* out) {
+        FieldReader::Field f;
+        if (in_.next(&f))
+            *out = fromFileBytes(f.text);
     }
-    // Anything else is not a key: a comment, an empty line, another key or a surplus value.
-}
+
+    // Reads the values of key into the table, as many as the text still holds.
+    void readKey(const QByteArray& key) {
+        if (key == kCamNoKey) {
+            readNumber(&t_->CamNo, isCameraNumber, kCamNoKey, -1, 0);
+            return;
+        }
+        if (key == kCamIdKey) {
+            for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
+                readText(&t_->CamId[cam]);
+            return;
+        }
+        if (key == kCamTitleKey) {
+            for (int cam = 0; cam < kCameras; ++cam)
+                readText(&t_->CamTitle[cam]);
+            return;
+        }
+        if (key == kSceneNoKey) {
+            for (int cam = 0; cam < kCameras; ++cam)
+                readNumber(&t_->SceneNo[cam], IsSceneSlot, kSceneNoKey, cam, 0);
+            return;
+        }
+        for (const SceneEntryInfo& info : SceneEntries()) {
+            if (key != info.key)
+                continue;
+            const EntryRow& row = EntryRowOf(info.entry);
+            auto accept = [&](int v) { return row.accepts(v); };
+            for (int cam = 0; cam < kCameras; ++cam) {
+                for (int slot = 1; slot <= kScenes; ++slot)
+                    readNumber(&t_->at(info.entry, cam, slot), accept, info.key, cam, slot);
+            }
+            return;
+        }
+        for (const CamEntryInfo& info : CamEntries()) {
+            if (!info.key || key != info.key)
+                continue;
+            const EntryRow& row = EntryRowOf(info.entry);
+            auto accept = [&](int v) { return row.accepts(v); };
+            for (int cam = 0; cam < kCameras; ++cam)
+                readNumber(&t_->at(info.entry, cam), accept, info.key, cam, 0);
+            return;
+        }
+        // Anything else is not a key: a comment, an empty line, another key or a surplus value.
+    }
+
+    FieldReader in_;
+    ParamTable* t_;
+    QList<RefusedValue> refused_;
+};
 
 }  // namespace
 
@@ -140,17 +173,14 @@ QByteArray DataFileText(const ParamTable& t) {
 
     QByteArray out;
     for (const QString& line : lines) {
-        out += ToLineBytes(line);
+        out += line.toLatin1();
         out += "\r\n";
     }
     return out;
 }
 
-void LoadDataFileText(const QByteArray& text, ParamTable* t) {
-    FieldReader in(text);
-    FieldReader::Field field;
-    while (in.next(&field))
-        readKey(field.text, in, t);
+QList<RefusedValue> LoadDataFileText(const QByteArray& text, ParamTable* t) {
+    return Loader(text, t).run();
 }
 
 }  // namespace orvex

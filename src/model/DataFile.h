@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "model/ParamTable.h"
@@ -17,10 +18,20 @@ inline QString DataFileName() {
 // reads back into the same texts.
 QByteArray DataFileText(const ParamTable& t);
 
+// A number of the data file that its entry does not take.
+struct RefusedValue {
+    QString key;      // the data-file key, with its "="
+    int camera = -1;  // -1: a key of no camera ("Camera No=")
+    int scene = 0;    // 1..4 for a scene entry, 0 otherwise
+    QString value;    // the field as the file has it
+};
+
 // Applies the keys found in the text. Keys may come in any order; a missing key leaves its
 // entries as they were. A key's values are taken by count, across line ends; surplus values are
-// skipped. A value that is not a number leaves its entry unchanged, a scene number outside 1..4
-// and a camera number outside 1..8 are ignored, and a text that ends early keeps what was read.
-void LoadDataFileText(const QByteArray& text, ParamTable* t);
+// skipped. A value that is not a number leaves its entry unchanged, and a text that ends early
+// keeps what was read. A number outside its entry's values (the register map's ranges, scene
+// numbers 1..4, camera numbers 1..8) is not taken either: the entry keeps its value and the
+// number is returned, in file order.
+QList<RefusedValue> LoadDataFileText(const QByteArray& text, ParamTable* t);
 
 }  // namespace orvex

@@ -83,6 +83,7 @@ struct CamEntryInfo {
     bool detail2;  // false: detail window 1, true: detail window 2
 };
 
+// The entries in data-file order, with the keys and defaults of the register map.
 const std::array<SceneEntryInfo, kSceneEntries>& SceneEntries();
 const std::array<CamEntryInfo, kCamEntries>& CamEntries();
 

@@ -8,7 +8,7 @@
 #include "link/Link.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
-#include "model/AnswerDecoding.h"
+#include "app/RegisterTransfer.h"
 #include "model/ParamTable.h"
 
 namespace orvex::fuzz {
@@ -24,11 +24,11 @@ class TableDecoder : public ReplyDecoder {
 public:
     explicit TableDecoder(ParamTable& t) : t_(t) {}
     void DecodeSwitchReply(const QString& g, const QString& a, const QString& d1) override {
-        ApplySwitchReply(t_, cam, g, a, d1);
+        ApplySwitchReplyText(t_, cam, g, a, d1);
     }
     void DecodeValueReply(const QString& g, const QString& a, const QString& d1,
                           const QString& d2) override {
-        ApplyValueReply(t_, cam, g, a, d1, d2);
+        ApplyValueReplyText(t_, cam, g, a, d1, d2);
     }
     void ShowAutoResult(const QString&, const QString&) override {}
     int cam = 0;

@@ -1,8 +1,10 @@
 // ORVX.DAT as a user may edit it: loading never leaves the table, keeps the scene and camera
-// numbers usable, and whatever was loaded saves and loads back to the same file.
+// numbers usable and every value within its entry's range, and whatever was loaded saves and
+// loads back to the same file.
 #include <cstdlib>
 
 #include "model/DataFile.h"
+#include "model/RegisterMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     orvex::ParamTable t;
@@ -14,6 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qint16 scene : t.SceneNo) {
         if (!orvex::IsSceneSlot(scene))
             std::abort();
+    }
+    for (int cam = 0; cam < orvex::kCameras; ++cam) {
+        for (const orvex::SceneEntryInfo& e : orvex::SceneEntries()) {
+            for (int slot = 0; slot < orvex::kSlots; ++slot) {
+                if (!orvex::EntryRowOf(e.entry).accepts(t.at(e.entry, cam, slot)))
+                    std::abort();
+            }
+        }
+        for (const orvex::CamEntryInfo& e : orvex::CamEntries()) {
+            if (!orvex::EntryRowOf(e.entry).accepts(t.at(e.entry, cam)))
+                std::abort();
+        }
     }
     const QByteArray saved = orvex::DataFileText(t);
     orvex::ParamTable back;

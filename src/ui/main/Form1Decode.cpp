@@ -10,14 +10,14 @@
 #include "detail/Form2.h"
 #include "detail/Form4.h"
 #include "main/Form1.h"
-#include "model/AnswerDecoding.h"
+#include "app/RegisterTransfer.h"
 #include "model/Display.h"
 
 namespace orvex::ui {
 
 void Form1::DecodeSwitchReply(const QString& group, const QString& address, const QString& data1) {
     s_.SendOnChange = 0;
-    if (ApplySwitchReply(s_.table, s_.CurCam, group, address, data1)) {
+    if (ApplySwitchReplyText(s_.table, s_.CurCam, group, address, data1)) {
         const int cam = s_.CurCam;
         auto c = [&](Cam e) { return s_.table.at(e, cam); };
         const QString key = group + QLatin1Char('/') + address;
@@ -75,7 +75,7 @@ void Form1::DecodeSwitchReply(const QString& group, const QString& address, cons
 void Form1::DecodeValueReply(const QString& group, const QString& address, const QString& data1,
                              const QString& data2) {
     s_.SendOnChange = 0;
-    if (ApplyValueReply(s_.table, s_.CurCam, group, address, data1, data2)) {
+    if (ApplyValueReplyText(s_.table, s_.CurCam, group, address, data1, data2)) {
         const int cam = s_.CurCam;
         auto c = [&](Cam e) { return s_.table.at(e, cam); };
         if (address == QLatin1String("18")) {

@@ -3,8 +3,8 @@
 
 #include "app/Session.h"
 #include "detail/Form6.h"
+#include "app/RegisterTransfer.h"
 #include "detail/ManualWindow.h"
-#include "link/Catalogue.h"
 #include "main/Form1.h"
 #include "model/DataFile.h"
 

@@ -1,7 +1,7 @@
 // Scene memory: four stored scenes per camera beside the working set the window edits.
 #include "app/Session.h"
 #include "detail/Form3.h"
-#include "link/Catalogue.h"
+#include "app/RegisterTransfer.h"
 #include "main/Form1.h"
 
 namespace orvex::ui {
