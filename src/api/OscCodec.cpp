@@ -17,6 +17,13 @@ quint32 bigEndian32(const char* p) {
            (quint32(quint8(p[2])) << 8) | quint32(quint8(p[3]));
 }
 
+template <typename T>
+T read(const char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
 bool decodeMessage(const QByteArray& bytes, QList<OscMessage>* out, QString* error) {
     // liblo reads from and may rearrange the buffer it is given: hand it a private copy.
     QByteArray copy(bytes.constData(), bytes.size());
@@ -34,22 +41,25 @@ bool decodeMessage(const QByteArray& bytes, QList<OscMessage>* out, QString* err
     const char* types = lo_message_get_types(m);
     lo_arg** argv = lo_message_get_argv(m);
     for (int i = 0; i < argc; ++i) {
+        // The arguments sit at 4-byte boundaries inside the packet; read them by copying, not
+        // through the 8-byte-aligned union liblo declares.
+        const char* at = reinterpret_cast<const char*>(argv[i]);
         switch (types[i]) {
             case LO_INT32:
-                message.args << QVariant(argv[i]->i);
+                message.args << QVariant(read<qint32>(at));
                 break;
             case LO_INT64:
-                message.args << QVariant(static_cast<qlonglong>(argv[i]->h));
+                message.args << QVariant(static_cast<qlonglong>(read<qint64>(at)));
                 break;
             case LO_FLOAT:
-                message.args << QVariant(static_cast<double>(argv[i]->f));
+                message.args << QVariant(static_cast<double>(read<float>(at)));
                 break;
             case LO_DOUBLE:
-                message.args << QVariant(argv[i]->d);
+                message.args << QVariant(read<double>(at));
                 break;
             case LO_STRING:
             case LO_SYMBOL:
-                message.args << QVariant(QString::fromUtf8(&argv[i]->s));
+                message.args << QVariant(QString::fromUtf8(at));
                 break;
             case LO_TRUE:
                 message.args << QVariant(true);

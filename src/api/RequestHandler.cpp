@@ -112,9 +112,10 @@ std::variant<int, Failure> RequestHandler::cameraOf(const QJsonObject& body) con
     const QJsonValue v = body.value(QStringLiteral("camera"));
     if (v.isUndefined() || v.isNull())
         return backend_.currentCamera();
-    if (!v.isDouble() || v.toDouble() != static_cast<int>(v.toDouble()))
+    const std::optional<int> number = v.isDouble() ? WholeNumber(v.toDouble()) : std::nullopt;
+    if (!number)
         return fail(ErrorCode::WrongType, QStringLiteral("\"camera\" is an integer"));
-    const int camera = static_cast<int>(v.toDouble());
+    const int camera = *number;
     if (camera < 0 || camera >= kCameraCount)
         return fail(ErrorCode::OutOfRange,
                     QStringLiteral("\"camera\" is 0 to %1").arg(kCameraCount - 1));
@@ -220,10 +221,12 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
     OperationRequest request{op, std::get<int>(camera), 0};
     if (TakesScene(op)) {
         const QJsonValue scene = r.body.value(QStringLiteral("scene"));
-        if (!scene.isDouble() || scene.toDouble() != static_cast<int>(scene.toDouble()))
+        const std::optional<int> number =
+            scene.isDouble() ? WholeNumber(scene.toDouble()) : std::nullopt;
+        if (!number)
             return ErrorReply(r.id, fail(ErrorCode::WrongType,
                                          QStringLiteral("%1 needs \"scene\": 1 to 4").arg(r.op)));
-        request.scene = static_cast<int>(scene.toDouble());
+        request.scene = *number;
         if (request.scene < 1 || request.scene > 4)
             return ErrorReply(r.id,
                               fail(ErrorCode::OutOfRange, QStringLiteral("\"scene\" is 1 to 4")));

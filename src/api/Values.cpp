@@ -33,12 +33,8 @@ QString memberList(const ParameterInfo& p) {
     return names.join(QStringLiteral(", "));
 }
 
-// A double that is a whole number within int range, or nothing.
 std::optional<int> integral(double d) {
-    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
-        d > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(d);
+    return WholeNumber(d);
 }
 
 Failure wrongType(const ParameterInfo& p) {
@@ -68,6 +64,13 @@ std::variant<Value, Failure> checked(const ParameterInfo& p, Value v) {
 }
 
 }  // namespace
+
+std::optional<int> WholeNumber(double d) {
+    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(d);
+}
 
 Outcome CheckValue(const ParameterInfo& p, const Value& value) {
     if (p.kind == ParameterKind::Text) {

@@ -3,11 +3,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QVariant>
+#include <optional>
 #include <variant>
 
 #include "api/ControlBackend.h"
 
 namespace orvex::api {
+
+// A double that is a whole number within the range of int, or nothing.
+std::optional<int> WholeNumber(double d);
 
 // Checks a value against its parameter: range of a number, members of a choice, 0/1 of an
 // on/off, length and characters of a text. Nothing is clamped.

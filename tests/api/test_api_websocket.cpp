@@ -116,6 +116,8 @@ void TestApiWebSocket::badRequest_isRefusedWithItsCode_andChangesNothing_data() 
         "out_of_range");
     row("text control char", "{\"id\":1, \"op\":\"set\", \"values\":{\"id.title\":\"a\\u0002b\"}}",
         "out_of_range");
+    row("camera beyond int", "{\"id\":1, \"op\":\"get\", \"camera\":1e300}", "wrong_type");
+    row("scene beyond int", "{\"id\":1, \"op\":\"scene.store\", \"scene\":-1e300}", "wrong_type");
     row("camera 9", "{\"id\":1, \"op\":\"set\", \"camera\":9, \"values\":{\"paint.red_gain\":1}}",
         "out_of_range");
     row("scene 5", "{\"id\":1, \"op\":\"scene.recall\", \"scene\":5}", "out_of_range");
