@@ -41,8 +41,7 @@ QString values(const ParameterInfo& p) {
 QString CatalogueMarkdown(const QList<ParameterInfo>& catalogue) {
     QString out;
     out += QStringLiteral("## Parameters\n\n");
-    out += QStringLiteral(
-        "| Name | OSC address | Kind | Values | Scope | Now available | Meaning |\n");
+    out += QStringLiteral("| Name | OSC address | Kind | Values | Scope | Available | Meaning |\n");
     out += QStringLiteral("|---|---|---|---|---|---|---|\n");
     for (const ParameterInfo& p : catalogue)
         out += QStringLiteral("| `%1` | `%2` | %3 | %4 | %5 | %6 | %7 |\n")

@@ -41,6 +41,7 @@ private slots:
     void serverOptions_followThePreferences();
     void catalogueDocument_listsEveryParameterAndOperation();
     void generatedPart_isReplacedInPlace();
+    void apiDocument_isCurrent();
 };
 
 void TestApiConfig::tokens_areFreshPrivateAndKept() {
@@ -284,6 +285,23 @@ void TestApiConfig::generatedPart_isReplacedInPlace() {
              "# API\n\nhand-written\n\n" + begin + "\nnew table\n" + end + "\n\n## After\n");
     QCOMPARE(WithGeneratedPart(updated, "new table\n"), updated);  // stable
     QCOMPARE(WithGeneratedPart("# API", "t\n"), "# API\n\n" + begin + "\nt\n" + end + "\n");
+}
+
+// docs/api.md carries the generated tables; ORVX_UPDATE_DOCS=1 writes them afresh.
+void TestApiConfig::apiDocument_isCurrent() {
+    const QString path = QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString current = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString wanted = WithGeneratedPart(current, CatalogueMarkdown({}));
+    if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(wanted.toUtf8());
+        return;
+    }
+    QVERIFY2(wanted == current,
+             "docs/api.md is stale: run test_api_config with ORVX_UPDATE_DOCS=1");
 }
 
 QTEST_GUILESS_MAIN(TestApiConfig)
