@@ -358,6 +358,12 @@ void TestApiWebSocket::tokens_giveTheirLevel() {
     QVERIFY(byQuery.open(rig.port(), "token=" + rig.tokens.controlToken()));
     QVERIFY(byQuery.request(obj("{\"op\":\"eeprom.store\", \"confirm\":true}")).contains("result"));
 
+    // A wrong token in the address is answered and the connection closed.
+    WsClient wrongQuery;
+    wrongQuery.open(rig.port(), "token=0123");
+    QVERIFY(QTest::qWaitFor([&] { return wrongQuery.closed; }, 5000));
+    QCOMPARE(WsClient::code(wrongQuery.inbox.value(0)), QString("not_allowed"));
+
     // Renewed tokens replace the old ones at once.
     const QString old = rig.tokens.controlToken();
     QVERIFY(rig.tokens.renew());
