@@ -5,6 +5,8 @@
 orvex_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev
+    # the control API: WebSocket server, the OSC wire format, and the OSC tools its tests run
+    qt6-websockets-dev liblo-dev liblo-tools
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
     fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
 )

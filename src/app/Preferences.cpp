@@ -9,6 +9,23 @@ namespace {
 
 const char kPaceByTick[] = "link/paceByTick";
 const char kNetworkLine[] = "link/networkLine";
+const char kApiWebSocketEnabled[] = "api/webSocketEnabled";
+const char kApiOscEnabled[] = "api/oscEnabled";
+const char kApiAllInterfaces[] = "api/allInterfaces";
+const char kApiWebSocketPort[] = "api/webSocketPort";
+const char kApiOscPort[] = "api/oscPort";
+const char kApiOscAllowList[] = "api/oscAllowList";
+const char kApiOscReplyPort[] = "api/oscReplyPort";
+const char kApiLoopbackTrusted[] = "api/loopbackTrusted";
+
+// A port from the file, or the fallback for anything that is not one (0 only where allowed).
+quint16 port(const QVariant& v, quint16 fallback, bool zeroAllowed) {
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok || n < (zeroAllowed ? 0 : 1) || n > 65535)
+        return fallback;
+    return static_cast<quint16>(n);
+}
 
 std::unique_ptr<QSettings> open(const QString& file) {
     if (!file.isEmpty())
@@ -26,6 +43,25 @@ Preferences Preferences::load(const QString& file) {
     prefs.paceByTick = settings->value(QLatin1String(kPaceByTick), prefs.paceByTick).toBool();
     prefs.networkLine =
         settings->value(QLatin1String(kNetworkLine), prefs.networkLine).toString().trimmed();
+    prefs.apiWebSocketEnabled =
+        settings->value(QLatin1String(kApiWebSocketEnabled), prefs.apiWebSocketEnabled).toBool();
+    prefs.apiOscEnabled =
+        settings->value(QLatin1String(kApiOscEnabled), prefs.apiOscEnabled).toBool();
+    prefs.apiAllInterfaces =
+        settings->value(QLatin1String(kApiAllInterfaces), prefs.apiAllInterfaces).toBool();
+    prefs.apiWebSocketPort =
+        port(settings->value(QLatin1String(kApiWebSocketPort), prefs.apiWebSocketPort),
+             prefs.apiWebSocketPort, false);
+    prefs.apiOscPort = port(settings->value(QLatin1String(kApiOscPort), prefs.apiOscPort),
+                            prefs.apiOscPort, false);
+    prefs.apiOscReplyPort =
+        port(settings->value(QLatin1String(kApiOscReplyPort), prefs.apiOscReplyPort),
+             prefs.apiOscReplyPort, true);
+    for (const QString& a : settings->value(QLatin1String(kApiOscAllowList)).toStringList())
+        if (!a.trimmed().isEmpty())
+            prefs.apiOscAllowList << a.trimmed();
+    prefs.apiLoopbackTrusted =
+        settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
     return prefs;
 }
 
@@ -33,6 +69,14 @@ bool Preferences::save(const QString& file) const {
     const auto settings = open(file);
     settings->setValue(QLatin1String(kPaceByTick), paceByTick);
     settings->setValue(QLatin1String(kNetworkLine), networkLine);
+    settings->setValue(QLatin1String(kApiWebSocketEnabled), apiWebSocketEnabled);
+    settings->setValue(QLatin1String(kApiOscEnabled), apiOscEnabled);
+    settings->setValue(QLatin1String(kApiAllInterfaces), apiAllInterfaces);
+    settings->setValue(QLatin1String(kApiWebSocketPort), apiWebSocketPort);
+    settings->setValue(QLatin1String(kApiOscPort), apiOscPort);
+    settings->setValue(QLatin1String(kApiOscAllowList), apiOscAllowList);
+    settings->setValue(QLatin1String(kApiOscReplyPort), apiOscReplyPort);
+    settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
     settings->sync();
     return settings->status() == QSettings::NoError;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace orvex {
 
@@ -13,8 +14,29 @@ struct Preferences {
     // "tcp://host:port" or "rfc2217://host:port"; when set it takes the place of the COM port.
     QString networkLine;
 
+    // The control API. Both servers listen on the loopback only unless apiAllInterfaces is
+    // chosen; off the loopback WebSocket clients need a token and OSC senders must be on the
+    // allow-list.
+    bool apiWebSocketEnabled = true;
+    bool apiOscEnabled = true;
+    bool apiAllInterfaces = false;
+    quint16 apiWebSocketPort = 9460;
+    quint16 apiOscPort = 9461;
+    // Addresses of the OSC senders accepted from other machines.
+    QStringList apiOscAllowList;
+    // 0 answers OSC questions to the port they came from; otherwise to this port.
+    quint16 apiOscReplyPort = 0;
+    // Off: programs on this machine meet the same rules as other machines (shared computers).
+    bool apiLoopbackTrusted = true;
+
     bool operator==(const Preferences& other) const {
-        return paceByTick == other.paceByTick && networkLine == other.networkLine;
+        return paceByTick == other.paceByTick && networkLine == other.networkLine &&
+               apiWebSocketEnabled == other.apiWebSocketEnabled &&
+               apiOscEnabled == other.apiOscEnabled && apiAllInterfaces == other.apiAllInterfaces &&
+               apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&
+               apiOscAllowList == other.apiOscAllowList &&
+               apiOscReplyPort == other.apiOscReplyPort &&
+               apiLoopbackTrusted == other.apiLoopbackTrusted;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 

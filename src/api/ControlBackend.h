@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+namespace orvex::api {
+
+// What the control API needs from the panel, and nothing more. The servers translate requests
+// into these calls and the signals into messages; the panel's parameter service implements it,
+// tests use a fake. Everything runs on the panel's one thread.
+
+// Table positions: 0 is the camera of the single-camera modes, 1-8 the multi-camera numbers.
+constexpr int kCameraCount = 9;
+
+enum class ParameterKind { Number, Choice, OnOff, Text };
+
+struct ChoiceMember {
+    QString name;   // stable, lower case: "auto", "3200k"
+    int value = 0;  // the value the table stores (gaps allowed)
+};
+
+struct ParameterInfo {
+    QString name;  // stable dotted name: "paint.red_gain", "id.title"
+    ParameterKind kind = ParameterKind::Number;
+    int minimum = 0;  // Number: the accepted range, inclusive
+    int maximum = 0;
+    QList<ChoiceMember> members;  // Choice
+    int maxLength = 0;            // Text: characters
+    bool scene = false;           // a scene parameter (the working copy) rather than a camera one
+    bool available = true;        // applies in the current control mode
+    QString description;          // one line for the documentation
+};
+
+// Number, Choice (the member's value) and OnOff (0 or 1) carry an int, Text a string.
+using Value = std::variant<int, QString>;
+
+// Wire names of the codes are in ErrorCodeName().
+enum class ErrorCode {
+    Malformed,         // not JSON, not an object, a field of the wrong shape
+    UnknownOperation,  // "op" names nothing
+    UnknownParameter,
+    WrongType,     // a string for a number, 2.5 for an integer...
+    OutOfRange,    // rejected, never clamped
+    NotAvailable,  // not in this control mode, or not now
+    NotAllowed,    // this client's level does not allow it, or it has not authenticated
+    NotConfirmed,  // a bulk operation without "confirm": true
+    TooLarge,
+    TooFast,
+    TooManyClients,
+    Failed,  // the panel tried and could not (a file not written...)
+};
+
+struct Failure {
+    ErrorCode code = ErrorCode::Failed;
+    QString message;  // for a person: what and why
+};
+
+// nullopt is success.
+using Outcome = std::optional<Failure>;
+
+enum class Operation {
+    CameraSelect,  // make the request's camera the current one (multi-camera mode)
+    SceneRecall,   // load scene 1-4 into the working copy and send it
+    SceneStore,    // store the working copy into scene 1-4
+    SceneClear,    // discard edits: reload the current scene
+    ScenePreset,   // the factory preset into the working copy
+    AutoWhite,
+    AutoBlack,
+    AutoShading,
+    BlockRead,    // read every register from the camera into the table
+    BlockWrite,   // write the whole table to the camera
+    EepromStore,  // make the camera store its settings
+    FileSave,     // the data file
+    FileLoad,
+};
+
+struct OperationRequest {
+    Operation operation = Operation::BlockRead;
+    int camera = 0;
+    int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
+};
+
+enum class Origin { Operator, Remote, CameraAnswer, Refresh, File };
+
+struct LinkState {
+    bool online = false;      // false: the panel shows OFFLINE
+    int queueLength = 0;      // frames waiting
+    QDateTime lastTimeout;    // invalid when none yet
+    QString lastTimeoutText;  // "No Acknowledge" or "No Answer"
+
+    bool operator==(const LinkState& o) const {
+        return online == o.online && queueLength == o.queueLength && lastTimeout == o.lastTimeout &&
+               lastTimeoutText == o.lastTimeoutText;
+    }
+    bool operator!=(const LinkState& o) const { return !(*this == o); }
+};
+
+class ControlBackend : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ControlBackend() override = default;
+
+    // Every parameter, availability as of now. Names never change between runs.
+    virtual QList<ParameterInfo> catalogue() const = 0;
+    // The camera the windows work on (CurCam).
+    virtual int currentCamera() const = 0;
+    // The API has checked the names against the catalogue; the backend answers each of them.
+    virtual QMap<QString, Value> get(int camera, const QStringList& names) const = 0;
+    // Values already checked for type and range. Each change goes the way a window's change
+    // goes, with origin Remote. Returns the names that failed; an empty map is full success.
+    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
+    // Runs an operation that the API has confirmed; never asks the operator.
+    virtual Outcome run(const OperationRequest& request) = 0;
+    virtual LinkState linkState() const = 0;
+
+signals:
+    void changed(int camera, const QString& name, const orvex::api::Value& value,
+                 orvex::api::Origin origin);
+    void linkStateChanged(const orvex::api::LinkState& state);
+    // Availability changed (the control mode was set up anew).
+    void catalogueChanged();
+};
+
+// Wire names, shared by the WebSocket and OSC sides and the documentation.
+QString ErrorCodeName(ErrorCode code);
+QString OriginName(Origin origin);
+QString KindName(ParameterKind kind);
+QString OperationName(Operation operation);  // "scene.recall"
+std::optional<Operation> OperationFromName(const QString& name);
+const QList<Operation>& AllOperations();
+// Bulk operations overwrite a whole set; they run only when the client confirms.
+bool NeedsConfirmation(Operation operation);
+// Operations that take a scene number.
+bool TakesScene(Operation operation);
+
+}  // namespace orvex::api
+
+Q_DECLARE_METATYPE(orvex::api::Value)
+Q_DECLARE_METATYPE(orvex::api::Origin)
+Q_DECLARE_METATYPE(orvex::api::LinkState)

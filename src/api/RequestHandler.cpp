@@ -1,0 +1,264 @@
+#include "api/RequestHandler.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include "api/Values.h"
+
+namespace orvex::api {
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kOp = QStringLiteral("op");
+
+Failure fail(ErrorCode code, const QString& message) {
+    return Failure{code, message};
+}
+
+Failure notAllowed(const QString& op, AccessLevel needed) {
+    return fail(ErrorCode::NotAllowed,
+                QStringLiteral("%1 needs the %2 level")
+                    .arg(op, needed == AccessLevel::Control ? QStringLiteral("control")
+                                                            : QStringLiteral("observe")));
+}
+
+}  // namespace
+
+std::variant<Request, RejectedRequest> ParseRequest(const QByteArray& message) {
+    if (message.size() > kMaxMessageBytes)
+        return RejectedRequest{
+            QJsonValue::Null,
+            fail(ErrorCode::TooLarge,
+                 QStringLiteral("a request holds at most %1 bytes").arg(kMaxMessageBytes))};
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(message, &error);
+    if (error.error != QJsonParseError::NoError)
+        return RejectedRequest{
+            QJsonValue::Null, fail(ErrorCode::Malformed, QStringLiteral("not JSON: %1 at offset %2")
+                                                             .arg(error.errorString())
+                                                             .arg(error.offset))};
+    if (!doc.isObject())
+        return RejectedRequest{
+            QJsonValue::Null,
+            fail(ErrorCode::Malformed, QStringLiteral("a request is a JSON object"))};
+    Request r;
+    r.body = doc.object();
+    const QJsonValue id = r.body.value(kId);
+    if (id.isString() || id.isDouble())
+        r.id = id;
+    else if (!id.isUndefined() && !id.isNull())
+        return RejectedRequest{
+            QJsonValue::Null,
+            fail(ErrorCode::Malformed, QStringLiteral("\"id\" is a number or a string"))};
+    const QJsonValue op = r.body.value(kOp);
+    if (!op.isString())
+        return RejectedRequest{r.id,
+                               fail(ErrorCode::Malformed, QStringLiteral("\"op\" is missing"))};
+    r.op = op.toString();
+    return r;
+}
+
+QJsonObject ErrorReply(const QJsonValue& id, const Failure& failure) {
+    return QJsonObject{{kId, id}, {QStringLiteral("error"), FailureToJson(failure)}};
+}
+
+QJsonObject ResultReply(const QJsonValue& id, const QJsonObject& result) {
+    return QJsonObject{{kId, id}, {QStringLiteral("result"), result}};
+}
+
+void RequestHandler::loadCatalogue() {
+    catalogue_ = backend_.catalogue();
+    index_.clear();
+    for (int i = 0; i < catalogue_.size(); ++i)
+        index_.insert(catalogue_[i].name, i);
+    catalogueValid_ = true;
+}
+
+const ParameterInfo* RequestHandler::find(const QString& name) {
+    if (!catalogueValid_)
+        loadCatalogue();
+    const auto it = index_.constFind(name);
+    return it == index_.constEnd() ? nullptr : &catalogue_[*it];
+}
+
+QJsonObject RequestHandler::execute(const Request& r, ClientState& client) {
+    const bool observe = client.level >= AccessLevel::Observe;
+    const bool control = client.level >= AccessLevel::Control;
+    if (r.op == QLatin1String("list"))
+        return observe ? list(r) : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
+    if (r.op == QLatin1String("get"))
+        return observe ? get(r) : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
+    if (r.op == QLatin1String("subscribe") || r.op == QLatin1String("unsubscribe")) {
+        if (!observe)
+            return ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
+        client.subscribed = r.op == QLatin1String("subscribe");
+        QJsonObject result{{QStringLiteral("subscribed"), client.subscribed}};
+        if (client.subscribed)
+            result.insert(QStringLiteral("link"), LinkStateToJson(backend_.linkState()));
+        return ResultReply(r.id, result);
+    }
+    if (r.op == QLatin1String("set"))
+        return control ? set(r) : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Control));
+    if (const std::optional<Operation> op = OperationFromName(r.op))
+        return control ? operation(r, *op)
+                       : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Control));
+    return ErrorReply(r.id, fail(ErrorCode::UnknownOperation,
+                                 QStringLiteral("no operation \"%1\"").arg(r.op.left(64))));
+}
+
+std::variant<int, Failure> RequestHandler::cameraOf(const QJsonObject& body) const {
+    const QJsonValue v = body.value(QStringLiteral("camera"));
+    if (v.isUndefined() || v.isNull())
+        return backend_.currentCamera();
+    const std::optional<int> number = v.isDouble() ? WholeNumber(v.toDouble()) : std::nullopt;
+    if (!number)
+        return fail(ErrorCode::WrongType, QStringLiteral("\"camera\" is an integer"));
+    const int camera = *number;
+    if (camera < 0 || camera >= kCameraCount)
+        return fail(ErrorCode::OutOfRange,
+                    QStringLiteral("\"camera\" is 0 to %1").arg(kCameraCount - 1));
+    return camera;
+}
+
+QJsonObject RequestHandler::list(const Request& r) {
+    loadCatalogue();
+    QJsonArray parameters;
+    for (const auto& p : catalogue_)
+        parameters.append(ParameterToJson(p));
+    QJsonArray operations;
+    for (const Operation op : AllOperations())
+        operations.append(QJsonObject{{QStringLiteral("name"), OperationName(op)},
+                                      {QStringLiteral("confirm"), NeedsConfirmation(op)},
+                                      {QStringLiteral("scene"), TakesScene(op)}});
+    return ResultReply(r.id, {{QStringLiteral("parameters"), parameters},
+                              {QStringLiteral("operations"), operations},
+                              {QStringLiteral("currentCamera"), backend_.currentCamera()}});
+}
+
+QJsonObject RequestHandler::get(const Request& r) {
+    const auto camera = cameraOf(r.body);
+    if (const Failure* f = std::get_if<Failure>(&camera))
+        return ErrorReply(r.id, *f);
+    if (!catalogueValid_)
+        loadCatalogue();
+    QStringList names;
+    const QJsonValue wanted = r.body.value(QStringLiteral("names"));
+    if (wanted.isUndefined() || wanted.isNull()) {
+        for (const auto& p : catalogue_)
+            names << p.name;
+    } else if (wanted.isArray()) {
+        for (const QJsonValue n : wanted.toArray()) {
+            if (!n.isString())
+                return ErrorReply(r.id, fail(ErrorCode::Malformed,
+                                             QStringLiteral("\"names\" is a list of strings")));
+            if (!find(n.toString()))
+                return ErrorReply(
+                    r.id, fail(ErrorCode::UnknownParameter,
+                               QStringLiteral("no parameter \"%1\"").arg(n.toString().left(64))));
+            names << n.toString();
+        }
+    } else {
+        return ErrorReply(
+            r.id, fail(ErrorCode::Malformed, QStringLiteral("\"names\" is a list of strings")));
+    }
+    const QMap<QString, Value> values = backend_.get(std::get<int>(camera), names);
+    QJsonObject out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (const ParameterInfo* p = find(it.key()))
+            out.insert(it.key(), ValueToJson(*p, it.value()));
+    return ResultReply(
+        r.id, {{QStringLiteral("camera"), std::get<int>(camera)}, {QStringLiteral("values"), out}});
+}
+
+QJsonObject RequestHandler::set(const Request& r) {
+    const auto camera = cameraOf(r.body);
+    if (const Failure* f = std::get_if<Failure>(&camera))
+        return ErrorReply(r.id, *f);
+    const QJsonValue given = r.body.value(QStringLiteral("values"));
+    if (!given.isObject() || given.toObject().isEmpty())
+        return ErrorReply(r.id, fail(ErrorCode::Malformed,
+                                     QStringLiteral("\"values\" is an object of name: value")));
+    // All or nothing: every value is checked before any goes to the panel.
+    QMap<QString, Value> values;
+    const QJsonObject object = given.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const ParameterInfo* p = find(it.key());
+        if (!p)
+            return ErrorReply(r.id,
+                              fail(ErrorCode::UnknownParameter,
+                                   QStringLiteral("no parameter \"%1\"").arg(it.key().left(64))));
+        if (!p->available)
+            return ErrorReply(
+                r.id, fail(ErrorCode::NotAvailable,
+                           QStringLiteral("%1 does not apply in this control mode").arg(p->name)));
+        auto v = ValueFromJson(*p, it.value());
+        if (const Failure* f = std::get_if<Failure>(&v))
+            return ErrorReply(r.id, *f);
+        values.insert(p->name, std::get<Value>(v));
+    }
+    const QMap<QString, Failure> failed = backend_.set(std::get<int>(camera), values);
+    if (!failed.isEmpty()) {
+        QJsonObject details;
+        for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+            details.insert(it.key(), FailureToJson(it.value()));
+        QJsonObject reply = ErrorReply(r.id, failed.first());
+        QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+        error.insert(QStringLiteral("details"), details);
+        reply.insert(QStringLiteral("error"), error);
+        return reply;
+    }
+    return ResultReply(r.id,
+                       {{QStringLiteral("camera"), std::get<int>(camera)},
+                        {QStringLiteral("applied"), QJsonArray::fromStringList(values.keys())}});
+}
+
+QJsonObject RequestHandler::operation(const Request& r, Operation op) {
+    const auto camera = cameraOf(r.body);
+    if (const Failure* f = std::get_if<Failure>(&camera))
+        return ErrorReply(r.id, *f);
+    OperationRequest request{op, std::get<int>(camera), 0};
+    if (TakesScene(op)) {
+        const QJsonValue scene = r.body.value(QStringLiteral("scene"));
+        const std::optional<int> number =
+            scene.isDouble() ? WholeNumber(scene.toDouble()) : std::nullopt;
+        if (!number)
+            return ErrorReply(r.id, fail(ErrorCode::WrongType,
+                                         QStringLiteral("%1 needs \"scene\": 1 to 4").arg(r.op)));
+        request.scene = *number;
+        if (request.scene < 1 || request.scene > 4)
+            return ErrorReply(r.id,
+                              fail(ErrorCode::OutOfRange, QStringLiteral("\"scene\" is 1 to 4")));
+    }
+    if (NeedsConfirmation(op) && r.body.value(QStringLiteral("confirm")) != QJsonValue(true))
+        return ErrorReply(r.id,
+                          fail(ErrorCode::NotConfirmed,
+                               QStringLiteral("%1 runs only with \"confirm\": true").arg(r.op)));
+    if (const Outcome o = backend_.run(request))
+        return ErrorReply(r.id, *o);
+    return ResultReply(r.id, {});
+}
+
+QJsonObject RequestHandler::changeEvent(int camera, const QString& name, const Value& value,
+                                        Origin origin) {
+    QJsonValue shown;
+    if (const ParameterInfo* p = find(name))
+        shown = ValueToJson(*p, value);
+    else
+        shown = std::holds_alternative<int>(value) ? QJsonValue(std::get<int>(value))
+                                                   : QJsonValue(std::get<QString>(value));
+    return QJsonObject{{QStringLiteral("event"), QStringLiteral("changed")},
+                       {QStringLiteral("camera"), camera},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("value"), shown},
+                       {QStringLiteral("origin"), OriginName(origin)}};
+}
+
+QJsonObject RequestHandler::linkEvent(const LinkState& state) {
+    QJsonObject o = LinkStateToJson(state);
+    o.insert(QStringLiteral("event"), QStringLiteral("link"));
+    return o;
+}
+
+}  // namespace orvex::api

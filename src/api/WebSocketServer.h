@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "api/AccessTokens.h"
+#include "api/ControlBackend.h"
+#include "api/RequestHandler.h"
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace orvex::api {
+
+constexpr quint16 kDefaultWebSocketPort = 9460;
+
+struct WebSocketOptions {
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = kDefaultWebSocketPort;  // 0: any free port (tests)
+    // Clients on the loopback have the control level without a token. Off on shared machines,
+    // where other users' programs reach the loopback too.
+    bool loopbackTrusted = true;
+    int maxClients = 16;
+    // Sustained rate per client with a burst allowance of the same size: a fader sending a few
+    // hundred values a second stays well inside, a runaway script does not.
+    int messagesPerSecond = 2000;
+    // Failed authentications from one address within the window before it is turned away.
+    int maxAuthFailures = 5;
+    int authFailureWindowMs = 60 * 1000;
+    // A client that reads nothing is dropped before its pushes pile up without end.
+    qint64 maxPendingOutputBytes = 4 * 1024 * 1024;
+};
+
+// The panel's WebSocket endpoint: JSON requests in, one reply each, pushes to subscribers.
+// Every check (origin, token, size, rate, clients) happens before a request reaches the
+// backend; each refusal is a reply with its code, and the panel goes on.
+class WebSocketServer : public QObject {
+    Q_OBJECT
+public:
+    // tokens may be null when the server listens on the loopback only and trusts it.
+    WebSocketServer(ControlBackend& backend, const AccessTokens* tokens, WebSocketOptions options,
+                    QObject* parent = nullptr);
+    ~WebSocketServer() override;
+
+    bool listen(QString* error = nullptr);
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    int clientCount() const { return static_cast<int>(clients_.size()); }
+
+    // Browser pages may drive the panel only from its own origin: http(s) on this server's
+    // port at a loopback name, or at one of this machine's addresses when listening off the
+    // loopback. No Origin header (programs, not browsers) is fine.
+    bool isOwnOrigin(const QString& origin) const;
+
+signals:
+    void clientCountChanged(int count);
+
+private:
+    struct Client;
+
+    void onNewConnection();
+    void onMessage(Client& client, const QString& text);
+    void reply(Client& client, const QJsonObject& message);
+    void push(const QJsonObject& message);
+    void drop(QWebSocket* socket);
+    QJsonObject authenticate(Client& client, const QJsonValue& id, const QString& token);
+    // Remaining milliseconds the address is turned away for, 0 when it is not.
+    qint64 authBlockedFor(const QString& address);
+    void noteAuthFailure(const QString& address);
+
+    ControlBackend& backend_;
+    const AccessTokens* tokens_;
+    WebSocketOptions options_;
+    RequestHandler handler_;
+    std::unique_ptr<QWebSocketServer> server_;
+    QHash<QWebSocket*, std::shared_ptr<Client>> clients_;
+    struct AuthFailures {
+        int count = 0;
+        qint64 since = 0;
+    };
+    QHash<QString, AuthFailures> authFailures_;
+    QElapsedTimer clock_;
+};
+
+}  // namespace orvex::api

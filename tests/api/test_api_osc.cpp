@@ -1,0 +1,320 @@
+// The OSC server against the distribution's oscsend and oscdump as real processes, and a
+// plain UDP socket for what those tools cannot send.
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUdpSocket>
+
+#include "api/OscCodec.h"
+#include "api/OscServer.h"
+#include "support/FakeControlBackend.h"
+
+using namespace orvex;
+using namespace orvex::api;
+
+namespace {
+
+struct Rig {
+    explicit Rig(OscOptions o = {}) {
+        o.address = QHostAddress(QHostAddress::LocalHost);
+        o.port = 0;
+        server = std::make_unique<OscServer>(backend, o);
+        QString error;
+        if (!server->listen(&error))
+            qFatal("%s", qPrintable(error));
+    }
+    // oscsend to the server; its arguments after the address.
+    bool send(const QString& address, const QStringList& typesAndValues = {}) {
+        QProcess p;
+        p.start(QStringLiteral("oscsend"),
+                QStringList{QStringLiteral("127.0.0.1"), QString::number(server->port()), address} +
+                    typesAndValues);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    test::FakeControlBackend backend;
+    std::unique_ptr<OscServer> server;
+};
+
+quint16 freeUdpPort() {
+    QUdpSocket s;
+    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return s.localPort();
+}
+
+// oscdump on a port, line by line ("<time tag> /path types values").
+struct Dump {
+    explicit Dump(quint16 port) {
+        process.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
+        process.waitForStarted(5000);
+        QTest::qWait(200);  // until it is bound
+    }
+    ~Dump() {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    // The next line, without its time tag; empty on time-out.
+    QString next() {
+        (void)QTest::qWaitFor([this] { return process.canReadLine(); }, 5000);
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        return line.section(QLatin1Char(' '), 1);
+    }
+    QProcess process;
+};
+
+// A UDP peer on the loopback that sends raw packets and collects the answers.
+struct Peer {
+    Peer() { socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
+    void send(const QByteArray& packet, quint16 port) {
+        socket.writeDatagram(packet, QHostAddress(QHostAddress::LocalHost), port);
+    }
+    std::optional<OscMessage> answer() {
+        if (!QTest::qWaitFor([this] { return socket.hasPendingDatagrams(); }, 3000))
+            return std::nullopt;
+        const auto messages = DecodeOscPacket(socket.receiveDatagram().data());
+        if (!messages || messages->isEmpty())
+            return std::nullopt;
+        return messages->first();
+    }
+    QUdpSocket socket;
+};
+
+}  // namespace
+
+class TestApiOsc : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void oscsend_setsEveryKind_data();
+    void oscsend_setsEveryKind();
+    void oscsend_operations_runOnOne_notOnZero_data();
+    void oscsend_operations_runOnOne_notOnZero();
+    void oscdump_hearsAnswersAndErrors_data();
+    void oscdump_hearsAnswersAndErrors();
+    void answers_goToTheSendersOwnPort();
+    void bundles_areUnpacked();
+    void garbage_isAnsweredMalformed_andTheServerGoesOn();
+    void sendersOffTheLoopback_needTheAllowList();
+    void untrustedLoopback_dropsUnlistedSenders();
+    void rateLimit_dropsTheFlood_withOneAnswer();
+};
+
+void TestApiOsc::initTestCase() {
+    if (QStandardPaths::findExecutable(QStringLiteral("oscsend")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("oscdump")).isEmpty())
+        QFAIL("oscsend and oscdump (liblo-tools) are needed; scripts/deps.sh installs them");
+}
+
+void TestApiOsc::oscsend_setsEveryKind_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Value>("expected");
+    QTest::newRow("int") << "/orvex/1/paint/red_gain" << QStringList{"i", "40"} << "paint.red_gain"
+                         << Value(40);
+    QTest::newRow("whole float") << "/orvex/1/master/black" << QStringList{"f", "-12.0"}
+                                 << "master.black" << Value(-12);
+    QTest::newRow("choice by name") << "/orvex/1/white_balance/mode" << QStringList{"s", "auto"}
+                                    << "white_balance.mode" << Value(2);
+    QTest::newRow("choice by value")
+        << "/orvex/1/shutter/mode" << QStringList{"i", "7"} << "shutter.mode" << Value(7);
+    QTest::newRow("on as true") << "/orvex/1/lens/close_adjust" << QStringList{"T"}
+                                << "lens.close_adjust" << Value(1);
+    QTest::newRow("on as 1") << "/orvex/1/lens/close_adjust" << QStringList{"i", "1"}
+                             << "lens.close_adjust" << Value(1);
+    QTest::newRow("text") << "/orvex/1/id/title" << QStringList{"s", "CAM 1"} << "id.title"
+                          << Value(QStringLiteral("CAM 1"));
+}
+
+void TestApiOsc::oscsend_setsEveryKind() {
+    QFETCH(QString, address);
+    QFETCH(QStringList, args);
+    QFETCH(QString, name);
+    QFETCH(Value, expected);
+    Rig rig;
+    QVERIFY(rig.send(address, args));
+    QTRY_COMPARE(rig.backend.sets.size(), 1);
+    QCOMPARE(rig.backend.sets[0].camera, 1);
+    QCOMPARE(rig.backend.sets[0].name, name);
+    QCOMPARE(rig.backend.sets[0].value, expected);
+}
+
+void TestApiOsc::oscsend_operations_runOnOne_notOnZero_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("scene");
+    QTest::newRow("block read") << "/orvex/2/block/read" << int(Operation::BlockRead) << 0;
+    QTest::newRow("eeprom") << "/orvex/2/eeprom/store" << int(Operation::EepromStore) << 0;
+    QTest::newRow("auto white") << "/orvex/2/auto/white" << int(Operation::AutoWhite) << 0;
+    QTest::newRow("scene recall 3")
+        << "/orvex/2/scene/recall/3" << int(Operation::SceneRecall) << 3;
+    QTest::newRow("camera select") << "/orvex/2/camera/select" << int(Operation::CameraSelect) << 0;
+}
+
+void TestApiOsc::oscsend_operations_runOnOne_notOnZero() {
+    QFETCH(QString, address);
+    QFETCH(int, operation);
+    QFETCH(int, scene);
+    Rig rig;
+    // A button's release (0) and a bare address do nothing.
+    QVERIFY(rig.send(address, {"i", "0"}));
+    QVERIFY(rig.send(address));
+    QTest::qWait(100);
+    QVERIFY(rig.backend.runs.isEmpty());
+    QVERIFY(rig.send(address, {"i", "1"}));
+    QTRY_COMPARE(rig.backend.runs.size(), 1);
+    QCOMPARE(int(rig.backend.runs[0].operation), operation);
+    QCOMPARE(rig.backend.runs[0].camera, 2);
+    QCOMPARE(rig.backend.runs[0].scene, scene);
+}
+
+void TestApiOsc::oscdump_hearsAnswersAndErrors_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("ask a number") << "/orvex/4/paint/red_gain" << QStringList{}
+                                  << "/orvex/4/paint/red_gain i 33";
+    QTest::newRow("ask a text") << "/orvex/4/id/title" << QStringList{}
+                                << "/orvex/4/id/title s \"NEWS\"";
+    QTest::newRow("out of range") << "/orvex/4/paint/red_gain" << QStringList{"i", "256"}
+                                  << "/orvex/error sss \"out_of_range\"";
+    QTest::newRow("fraction") << "/orvex/4/paint/red_gain" << QStringList{"f", "2.5"}
+                              << "/orvex/error sss \"wrong_type\"";
+    QTest::newRow("text for number")
+        << "/orvex/4/paint/red_gain" << QStringList{"s", "x"} << "/orvex/error sss \"wrong_type\"";
+    QTest::newRow("unknown") << "/orvex/4/paint/blue" << QStringList{"i", "1"}
+                             << "/orvex/error sss \"unknown_parameter\"";
+    QTest::newRow("other prefix") << "/mixer/1/fader" << QStringList{"i", "1"}
+                                  << "/orvex/error sss \"unknown_parameter\"";
+    QTest::newRow("camera 9") << "/orvex/9/paint/red_gain" << QStringList{"i", "1"}
+                              << "/orvex/error sss \"out_of_range\"";
+    QTest::newRow("camera not a number")
+        << "/orvex/one/paint/red_gain" << QStringList{"i", "1"} << "/orvex/error sss \"malformed\"";
+    QTest::newRow("not in this mode") << "/orvex/4/lens/iris_gate" << QStringList{"i", "1"}
+                                      << "/orvex/error sss \"not_available\"";
+    QTest::newRow("two values") << "/orvex/4/paint/red_gain" << QStringList{"ii", "1", "2"}
+                                << "/orvex/error sss \"malformed\"";
+    QTest::newRow("bulk without 1")
+        << "/orvex/4/file/save" << QStringList{} << "/orvex/error sss \"not_confirmed\"";
+    QTest::newRow("scene 5") << "/orvex/4/scene/recall/5" << QStringList{"i", "1"}
+                             << "/orvex/error sss \"out_of_range\"";
+}
+
+void TestApiOsc::oscdump_hearsAnswersAndErrors() {
+    QFETCH(QString, address);
+    QFETCH(QStringList, args);
+    QFETCH(QString, heard);
+    const quint16 dumpPort = freeUdpPort();
+    OscOptions o;
+    o.replyPort = dumpPort;  // oscsend exits at once; answers go to the hub's fixed port
+    Rig rig(o);
+    rig.backend.table[4]["paint.red_gain"] = 33;
+    rig.backend.table[4]["id.title"] = QStringLiteral("NEWS");
+    Dump dump(dumpPort);
+    QVERIFY(rig.send(address, args));
+    const QString line = dump.next();
+    QVERIFY2(line.startsWith(heard), qPrintable(line));
+    QVERIFY(rig.backend.sets.isEmpty());
+    QVERIFY(rig.backend.runs.isEmpty());
+}
+
+void TestApiOsc::answers_goToTheSendersOwnPort() {
+    Rig rig;
+    rig.backend.table[0]["white_balance.mode"] = 1;
+    Peer peer;
+    peer.send(EncodeOscMessage("/orvex/0/white_balance/mode", {}), rig.server->port());
+    const auto answer = peer.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->path, QByteArray("/orvex/0/white_balance/mode"));
+    QCOMPARE(answer->args, QVariantList{1});
+}
+
+void TestApiOsc::bundles_areUnpacked() {
+    Rig rig;
+    auto element = [](const QByteArray& m) {
+        QByteArray size(4, 0);
+        size[3] = char(m.size());
+        return size + m;
+    };
+    const QByteArray inner = QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
+                             element(EncodeOscMessage("/orvex/1/master/black", {-5}));
+    const QByteArray outer = QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
+                             element(EncodeOscMessage("/orvex/1/paint/red_gain", {12})) +
+                             element(inner);
+    Peer peer;
+    peer.send(outer, rig.server->port());
+    QTRY_COMPARE(rig.backend.sets.size(), 2);
+    QCOMPARE(rig.backend.table[1]["paint.red_gain"], Value(12));
+    QCOMPARE(rig.backend.table[1]["master.black"], Value(-5));
+}
+
+void TestApiOsc::garbage_isAnsweredMalformed_andTheServerGoesOn() {
+    Rig rig;
+    Peer peer;
+    const QByteArray packets[] = {
+        QByteArray("hello"),
+        QByteArray("/orvex/1/paint/red_gain\0,i\0\0", 28),  // argument missing
+        QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
+            QByteArray("\0\0\1\0", 4),  // element too long
+        QByteArray(1024, '\xff'),
+    };
+    for (const QByteArray& p : packets) {
+        peer.send(p, rig.server->port());
+        const auto answer = peer.answer();
+        QVERIFY(answer);
+        QCOMPARE(answer->path, QByteArray("/orvex/error"));
+        QCOMPARE(answer->args.value(0).toString(), QString("malformed"));
+    }
+    peer.send(EncodeOscMessage("/orvex/1/paint/red_gain", {7}), rig.server->port());
+    QTRY_COMPARE(rig.backend.sets.size(), 1);
+}
+
+void TestApiOsc::sendersOffTheLoopback_needTheAllowList() {
+    OscOptions o;
+    o.allowList = {QHostAddress(QStringLiteral("192.0.2.7"))};
+    Rig rig(o);
+    QSignalSpy refused(rig.server.get(), &OscServer::refusedSender);
+    const QByteArray set = EncodeOscMessage("/orvex/1/paint/red_gain", {9});
+    // A stranger gets nothing, not even an error: the panel reflects nothing to unknown hosts.
+    QVERIFY(rig.server->handle(set, QHostAddress(QStringLiteral("192.0.2.8")), 9000).isEmpty());
+    QVERIFY(rig.server
+                ->handle(EncodeOscMessage("/orvex/1/paint/blue", {1}),
+                         QHostAddress(QStringLiteral("192.0.2.8")), 9000)
+                .isEmpty());
+    QVERIFY(rig.backend.sets.isEmpty());
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(rig.server->handle(set, QHostAddress(QStringLiteral("192.0.2.7")), 9000).isEmpty());
+    QCOMPARE(rig.backend.sets.size(), 1);
+    // The same address seen through an IPv6 socket.
+    QVERIFY(rig.server->accepts(QHostAddress(QStringLiteral("::ffff:192.0.2.7"))));
+}
+
+void TestApiOsc::untrustedLoopback_dropsUnlistedSenders() {
+    OscOptions o;
+    o.loopbackTrusted = false;
+    Rig rig(o);
+    QVERIFY(rig.send("/orvex/1/paint/red_gain", {"i", "5"}));
+    QTest::qWait(200);
+    QVERIFY(rig.backend.sets.isEmpty());
+}
+
+void TestApiOsc::rateLimit_dropsTheFlood_withOneAnswer() {
+    OscOptions o;
+    o.messagesPerSecond = 10;
+    Rig rig(o);
+    Peer peer;
+    for (int i = 0; i < 50; ++i)
+        peer.send(EncodeOscMessage("/orvex/1/paint/red_gain", {i}), rig.server->port());
+    const auto answer = peer.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->args.value(0).toString(), QString("too_fast"));
+    QTest::qWait(200);
+    QVERIFY2(rig.backend.sets.size() >= 10 && rig.backend.sets.size() < 20,
+             qPrintable(QString::number(rig.backend.sets.size())));
+    QVERIFY(!peer.socket.hasPendingDatagrams());
+}
+
+QTEST_GUILESS_MAIN(TestApiOsc)
+#include "test_api_osc.moc"
