@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -112,13 +113,64 @@ void setColours(QWidget* w, const QColor& background, const QColor& text) {
     w->setAutoFillBackground(true);
 }
 
+namespace {
+
+// A vertical bar drawn with its maximum at the top. Drawing it that way leaves the arrows and
+// the trough acting as on a plain scroll bar (the top arrow subtracts), so while the mouse holds
+// one of them its steps are turned round; keys and the wheel follow the inverted controls.
+class FaderBar : public QScrollBar {
+public:
+    explicit FaderBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setInvertedAppearance(true);
+        setInvertedControls(false);
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            if (mouseHeld_)
+                turnStepRound(action);
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        mouseHeld_ = true;
+        QScrollBar::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QScrollBar::mouseReleaseEvent(e);
+        mouseHeld_ = e->buttons() != Qt::NoButton;
+    }
+
+private:
+    // Runs before the new position becomes the value: value() is still the old one.
+    void turnStepRound(int action) {
+        switch (action) {
+            case SliderSingleStepAdd:
+                setSliderPosition(value() - singleStep());
+                break;
+            case SliderSingleStepSub:
+                setSliderPosition(value() + singleStep());
+                break;
+            case SliderPageStepAdd:
+                setSliderPosition(value() - pageStep());
+                break;
+            case SliderPageStepSub:
+                setSliderPosition(value() + pageStep());
+                break;
+            default:
+                break;
+        }
+    }
+
+    bool mouseHeld_ = false;
+};
+
+}  // namespace
+
 QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    auto* bar = new FaderBar(parent);
     bar->setObjectName(name);
     bar->setRange(low, high);
     bar->setSingleStep(1);
     bar->setPageStep(4);
-    bar->setInvertedAppearance(true);
     bar->setGeometry(geometry);
     return bar;
 }

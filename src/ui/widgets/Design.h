@@ -52,7 +52,9 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRe
                   Qt::Alignment align = Qt::AlignCenter);
 void setColours(QWidget* w, const QColor& background, const QColor& text);
 
-// A vertical value bar with the top as its maximum, as on a fader; arrow step 1, page step 4.
+// A vertical value bar with the top as its maximum, as on a fader: the up arrow, a click above
+// the thumb, the Up and PageUp keys and the wheel turned up all raise it; arrow step 1, page
+// step 4.
 QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry);
 
 // A thin line, as the designs join buttons and mark a bar's middle.
