@@ -1,5 +1,6 @@
 #include "detail/MonitorWindow.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 
 #include "link/Frames.h"
@@ -26,6 +27,10 @@ MonitorWindow::MonitorWindow(const QString& objectName, const QString& caption,
 void MonitorWindow::showBytes(const QByteArray& bytes) {
     label_->setText(MonitorText(bytes));
     label_->repaint();
+}
+
+void MonitorWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
 }
 
 }  // namespace orvex::ui

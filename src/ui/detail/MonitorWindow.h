@@ -18,6 +18,10 @@ public:
     void showBytes(const QByteArray& bytes);
     QLabel* label() const { return label_; }
 
+protected:
+    // The monitors stay open until the program ends: the close box does nothing.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QLabel* label_;
 };

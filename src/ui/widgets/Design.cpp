@@ -1,5 +1,6 @@
 #include "widgets/Design.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,6 +66,15 @@ QIcon programIcon() {
         p.drawEllipse(QPointF(16 + 10 * i, 32), 6, 6);
     }
     return QIcon(pixmap);
+}
+
+void setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("orvex-control"));
+    QApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QApplication::setWindowIcon(programIcon());
+    // The exit question decides when the panel ends, not the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(sansFont(9.75));
 }
 
 void placeWindow(QWidget* window, int left, int top, int width, int height) {

@@ -36,6 +36,11 @@ QFont systemFont(double points);
 // The program icon: a camera with its three colour channels.
 QIcon programIcon();
 
+// What the panel sets on its application object: name, version, icon, standard font. No
+// display name: the window system would append it to every title, and each window and box
+// shows exactly its own caption.
+void setUpApplication();
+
 // Places a top-level window at its designed outer rectangle (twips). The client area is what
 // the window frame leaves, and never smaller than the controls placed in it.
 void placeWindow(QWidget* window, int left, int top, int width, int height);
