@@ -1,15 +1,25 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
+#include "detail/Form2.h"
 #include "detail/Form6.h"
+#include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
+#include "link/Frames.h"
+#include "model/Display.h"
 #include "support/UiRig.h"
 #include "widgets/Design.h"
 #include "widgets/MessageBoxPrompter.h"
+#include "widgets/SSRibbon.h"
 
 using namespace orvex;
 using orvex::test::UiRig;
@@ -20,6 +30,57 @@ namespace {
 QColor shownAt(QWidget* window, QWidget* control, QPoint at) {
     const QImage image = window->grab().toImage();
     return image.pixelColor(control->mapTo(window, at));
+}
+
+// Why a control's text does not show whole in it at its own font, or an empty string.
+QString clipped(QWidget* w) {
+    const QFontMetrics fm(w->font());
+    auto tooNarrow = [&](const QString& text, int needed, int has) {
+        return needed <= has
+                   ? QString()
+                   : QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needed).arg(has);
+    };
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty())
+            return QString();
+        const QRect r = l->contentsRect();
+        if (l->wordWrap()) {
+            const int h = l->heightForWidth(r.width());
+            return h <= r.height() ? QString()
+                                   : QStringLiteral("\"%1\" needs %2 px high, has %3")
+                                         .arg(l->text())
+                                         .arg(h)
+                                         .arg(r.height());
+        }
+        if (fm.tightBoundingRect(l->text()).height() > r.height())
+            return QStringLiteral("\"%1\" is cut at the bottom").arg(l->text());
+        return tooNarrow(l->text(), fm.horizontalAdvance(l->text()), r.width());
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        // The caption sits on the border line, after its indent and padding.
+        return tooNarrow(g->title(), fm.horizontalAdvance(g->title()) + 6, g->width());
+    }
+    if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        const bool radio = qobject_cast<QRadioButton*>(w);
+        const int mark = w->style()->pixelMetric(
+            radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, w);
+        const int gap = w->style()->pixelMetric(
+            radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, nullptr,
+            w);
+        return tooNarrow(b->text(), mark + gap + fm.horizontalAdvance(b->text()), b->width());
+    }
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        return tooNarrow(b->text(), fm.horizontalAdvance(b->text()) + 8, b->width());
+    if (auto* b = qobject_cast<ui::SSRibbon*>(w))
+        return tooNarrow(b->text(), fm.horizontalAdvance(b->text()) + 4, b->width());
+    return QString();
+}
+
+// Whether a control lies inside its window's client area.
+bool insideWindow(QWidget* w) {
+    QWidget* window = w->window();
+    return window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
 }
 
 }  // namespace
@@ -114,6 +175,101 @@ private slots:
         }
         QCOMPARE(shownAt(dialog, dialog, QPoint(dialog->width() - 4, dialog->height() - 4)),
                  QColor(Qt::white));
+    }
+
+    // Every caption of every window, as designed, shows whole at the font it is drawn in.
+    void everyCaption_showsWhole() {
+        UiRig rig;
+        QStringList faults;
+        for (QWidget* window : rig.windows()) {
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (w->window() != window)
+                    continue;  // a control of another window
+                const QString why = clipped(w);
+                if (!why.isEmpty())
+                    faults << window->objectName() + "." + w->objectName() + ": " + why;
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    }
+
+    // And every text the panel puts into a control while it runs.
+    void everyTextShown_showsWhole() {
+        UiRig rig;
+        struct Shown {
+            QWidget* window;
+            QString control;
+            QStringList texts;
+        };
+        QStringList numbers;  // the value bars' labels
+        for (int v : {-128, -88, 127, 0})
+            numbers << PlainNumber(v);
+        QStringList dbs;
+        for (int v = 0; v <= 18; ++v)
+            dbs << FormatDb(v);
+        QStringList lockTexts;
+        for (const char* system : {"NTSC", "PAL"}) {
+            for (int v = -240; v <= 512; ++v)
+                lockTexts << LockScanText(v, QLatin1String(system));
+        }
+        QStringList conditions;
+        for (const char* system : {"NTSC", "PAL"}) {
+            for (const char* port : {"COM1", "COM2", "COM3"}) {
+                for (const char* speed : {"2400", "4800", "9600"}) {
+                    for (const char* mode : {"KMW", "SVW", "PDM"}) {
+                        rig.s.settings.CamSystem = system;
+                        rig.s.settings.ComPort = port;
+                        rig.s.settings.ComSpeed = speed;
+                        rig.s.settings.CtlMode = mode;
+                        conditions << rig.s.ConditionLine();
+                    }
+                }
+            }
+        }
+        // The longest frames: a title write with the multi-camera ID in front, and what one
+        // read of the port may bring.
+        const QString longestSent = MonitorText(QByteArray(22, char(0xDD)));
+        const QString longestRead = MonitorText(QByteArray(kReadChunk, char(0xDD)));
+        QList<Shown> shown = {
+            {rig.main.form7, "Label1", {"AUTO WHITE", "AUTO BLACK", "AUTO SHADING"}},
+            {rig.main.form7, "Label2", ui::Form1::autoMessageTexts()},
+            {rig.main.form5, "Label7", {longestSent}},
+            {rig.main.form8, "Label1", {longestRead}},
+            {rig.main.form2, "LockDsp", lockTexts},
+            {&rig.main, "Condition", conditions},
+            {&rig.main, "AgcLimitDsp", dbs},
+            {&rig.main, "GainMaxDsp", dbs},
+            {&rig.main, "GainHighDsp", dbs},
+            {rig.main.form2, "SpeedDsp", {"-7", "7"}},
+            {rig.main.form2, "PosiHDsp", {"11"}},
+            {rig.main.form4, "ScCvalue", {"3"}},
+        };
+        for (int cam = 1; cam <= 8; ++cam)
+            shown.append({&rig.main, ui::memberName("CamIDdsp", cam), {"WWW", "MMM", "@@@"}});
+        for (const char* name :
+             {"Label6", "Label7", "Label8", "GainRDsp", "GainBDsp", "BlackRDsp", "BlackBDsp"})
+            shown.append({&rig.main, name, numbers});
+        for (const char* name : {"OpenLimitDsp", "CloseLimitDsp"})
+            shown.append({rig.main.form2, name, numbers});
+        for (const char* name : {"ShdRvalue", "ShdGvalue", "ShdBvalue", "HPvalue", "ScFvalue"})
+            shown.append({rig.main.form4, name, numbers});
+
+        QStringList faults;
+        for (const Shown& s : shown) {
+            auto* label = UiRig::find<QLabel>(s.window, s.control);
+            for (const QString& text : s.texts) {
+                if (auto* monitor = qobject_cast<ui::MonitorWindow*>(s.window))
+                    monitor->showBytes(QByteArray::fromHex(text.toLatin1()));
+                else
+                    label->setText(text);
+                const QString why = clipped(label);
+                if (!why.isEmpty())
+                    faults << s.window->objectName() + "." + s.control + ": " + why;
+                else if (!insideWindow(label))
+                    faults << s.window->objectName() + "." + s.control + ": outside its window";
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 };
 

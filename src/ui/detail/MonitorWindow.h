@@ -24,6 +24,8 @@ protected:
 
 private:
     QLabel* label_;
+    int designLabelHeight_ = 0;
+    int designHeight_ = 0;
 };
 
 }  // namespace orvex::ui

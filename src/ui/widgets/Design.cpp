@@ -18,6 +18,24 @@ namespace {
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 18;
 constexpr int kClientMargin = 4;
+constexpr int kSystemPixels = 15;
+// A frame's caption starts after the border's indent and padding.
+constexpr int kCaptionIndent = 6;
+// The smallest caption size: the 8.25 pt the designs use for frame captions elsewhere.
+constexpr int kSmallestCaptionPixels = 11;
+
+// The same font with every attribute set, so that a parent's font no longer reaches it.
+QFont fixedCopy(const QFont& font) {
+    QFont f(font.family());
+    f.setStyleHint(font.styleHint());
+    f.setPixelSize(font.pixelSize());
+    f.setBold(font.bold());
+    return f;
+}
+
+bool captionFits(const QGroupBox* frame, const QFont& font) {
+    return QFontMetrics(font).horizontalAdvance(frame->title()) + kCaptionIndent <= frame->width();
+}
 
 QFont sized(const QString& family, double points, bool bold) {
     QFont f(family);
@@ -46,7 +64,12 @@ QFont arialFont(double points) {
     return sized(QStringLiteral("Liberation Sans"), points, false);
 }
 QFont systemFont(double points) {
-    return sized(QStringLiteral("Liberation Sans"), points, true);
+    // The System face is no larger than its one size, a 16-pixel cell about 7 pixels wide on
+    // average, whatever a design asks for: a bold sans at 15 pixels has those metrics. Scaled
+    // to 13.5 pt it would be a fifth wider and cut the message texts.
+    QFont f = sized(QStringLiteral("Liberation Sans"), points, true);
+    f.setPixelSize(qMin(f.pixelSize(), kSystemPixels));
+    return f;
 }
 
 QIcon programIcon() {
@@ -75,6 +98,20 @@ void setUpApplication() {
     // The exit question decides when the panel ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(sansFont(9.75));
+}
+
+void fitCaptions(QWidget* window) {
+    for (QGroupBox* frame : window->findChildren<QGroupBox*>()) {
+        if (frame->window() != window || captionFits(frame, frame->font()))
+            continue;
+        // The contents keep the frame's font; only the caption gets smaller.
+        for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->setFont(fixedCopy(child->font()));
+        QFont f = fixedCopy(frame->font());
+        while (!captionFits(frame, f) && f.pixelSize() > kSmallestCaptionPixels)
+            f.setPixelSize(f.pixelSize() - 1);
+        frame->setFont(f);
+    }
 }
 
 void placeWindow(QWidget* window, int left, int top, int width, int height) {
