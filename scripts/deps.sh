@@ -7,6 +7,8 @@ orvex_packages=(
     qt6-base-dev qt6-serialport-dev
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
     fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
+    # a private X server and its inspectors: the test of the titles the window system receives
+    xvfb x11-utils
 )
 
 orvex_install_packages() {
