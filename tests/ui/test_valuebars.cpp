@@ -200,6 +200,27 @@ private slots:
         QVERIFY(b->value() > 3);
     }
 
+    // Held in the trough above the thumb, the bar pages upwards until the thumb is under the
+    // mouse, and stays there.
+    void holdingTheTroughAboveTheThumb_pagesUpToTheMouse() {
+        BarRig rig;
+        QScrollBar* b = rig.bar(1, "VScroll3");
+        b->setValue(100);
+        const QRect trough = partOf(b, QStyle::SC_ScrollBarSubPage);
+        const QPoint at(trough.center().x(), trough.bottom() - 24);  // some 80 settings up
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(2500);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY2(b->value() > 150, qPrintable(QString::number(b->value())));
+        const QRect thumb = partOf(b, QStyle::SC_ScrollBarSlider);
+        QVERIFY2(qAbs(thumb.center().y() - at.y()) <= thumb.height(),
+                 qPrintable(QStringLiteral("thumb %1..%2, mouse %3")
+                                .arg(thumb.top())
+                                .arg(thumb.bottom())
+                                .arg(at.y())));
+        QCOMPARE(int(rig.cam(Cam::VarShutter)), b->value());
+    }
+
     // 0 and 1 are no lock-scan settings: whatever moves the bar steps over them.
     void lockScan_stepsOverZeroAndOne_data() {
         QTest::addColumn<int>("from");
