@@ -9,6 +9,8 @@ orvex_packages=(
     qt6-websockets-dev liblo-dev liblo-tools
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
     fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
+    # a private X server and its inspectors: the test of the titles the window system receives
+    xvfb x11-utils
 )
 
 orvex_install_packages() {

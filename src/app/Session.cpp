@@ -51,12 +51,14 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     link.setPort(port_.get());
     link.setTargetProvider([this] { return frameTarget(); });
     port_->setLostHandler([this] { onPortLost(); });
+    port_->setWriteErrorHandler([this] { link.ShowErrorWord(); });
     reopenTimer_.setInterval(kReopenMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { tryReopen(); });
 }
 
 Session::~Session() {
     port_->setLostHandler(nullptr);
+    port_->setWriteErrorHandler(nullptr);
 }
 
 QString Session::filePath(const QString& name) const {

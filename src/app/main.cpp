@@ -41,13 +41,7 @@ int main(int argc, char** argv) {
     orvex::reportUnreachableDisplay();
     QApplication app(argc, argv);
     orvex::restoreMessageHandler();
-    QApplication::setApplicationName(QStringLiteral("orvex-control"));
-    QApplication::setApplicationDisplayName(orvex::AppTitle());
-    QApplication::setApplicationVersion(QStringLiteral("0.05"));
-    QApplication::setWindowIcon(orvex::ui::programIcon());
-    // The exit question decides when the panel ends, not the last window.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setFont(orvex::ui::sansFont(9.75));
+    orvex::ui::setUpApplication();
 
     auto prompter = std::make_unique<orvex::ui::MessageBoxPrompter>();
     orvex::ui::MessageBoxPrompter* boxes = prompter.get();

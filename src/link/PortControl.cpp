@@ -38,10 +38,11 @@ void PortControl::OpenPort(const QString& comPort, const QString& comSpeed) {
     const int r = port_.open(comPort, kRxQueueBytes, kTxQueueBytes);
     if (r >= 0) {
         CommId = r;
-        if (port_.flush(0) < 0)
-            showOpenError(IE_NOPEN);
-        if (port_.flush(1) < 0)
-            showOpenError(IE_NOPEN);
+        for (int queue : {0, 1}) {
+            const int f = port_.flush(queue);
+            if (f < 0)
+                showOpenError(f);
+        }
     } else {
         showOpenError(r);
     }

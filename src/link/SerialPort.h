@@ -38,15 +38,25 @@ public:
 
     // Called once when an open port fails under the panel (device unplugged).
     void setLostHandler(std::function<void()> handler) { lostHandler_ = std::move(handler); }
+    // Called when the line reports a write failure after write() had returned (the bytes were
+    // only buffered then); the failure is in the error word.
+    void setWriteErrorHandler(std::function<void()> handler) {
+        writeErrorHandler_ = std::move(handler);
+    }
 
 protected:
     void reportLost() {
         if (lostHandler_)
             lostHandler_();
     }
+    void reportWriteError() {
+        if (writeErrorHandler_)
+            writeErrorHandler_();
+    }
 
 private:
     std::function<void()> lostHandler_;
+    std::function<void()> writeErrorHandler_;
 };
 
 }  // namespace orvex

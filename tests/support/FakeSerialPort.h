@@ -74,6 +74,11 @@ public:
     void feed(const QByteArray& chunk) { chunks << chunk; }
     void feedReadError() { chunks << readErrorMarker(); }
     void setOpen(bool open) { open_ = open; }
+    // A write failure the line reports after write() returned.
+    void failAfterWrite(quint16 word) {
+        errorWord |= word;
+        reportWriteError();
+    }
     void loseDevice() {
         open_ = false;
         reportLost();

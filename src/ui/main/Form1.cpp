@@ -95,6 +95,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     connect(&s_, &Session::linkStateChanged, this, &Form1::ShowCondition);
 
     connectHandlers();
+    fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
 }
 
@@ -115,18 +116,19 @@ void Form1::buildControls() {
     const QFont small = sansFont(8.25);
 
     // Camera number: the multi-camera unit's eight cameras and their IDs.
-    CamNoFrm = makeFrame(c, "CamNoFrm", "CAMERA NO", QRect(4, 2, 300, 62), big);
+    // Wide enough for any three-character ID in every one of the eight cells.
+    CamNoFrm = makeFrame(c, "CamNoFrm", "CAMERA NO", QRect(4, 2, 388, 62), big);
     makeLabel(CamNoFrm, memberName("Label9", 0), "NO", QRect(6, 18, 22, 20));
     makeLabel(CamNoFrm, memberName("Label9", 1), "I D", QRect(6, 40, 22, 16));
     for (int n = 1; n <= 8; ++n) {
-        const int x = 32 + (n - 1) * 33;
-        auto* b = button(CamNoFrm, "", "", QRect(x, 16, 30, 22));
+        const int x = 32 + (n - 1) * 44;
+        auto* b = button(CamNoFrm, "", "", QRect(x, 16, 42, 22));
         b->setObjectName(memberName("CamSel", n));
         b->setText(QString::number(n));
         b->setFont(sansFont(12));
         CamSel.add(n, b);
         auto* id =
-            makeLabel(CamNoFrm, memberName("CamIDdsp", n), n >= 3 ? " " : "", QRect(x, 40, 30, 17));
+            makeLabel(CamNoFrm, memberName("CamIDdsp", n), n >= 3 ? " " : "", QRect(x, 40, 42, 17));
         id->setFrameShape(QFrame::Box);
         QPalette p = id->palette();
         p.setColor(QPalette::Active, QPalette::WindowText, bgr(0x0000FF));
@@ -137,7 +139,7 @@ void Form1::buildControls() {
         CamIDdsp.add(n, id);
     }
 
-    Condition = makeLabel(c, "Condition", "CONDITION", QRect(308, 4, 315, 16),
+    Condition = makeLabel(c, "Condition", "CONDITION", QRect(396, 4, 227, 16),
                           Qt::AlignRight | Qt::AlignVCenter);
     Condition->setFont(small);
 

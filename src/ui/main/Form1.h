@@ -91,6 +91,8 @@ public:
     void AutoBlack_Click();
     void AutoShad_Click();
     void ShowAutoResult(const QString& operation, const QString& code) override;
+    // Every text the message window's second line can show for the automatic set-up.
+    static QStringList autoMessageTexts();
 
     // Scene memory.
     void LoadScene_Click(int Index);
