@@ -27,6 +27,7 @@ class Form3;
 class Form4;
 class Form6;
 class Form7;
+class PreferencesDialog;
 class MonitorWindow;
 class SpinButton;
 
@@ -104,6 +105,7 @@ public:
     void MemorySet_Click();
     void Setup_Click();
     void Help_Click();
+    void showPreferences();
 
     // Answers of the camera.
     void DecodeSwitchReply(const QString& group, const QString& address,
@@ -132,6 +134,7 @@ public:
         *SceneStore;
     QMenu *Filie, *CameraFile;
     QAction *Load, *Save, *END, *BlockRead, *BlockWrite, *MemorySet, *Setup, *Help;
+    QAction* preferencesItem;
 
     // The other windows, created with this one and only hidden, never destroyed.
     Form2* form2;
@@ -141,6 +144,7 @@ public:
     Form6* form6;
     Form7* form7;
     MonitorWindow* form8;
+    PreferencesDialog* preferencesDialog;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

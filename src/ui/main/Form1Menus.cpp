@@ -3,6 +3,7 @@
 
 #include "app/Session.h"
 #include "detail/Form6.h"
+#include "detail/PreferencesDialog.h"
 #include "link/Catalogue.h"
 #include "main/Form1.h"
 
@@ -54,6 +55,10 @@ void Form1::Setup_Click() {
     form6->show();
     form6->raise();
     form6->activateWindow();
+}
+
+void Form1::showPreferences() {
+    preferencesDialog->open();
 }
 
 void Form1::Help_Click() {
