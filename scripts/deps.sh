@@ -5,6 +5,8 @@
 orvex_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev
+    # the network-line tests put the distribution's ser2net in front of the camera simulator
+    ser2net
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
     fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
 )
