@@ -309,6 +309,32 @@ private slots:
         QVERIFY(w.port.failureDetail().contains("closed the connection"));
     }
 
+    // In the panel the refusal is one box among the fixed texts, the reason on its own line.
+    void refusedOption_inTheSession_isOneBoxWithTheReason() {
+        TcpPeer peer;
+        QVERIFY(peer.listen());
+        peer.onConnect = [&] { peer.send(hex("fffe2c")); };
+        auto* prompter = new ScriptedPrompter;
+        Session s{std::make_unique<LinePort>(), std::unique_ptr<Prompter>(prompter)};
+        Preferences prefs;
+        prefs.networkLine = lineTo("rfc2217", peer.port());
+        s.setPreferences(prefs);
+        s.OpenPort();
+        QTRY_VERIFY(!s.offline());
+        QTRY_COMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(prompter->boxes[0].text,
+                 "要求された通信モードをデバイスがサポートしていない\r\n" + prefs.networkLine +
+                     ": the server refused the COM-PORT option (RFC 2217); the line keeps the "
+                     "server's own settings");
+        QCOMPARE(prompter->boxes[0].type, Prompter::Plain);
+        // Setup confirmed: closed and opened again on the same line, and no second box.
+        s.ClosePort();
+        s.OpenPort();
+        QTRY_VERIFY(!s.offline());
+        QTest::qWait(200);
+        QCOMPARE(prompter->boxes.size(), 1);
+    }
+
     // A line set as the preference (or in ORVX_COM1) takes the place of the COM port; losing
     // it is the device-loss case of a local port: one box, the queue held, a new connection
     // every second, the head frame once more when it is back.
