@@ -83,7 +83,9 @@ signals:
 
 private:
     void onPortLost();
+    void onPortOpened();
     void reportLost();
+    void reportFault();
     void updateReopenTimer();
 
     std::unique_ptr<SerialPort> port_;

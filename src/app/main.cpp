@@ -9,7 +9,7 @@
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
-#include "link/QtSerialPort.h"
+#include "link/LinePort.h"
 #include "main/Form1.h"
 #include "widgets/Design.h"
 #include "widgets/MessageBoxPrompter.h"
@@ -45,8 +45,12 @@ int main(int argc, char** argv) {
 
     auto prompter = std::make_unique<orvex::ui::MessageBoxPrompter>();
     orvex::ui::MessageBoxPrompter* boxes = prompter.get();
-    orvex::Session session(std::make_unique<orvex::QtSerialPort>(), std::move(prompter));
-    session.setPreferences(orvex::Preferences::load());
+    orvex::Session session(std::make_unique<orvex::LinePort>(), std::move(prompter));
+    orvex::Preferences prefs = orvex::Preferences::load();
+    // A line from the command line holds for this run; the stored preference stays as it is.
+    if (!line.line.isEmpty())
+        prefs.networkLine = line.line;
+    session.setPreferences(prefs);
     orvex::ui::Form1 main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };

@@ -69,6 +69,7 @@ public:
         return w;
     }
     QString failureDetail() const override { return detail; }
+    void setLineOverride(const QString& line) override { lineOverride = line; }
 
     // Test controls.
     void feed(const QByteArray& chunk) { chunks << chunk; }
@@ -103,6 +104,7 @@ public:
 
     QList<QByteArray> chunks;
     QList<QByteArray> written;
+    QString lineOverride;
     QStringList calls;
     int openResult = 0;
     int closeResult = 0;

@@ -17,6 +17,7 @@
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
 #include "main/StatusNotes.h"
+#include "detail/PreferencesDialog.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
 
@@ -78,6 +79,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     form5 = new MonitorWindow(QStringLiteral("Form5"), QStringLiteral("Send Monitor"),
                               QStringLiteral("Label7"), QRect(195, 7305, 4170, 465), 3975, this);
     form6 = new Form6(s_, *this, this);
+    preferencesDialog = new PreferencesDialog(s_, *this, this);
     form7 = new Form7(this);
     form8 = new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                               QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
@@ -284,6 +286,10 @@ void Form1::buildMenus() {
     Filie->setObjectName(QStringLiteral("Filie"));
     Load = Filie->addAction(QStringLiteral("&Load "));
     Save = Filie->addAction(QStringLiteral("&Save"));
+    // The panel's own preferences, beside the files; Exit stays last.
+    preferencesItem = Filie->addAction(QStringLiteral("&Preferences..."));
+    preferencesItem->setObjectName(QStringLiteral("preferencesItem"));
+    Filie->addSeparator();
     END = Filie->addAction(QStringLiteral("E&xit"));
     CameraFile = bar->addMenu(QStringLiteral("&Camera  "));
     CameraFile->setObjectName(QStringLiteral("CameraFile"));
@@ -350,6 +356,7 @@ void Form1::connectHandlers() {
     connect(MemorySet, &QAction::triggered, this, &Form1::MemorySet_Click);
     connect(Setup, &QAction::triggered, this, &Form1::Setup_Click);
     connect(Help, &QAction::triggered, this, &Form1::Help_Click);
+    connect(preferencesItem, &QAction::triggered, this, &Form1::showPreferences);
 }
 
 bool Form1::sending() const {
