@@ -104,7 +104,7 @@ struct PanelRig {
                                       std::unique_ptr<Prompter>(prompter), dir.path());
         main = std::make_unique<ui::Form1>(*s);
         main->onExit = [] {};
-        QObject::connect(&main->Timer1, &QTimer::timeout, [this] { ++ticks; });
+        QObject::connect(&s->Timer1, &QTimer::timeout, [this] { ++ticks; });
         main->Form_Load();
         // Past the link's start-up wait.
         return waitFor([&] { return s->link.AckWait == -1 && s->link.AnswerWait == -1; }, 3000);

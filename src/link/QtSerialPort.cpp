@@ -66,7 +66,10 @@ constexpr int kProbeMs = 1000;
 QtSerialPort::QtSerialPort() {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
-    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { heardSinceProbe_ = true; });
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        heardSinceProbe_ = true;
+        reportReadyRead();
+    });
     probe_.setInterval(kProbeMs);
     QObject::connect(&probe_, &QTimer::timeout, &port_, [this] { probe(); });
 }

@@ -38,15 +38,24 @@ public:
 
     // Called once when an open port fails under the panel (device unplugged).
     void setLostHandler(std::function<void()> handler) { lostHandler_ = std::move(handler); }
+    // Called whenever new bytes have arrived and read() would return them.
+    void setReadyReadHandler(std::function<void()> handler) {
+        readyReadHandler_ = std::move(handler);
+    }
 
 protected:
     void reportLost() {
         if (lostHandler_)
             lostHandler_();
     }
+    void reportReadyRead() {
+        if (readyReadHandler_)
+            readyReadHandler_();
+    }
 
 private:
     std::function<void()> lostHandler_;
+    std::function<void()> readyReadHandler_;
 };
 
 }  // namespace orvex

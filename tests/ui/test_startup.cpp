@@ -23,11 +23,11 @@ private slots:
         QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
         QCOMPARE(rig.s.SendOnChange, 1);
-        QVERIFY(rig.main.Timer1.isActive());
-        QCOMPARE(rig.main.Timer1.interval(), 40);
-        QVERIFY(rig.main.Timer2.isActive());
-        QCOMPARE(rig.main.Timer2.interval(), 100);
-        QCOMPARE(rig.main.Timer3.interval(), 500);
+        QVERIFY(rig.s.Timer1.isActive());
+        QCOMPARE(rig.s.Timer1.interval(), 40);
+        QVERIFY(rig.s.Timer2.isActive());
+        QCOMPARE(rig.s.Timer2.interval(), 100);
+        QCOMPARE(rig.s.Timer3.interval(), 500);
         QVERIFY(rig.main.BlockRead->isEnabled());
         QVERIFY(rig.s.link.queue().isEmpty());
         QVERIFY(rig.prompter->boxes.isEmpty());
@@ -55,8 +55,8 @@ private slots:
         UiRig rig(ini, false);
         rig.main.Form_Load();
         QCOMPARE(rig.main.Condition->text(), condition);
-        QCOMPARE(rig.main.Timer2.isActive(), timeouts);
-        QCOMPARE(rig.main.Timer3.isActive(), timeouts);
+        QCOMPARE(rig.s.Timer2.isActive(), timeouts);
+        QCOMPARE(rig.s.Timer3.isActive(), timeouts);
         QCOMPARE(rig.main.BlockRead->isEnabled(), timeouts);
         QCOMPARE(rig.s.CurCam, curCam);
         rig.stopTimers();
@@ -114,16 +114,16 @@ private slots:
         QCOMPARE(rig.prompter->boxes[0].type, Prompter::Question);
         QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Orvex Control"));
         QVERIFY(rig.port->isOpen());
-        QVERIFY(rig.main.Timer1.isActive());
-        QVERIFY(rig.main.Timer2.isActive());
+        QVERIFY(rig.s.Timer1.isActive());
+        QVERIFY(rig.s.Timer2.isActive());
         QCOMPARE(rig.exits, 0);
 
         rig.main.END->trigger();
         QVERIFY(!rig.port->isOpen());
         QVERIFY(rig.port->calls.contains("dtr off"));
-        QVERIFY(!rig.main.Timer1.isActive());
-        QVERIFY(!rig.main.Timer2.isActive());
-        QVERIFY(!rig.main.Timer3.isActive());
+        QVERIFY(!rig.s.Timer1.isActive());
+        QVERIFY(!rig.s.Timer2.isActive());
+        QVERIFY(!rig.s.Timer3.isActive());
         QCOMPARE(rig.exits, 1);
     }
 
@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(rig.s.CurCam, 1);  // the windows now show camera CamNo
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
         QVERIFY(rig.main.CamNoFrm->isEnabled());
-        QVERIFY(rig.main.Timer1.isActive());
-        QCOMPARE(rig.main.Timer1.interval(), 40);
+        QVERIFY(rig.s.Timer1.isActive());
+        QCOMPARE(rig.s.Timer1.interval(), 40);
         QVERIFY(d.isHidden());
         QCOMPARE(rig.s.link.TxCount(), 1);  // the queue is kept across the restart
     }
