@@ -39,10 +39,11 @@ constexpr int kReadChunk = 64;        // bytes taken from the port per tick
 // stray STX with a large LEN cannot swallow the acknowledgements that follow it.
 constexpr int kStalePartialTicks = 10;
 // Quiet time on the line between the end of one exchange (its ACK, and for a read its answer)
-// and the next frame, when frames are sent as soon as the handshake allows. About two byte
-// times at 9600 baud: the camera's control unit has turned its line round after its last
-// byte, and it costs under a fifth of an 8-byte frame's time on the wire at the fastest speed.
-constexpr int kMinSendGapMs = 2;
+// and the next frame, when frames are sent as soon as the handshake allows: the camera's unit
+// sees the line idle for at least one character time at 9600 baud (1.04 ms) after its own last
+// byte before the next frame starts. Longer would cost the fastest line a sixth of its speed
+// in a block write (2 ms: 1.41 x the wire time instead of 1.25, measured by orvex-bench).
+constexpr int kMinSendGapMs = 1;
 
 // What the link tells its owner, so that an owner that sends as soon as the handshake allows
 // knows when to look again and can start the wait timers in phase with the waits.
