@@ -42,8 +42,9 @@ public:
     // right behind it).
     bool start(int baud, int replyDelayMs = 0) {
         proc_.setProgram(program_);
-        proc_.setArguments({"--pty", "--link", link(), "--state",
-                            QDir(dir_).filePath("camera.state"), "--baud", QString::number(baud),
+        // No state file: rewriting it after every write is the simulator's bookkeeping, not
+        // the camera's time, and would count against the link.
+        proc_.setArguments({"--pty", "--link", link(), "--baud", QString::number(baud),
                             "--reply-delay", QString::number(replyDelayMs), "--log"});
         QObject::connect(&proc_, &QProcess::readyReadStandardError, [this] {
             buffer_ += proc_.readAllStandardError();

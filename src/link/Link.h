@@ -41,8 +41,8 @@ constexpr int kStalePartialTicks = 10;
 // Quiet time on the line between the end of one exchange (its ACK, and for a read its answer)
 // and the next frame, when frames are sent as soon as the handshake allows: the camera's unit
 // sees the line idle for at least one character time at 9600 baud (1.04 ms) after its own last
-// byte before the next frame starts. Longer would cost the fastest line a sixth of its speed
-// in a block write (2 ms: 1.41 x the wire time instead of 1.25, measured by orvex-bench).
+// byte before the next frame starts. Every millisecond more costs a block write at 9600 baud
+// a ninth of an exchange (a frame and its ACK take 9.4 ms on the wire; see orvex-bench).
 constexpr int kMinSendGapMs = 1;
 
 // What the link tells its owner, so that an owner that sends as soon as the handshake allows
