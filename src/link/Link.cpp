@@ -34,9 +34,9 @@ void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) 
     frame.kind = kind;
     frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
     frame.registerKey = mergeWrites_ ? key : QByteArray();
-    if (queue_.replaceTail(frame, headSent_))
-        return;
-    queue_.append(std::move(frame));
+    if (!queue_.replaceTail(frame, headSent_))
+        queue_.append(std::move(frame));
+    notify(events_.frameQueued);
 }
 
 void Link::QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2) {
@@ -128,6 +128,63 @@ void Link::resumeAfterReopen() {
         AnswerWait = -1;
 }
 
+void Link::armAck() {
+    AckWait = kAckWaitTicks;
+    notify(events_.ackWaitArmed);
+}
+
+void Link::armAnswer() {
+    AnswerWait = kAnswerWaitTicks;
+    notify(events_.answerWaitArmed);
+}
+
+bool Link::takeChunk(const QByteArray& chunk) {
+    if (recvMonitor_)
+        recvMonitor_(chunk);
+    if (RxPartial == 1) {
+        RxBuffer.append(chunk);
+    } else {
+        RxBuffer = chunk;
+    }
+    RxPartial = 0;
+    return scanReceived();
+}
+
+void Link::onReadError() {
+    if (AckWait > 0 && !queue_.isEmpty()) {
+        SendFrame(queue_.head().bytes);
+        armAck();
+    }
+    if (AnswerWait > 0)
+        sendByte(NAK);
+}
+
+void Link::agePartial(bool progressed) {
+    if (RxPartial == 0) {
+        partialAge_ = 0;
+    } else if (progressed) {
+        partialAge_ = 1;
+    } else if (++partialAge_ > kStalePartialTicks) {
+        RxBuffer.remove(0, 1);
+        RxPartial = 0;
+        // A later frame start in the same bytes is as old as the one dropped.
+        scanReceived();
+        partialAge_ = RxPartial == 1 ? kStalePartialTicks : 0;
+    }
+}
+
+bool Link::readyToSend() const {
+    return !held_ && online() && form() != FrameForm::OneWay && !queue_.isEmpty() &&
+           AckWait == -1 && AnswerWait == -1;
+}
+
+void Link::sendHead() {
+    if (queue_.isEmpty())
+        return;
+    SendFrame(queue_.head().bytes);
+    armAck();
+}
+
 void Link::Timer1_Timer() {
     if (held_ || !online())
         return;
@@ -145,43 +202,43 @@ void Link::Timer1_Timer() {
     char recvBuf[kReadChunk];
     const int n = port_->read(recvBuf, kReadChunk);
     if (n > 0) {
-        const QByteArray chunk(recvBuf, n);
-        if (recvMonitor_)
-            recvMonitor_(chunk);
-        if (RxPartial == 1) {
-            RxBuffer.append(chunk);
-        } else {
-            RxBuffer = chunk;
-        }
-        RxPartial = 0;
-        progressed = scanReceived();
+        progressed = takeChunk(QByteArray(recvBuf, n));
     } else if (n < 0) {
-        if (AckWait > 0 && !queue_.isEmpty()) {
-            SendFrame(queue_.head().bytes);
-            AckWait = kAckWaitTicks;
-        }
-        if (AnswerWait > 0)
-            sendByte(NAK);
+        onReadError();
     }
-
-    if (RxPartial == 0) {
-        partialAge_ = 0;
-    } else if (progressed) {
-        partialAge_ = 1;
-    } else if (++partialAge_ > kStalePartialTicks) {
-        RxBuffer.remove(0, 1);
-        RxPartial = 0;
-        // A later frame start in the same bytes is as old as the one dropped.
-        scanReceived();
-        partialAge_ = RxPartial == 1 ? kStalePartialTicks : 0;
-    }
+    agePartial(progressed);
 
     if (held_ || !online())
         return;
-    if (!queue_.isEmpty() && AckWait == -1 && AnswerWait == -1) {
-        SendFrame(queue_.head().bytes);
-        AckWait = kAckWaitTicks;
+    if (!queue_.isEmpty() && AckWait == -1 && AnswerWait == -1)
+        sendHead();
+}
+
+void Link::receive() {
+    if (held_ || !online() || form() == FrameForm::OneWay)
+        return;
+    char recvBuf[kReadChunk];
+    while (!held_ && online()) {
+        const int n = port_->read(recvBuf, kReadChunk);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            onReadError();
+            break;
+        }
+        if (takeChunk(QByteArray(recvBuf, n)))
+            progressedSinceTick_ = true;
     }
+}
+
+void Link::housekeeping() {
+    if (held_ || !online() || form() == FrameForm::OneWay)
+        return;
+    receive();
+    if (held_ || !online())
+        return;
+    agePartial(progressedSinceTick_);
+    progressedSinceTick_ = false;
 }
 
 bool Link::scanReceived() {
@@ -200,7 +257,10 @@ bool Link::scanReceived() {
                         AnswerWait = -1;
                         sendByte(ACK);
                     } else {
-                        AnswerWait = kAnswerWaitTicks;
+                        // Refused; only an awaited answer is waited for again. Noise that
+                        // looks like a frame must not hold the queue for the answer wait.
+                        if (AnswerWait > 0)
+                            armAnswer();
                         sendByte(NAK);
                     }
                     continue;
@@ -213,13 +273,13 @@ bool Link::scanReceived() {
             if (AckWait > 0) {
                 AckWait = -1;
                 if (!queue_.isEmpty() && queue_.head().kind == 'R')
-                    AnswerWait = kAnswerWaitTicks;
+                    armAnswer();
                 DropHeadFrame();
             }
         } else if (first == NAK) {
             if (AckWait > 0 && !queue_.isEmpty()) {
                 SendFrame(queue_.head().bytes);
-                AckWait = kAckWaitTicks;
+                armAck();
             }
         }
         RxBuffer.remove(0, 1);
@@ -242,7 +302,7 @@ void Link::Timer2_Timer() {
     });
     AckWait = -1;
     if (!queue_.isEmpty() && queue_.head().kind == 'R')
-        AnswerWait = kAnswerWaitTicks;
+        armAnswer();
     DropHeadFrame();
 }
 
