@@ -613,6 +613,63 @@ private slots:
         QCOMPARE(rig.link.TxCount(), 0);
         QCOMPARE(rig.port.frames().size(), 2);
     }
+
+    // Observers see every step of every exchange, in the order it happens on the line.
+    void exchangeSteps_areReportedInLineOrder() {
+        Rig rig;
+        QStringList steps;
+        const char* names[] = {"queued", "merged", "sent",      "acked", "nakked", "no-ack",
+                               "answer", "bad",    "no-answer", "noise", "stale",  "read-err"};
+        LinkEvents events;
+        events.exchange = [&](const LinkExchange& e) {
+            QString step = QLatin1String(names[e.kind]);
+            if (e.frameKind)
+                step += QStringLiteral(" ") + QLatin1Char(e.frameKind);
+            if (!e.bytes.isEmpty())
+                step += QLatin1Char(' ') + MonitorText(e.bytes).trimmed();
+            steps << step;
+        };
+        rig.link.setEvents(events);
+
+        rig.link.QueueWriteFrame("30", "18", 5, 0);
+        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);  // replaces the unsent tail
+        rig.tick();
+        rig.tick(hex("ff") + kNak);
+        rig.tick(kAck);
+        rig.link.QueueReadFrame("33", "18");
+        for (int i = 0; i < kAckWaitTicks; ++i)
+            rig.link.Timer2_Timer();  // 30/1A is never acknowledged
+        rig.tick();
+        rig.tick(kAck + answer("32 18 05 00") + kAck);
+        const QByteArray bad = answer("32 18 05 00").replace(4, 1, "\x06");
+        rig.tick(bad);
+
+        const QString first = MonitorText(BuildFrame({}, hex("30 18 05 00"))).trimmed();
+        const QString second1 = MonitorText(BuildFrame({}, hex("30 1A 01 00"))).trimmed();
+        const QString second = MonitorText(BuildFrame({}, hex("30 1A 02 00"))).trimmed();
+        const QString read = MonitorText(BuildFrame({}, hex("33 18"))).trimmed();
+        const QString good = MonitorText(answer("32 18 05 00")).trimmed();
+        QCOMPARE(steps, (QStringList{
+                            "queued S " + first,
+                            "queued S " + second1,
+                            "merged S " + second,
+                            "sent S " + first,
+                            "noise FF",
+                            "nakked S " + first,
+                            "sent S " + first,
+                            "acked S " + first,
+                            "sent S " + second,
+                            "queued R " + read,
+                            "no-ack S " + second,
+                            "sent R " + read,
+                            "acked R " + read,
+                            "answer " + good,
+                            "noise 06",
+                            "bad " + MonitorText(bad).trimmed(),
+                        }));
+        QCOMPARE(rig.prompter.texts(), QStringList{"No Acknowledge"});
+    }
 };
 
 QTEST_GUILESS_MAIN(LinkTest)

@@ -88,6 +88,7 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         if (sendsOnCompletion() && Timer3.isActive())
             Timer3.start();
     };
+    events.exchange = [this](const LinkExchange& step) { emit linkExchange(step); };
     link.setEvents(std::move(events));
     connect(this, &Session::preferencesChanged, this, [this] {
         if (!sendsOnCompletion())

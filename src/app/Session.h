@@ -97,6 +97,8 @@ signals:
     void linkStateChanged();
     // New preferences are in force (pacing, network line...).
     void preferencesChanged();
+    // Every step of every exchange on the line, as the link reports it.
+    void linkExchange(const orvex::LinkExchange& step);
 
 private:
     void onPortLost();

@@ -34,8 +34,13 @@ void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) 
     frame.kind = kind;
     frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
     frame.registerKey = mergeWrites_ ? key : QByteArray();
-    if (!queue_.replaceTail(frame, headSent_))
+    const QByteArray bytes = frame.bytes;
+    if (queue_.replaceTail(frame, headSent_)) {
+        report(LinkExchange::Merged, bytes, kind);
+    } else {
         queue_.append(std::move(frame));
+        report(LinkExchange::Queued, bytes, kind);
+    }
     notify(events_.frameQueued);
 }
 
@@ -88,7 +93,9 @@ void Link::SendFrame(const QByteArray& frame) {
     if (!port_)
         return;
     headSent_ = true;
-    if (port_->write(frame) < 0)
+    const bool failed = port_->write(frame) < 0;
+    report(LinkExchange::Sent, frame, queue_.isEmpty() ? 0 : queue_.head().kind);
+    if (failed)
         ShowErrorWord();
     if (sendMonitor_)
         sendMonitor_(frame);
@@ -151,6 +158,7 @@ bool Link::takeChunk(const QByteArray& chunk) {
 }
 
 void Link::onReadError() {
+    report(LinkExchange::ReadError, QByteArray());
     if (AckWait > 0 && !queue_.isEmpty()) {
         SendFrame(queue_.head().bytes);
         armAck();
@@ -165,6 +173,7 @@ void Link::agePartial(bool progressed) {
     } else if (progressed) {
         partialAge_ = 1;
     } else if (++partialAge_ > kStalePartialTicks) {
+        report(LinkExchange::StaleStart, RxBuffer.left(1));
         RxBuffer.remove(0, 1);
         RxPartial = 0;
         // A later frame start in the same bytes is as old as the one dropped.
@@ -243,8 +252,16 @@ void Link::housekeeping() {
 
 bool Link::scanReceived() {
     bool progressed = false;
+    QByteArray noise;
     while (!RxBuffer.isEmpty()) {
         const char first = RxBuffer.at(0);
+        if (first != STX && first != ACK && first != NAK) {
+            noise.append(first);
+            RxBuffer.remove(0, 1);
+            progressed = true;
+            continue;
+        }
+        flushNoise(&noise);
         if (first == STX) {
             if (RxBuffer.size() >= 2) {
                 const int length = static_cast<quint8>(RxBuffer.at(1)) + 4;
@@ -253,10 +270,12 @@ bool Link::scanReceived() {
                     RxBuffer.remove(0, length);
                     progressed = true;
                     if (CheckReplyFrame(frame, length) == 0) {
+                        report(LinkExchange::Answered, frame);
                         DecodeReply(frame, length);
                         AnswerWait = -1;
                         sendByte(ACK);
                     } else {
+                        report(LinkExchange::BadAnswer, frame);
                         // Refused; only an awaited answer is waited for again. Noise that
                         // looks like a frame must not hold the queue for the answer wait.
                         if (AnswerWait > 0)
@@ -271,20 +290,27 @@ bool Link::scanReceived() {
         }
         if (first == ACK) {
             if (AckWait > 0) {
+                reportHead(LinkExchange::Acked);
                 AckWait = -1;
                 if (!queue_.isEmpty() && queue_.head().kind == 'R')
                     armAnswer();
                 DropHeadFrame();
+            } else {
+                report(LinkExchange::Noise, QByteArray(1, ACK));
             }
-        } else if (first == NAK) {
+        } else {
             if (AckWait > 0 && !queue_.isEmpty()) {
+                reportHead(LinkExchange::Nakked);
                 SendFrame(queue_.head().bytes);
                 armAck();
+            } else {
+                report(LinkExchange::Noise, QByteArray(1, NAK));
             }
         }
         RxBuffer.remove(0, 1);
         progressed = true;
     }
+    flushNoise(&noise);
     return progressed;
 }
 
@@ -296,6 +322,7 @@ void Link::Timer2_Timer() {
     --AckWait;
     if (AckWait != 0)
         return;
+    reportHead(LinkExchange::AckTimedOut);
     showBox([&] {
         prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
                          QStringLiteral("Acknowledge"));
@@ -314,6 +341,7 @@ void Link::Timer3_Timer() {
     --AnswerWait;
     if (AnswerWait != 0)
         return;
+    report(LinkExchange::AnswerTimedOut, QByteArray());
     showBox([&] {
         prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
                          QStringLiteral("Answer from Camera"));

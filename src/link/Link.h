@@ -45,12 +45,35 @@ constexpr int kStalePartialTicks = 10;
 // a ninth of an exchange (a frame and its ACK take 9.4 ms on the wire; see orvex-bench).
 constexpr int kMinSendGapMs = 1;
 
+// One step of the conversation on the line, for observers such as a traffic log or the
+// confirmed state of the parameters. Frames are given whole, addressing prefix included.
+struct LinkExchange {
+    enum Kind : quint8 {
+        Queued,          // a builder appended a frame to the queue
+        Merged,          // a builder's frame replaced the unsent tail frame (bytes: the new one)
+        Sent,            // a frame went onto the line (again after a NAK or a read error)
+        Acked,           // the head frame's ACK came; it leaves the queue
+        Nakked,          // the camera refused the head frame with NAK; it goes again
+        AckTimedOut,     // no ACK in time ("No Acknowledge"): the head frame is dropped
+        Answered,        // a good answer frame came and was acknowledged
+        BadAnswer,       // a frame that failed its check came and was refused with NAK
+        AnswerTimedOut,  // no answer in time ("No Answer")
+        Noise,           // bytes outside any frame, or an ACK/NAK nothing waited for
+        StaleStart,      // a frame start whose remaining bytes never came was dropped
+        ReadError,       // the port failed a read
+    };
+    Kind kind;
+    QByteArray bytes;
+    char frameKind = 0;  // 'S' or 'R' for a queued frame, 0 otherwise
+};
+
 // What the link tells its owner, so that an owner that sends as soon as the handshake allows
 // knows when to look again and can start the wait timers in phase with the waits.
 struct LinkEvents {
-    std::function<void()> frameQueued;      // a builder appended or refreshed a frame
-    std::function<void()> ackWaitArmed;     // AckWait was set to its full length
-    std::function<void()> answerWaitArmed;  // AnswerWait was set to its full length
+    std::function<void()> frameQueued;                  // a builder appended or refreshed a frame
+    std::function<void()> ackWaitArmed;                 // AckWait was set to its full length
+    std::function<void()> answerWaitArmed;              // AnswerWait was set to its full length
+    std::function<void(const LinkExchange&)> exchange;  // every step of every exchange
 };
 
 // The serial link: transmit queue, the three tick handlers, reply reassembly and dispatch.
@@ -144,6 +167,19 @@ private:
     void agePartial(bool progressed);
     void armAck();
     void armAnswer();
+    void report(LinkExchange::Kind kind, const QByteArray& bytes, char frameKind = 0) {
+        if (events_.exchange)
+            events_.exchange(LinkExchange{kind, bytes, frameKind});
+    }
+    void reportHead(LinkExchange::Kind kind) {
+        if (!queue_.isEmpty())
+            report(kind, queue_.head().bytes, queue_.head().kind);
+    }
+    void flushNoise(QByteArray* noise) {
+        if (!noise->isEmpty())
+            report(LinkExchange::Noise, *noise);
+        noise->clear();
+    }
     void notify(const std::function<void()>& event) {
         if (event)
             event();
