@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ControlMode.h"
+#include "app/ParameterService.h"
 #include "app/Preferences.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
@@ -71,6 +72,8 @@ public:
 
     Link link;
     PortControl portControl;
+    // Every change of a parameter of the current camera goes through it.
+    ParameterService parameters{*this};
 
     // Interval of the reopen attempts while the port is offline.
     static constexpr int kReopenMs = 1000;
