@@ -1,6 +1,7 @@
 // The link against the wire limit: the real panel code and port layer on a pseudo-terminal with
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
 //   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--idle-seconds S]
+// Network lines are measured through the distribution's ser2net on the loopback.
 // Figures are medians over the runs. Needs a Qt platform (offscreen is fine).
 #include <unistd.h>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "BenchRig.h"
+#include "NetworkBench.h"
 #include "app/RegisterTransfer.h"
 #include "widgets/Design.h"
 
@@ -298,6 +300,8 @@ int main(int argc, char** argv) {
             QStringLiteral("(median of %1)").arg(f.adjustMs.size()));
         ok = measureDrag(baud);
     }
+    if (ok)
+        ok = NetworkBench(camsim()).report(9600, runs, median);
     if (ok) {
         std::printf("overload at 9600 baud\n");
         ok = measureOverload(9600);

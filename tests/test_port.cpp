@@ -106,6 +106,26 @@ private slots:
         QVERIFY(port.calls.contains("dtr on"));
     }
 
+    // Each failed flush shows the text of its own code.
+    void openPort_failedFlush_showsItsOwnCode_data() {
+        QTest::addColumn<int>("code");
+        QTest::newRow("hardware") << int(IE_HARDWARE);
+        QTest::newRow("memory") << int(IE_MEMORY);
+        QTest::newRow("not open") << int(IE_NOPEN);
+    }
+    void openPort_failedFlush_showsItsOwnCode() {
+        QFETCH(int, code);
+        test::FakeSerialPort port;
+        test::ScriptedPrompter prompter;
+        port.detail = QStringLiteral("/dev/ttyS0");
+        port.flushResult = code;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM1", "9600");
+        const QString text = OpenErrorText(code) + QStringLiteral("\n/dev/ttyS0");
+        QCOMPARE(prompter.texts(), (QStringList{text, text}));
+        QVERIFY(port.calls.contains("flush 0") && port.calls.contains("flush 1"));
+    }
+
     void openPort_thatFails_isReportedOnce() {
         test::FakeSerialPort port;
         test::ScriptedPrompter prompter;
@@ -239,6 +259,50 @@ private slots:
 
         pc.ClosePort();
         QVERIFY(!port.isOpen());
+        ::close(slave);
+        ::close(master);
+    }
+
+    // Qt reports a write failure after write() returned, when it sends the buffered bytes,
+    // and may repeat it for every write: the panel shows it once, as a failed write's error
+    // word, and again only after bytes went out.
+    void writeErrorAfterWriteReturned_isShownOnce_andAgainAfterBytesWentOut() {
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        qputenv("ORVX_COM1", name);
+        QtSerialPort port;
+        test::ScriptedPrompter prompter;
+        PortControl pc(port, prompter);
+        pc.OpenPort("COM1", "9600");
+        qunsetenv("ORVX_COM1");
+        QVERIFY(port.isOpen());
+        Link link(prompter);
+        link.setPort(&port);
+        port.setWriteErrorHandler([&] { link.ShowErrorWord(); });
+
+        for (int i = 0; i < 1000; ++i)
+            port.onError(QSerialPort::WriteError);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(prompter.boxes.size(), 1);
+        QVERIFY(prompter.boxes[0].text.startsWith(CommErrorText(CE_UNNAMED)));
+        QVERIFY2(prompter.boxes[0].text.contains(QLatin1String(name)),
+                 qPrintable(prompter.boxes[0].text));
+        QCOMPARE(port.takeErrorWord(), quint16(0));  // taken by the box
+
+        // Bytes go out again; a new failure is news.
+        QCOMPARE(port.write(QByteArray("\x06", 1)), 1);
+        const auto arrived = [&] {
+            pollfd p{master, POLLIN, 0};
+            return poll(&p, 1, 0) > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrived(), 2000);
+        QCoreApplication::processEvents();
+        port.onError(QSerialPort::WriteError);
+        QTRY_COMPARE_WITH_TIMEOUT(prompter.boxes.size(), 2, 2000);
+        port.setWriteErrorHandler(nullptr);
+        pc.ClosePort();
         ::close(slave);
         ::close(master);
     }

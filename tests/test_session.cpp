@@ -125,6 +125,17 @@ private slots:
         QVERIFY(rig.session.link.queue().head().bytes.startsWith(frameStart));
     }
 
+    // The port's late report of a failed write reaches the operator as the error word's texts.
+    void writeFailureAfterWriteReturned_isShownAsTheErrorWord() {
+        Rig rig;
+        rig.session.OpenPort();
+        rig.port->detail = "/dev/ttyUSB0: Input/output error";
+        rig.port->failAfterWrite(CE_UNNAMED);
+        QCOMPARE(rig.prompter->texts(),
+                 QStringList{CommErrorText(CE_UNNAMED) + "\n/dev/ttyUSB0: Input/output error"});
+        QCOMPARE(rig.port->errorWord, quint16(0));
+    }
+
     void lostPort_isReportedOnce_heldAndReopenedWithTheSameSettings() {
         Rig rig;
         rig.session.settings.ComSpeed = "4800";

@@ -15,6 +15,10 @@ const char kDescription[] =
     "The ports COM1, COM2 and COM3 are /dev/ttyS0, /dev/ttyS1 and /dev/ttyS2 on Linux;\n"
     "to use another device, set ORVX_COM1, ORVX_COM2 or ORVX_COM3 to its path\n"
     "(a USB serial adapter, a pseudo-terminal). Serial devices need the dialout group.\n"
+    "\n"
+    "A camera behind a serial device server or ser2net is reached as tcp://host:port (raw\n"
+    "bytes) or rfc2217://host:port (the panel sets speed, format and DTR at the far end),\n"
+    "given to --line, to ORVX_COM1..3, or as the network line in File > Preferences.\n"
     "Help on the menu bar opens the manual.";
 
 // The toolkit's own options, which QApplication takes out of the command line later.
@@ -87,6 +91,12 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
                        "the home directory) instead of the current directory."),
         QStringLiteral("dir"));
     parser.addOption(directory);
+    const QCommandLineOption lineOption(
+        QStringLiteral("line"),
+        QStringLiteral("Use this device path or network line (tcp://host:port, "
+                       "rfc2217://host:port) instead of the COM port's device, for this run."),
+        QStringLiteral("line"));
+    parser.addOption(lineOption);
 
     if (!parser.parse(withoutToolkitOptions(arguments))) {
         printError(parser.errorText(), parser);
@@ -111,6 +121,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         return line;
     }
     line.directory = parser.value(directory);
+    line.line = parser.value(lineOption).trimmed();
     return line;
 }
 

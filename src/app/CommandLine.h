@@ -12,6 +12,8 @@ struct CommandLine {
     int exitStatus = -1;
     // The directory to hold ORVX.INI and ORVX.DAT; empty means the current one.
     QString directory;
+    // A device path or network line for this run only, in place of the COM port's device.
+    QString line;
 
     // arguments: the whole command line, program name first. Prints help, version or the
     // error and the usage itself. Options of the toolkit (-platform, -style...) pass through.

@@ -51,12 +51,19 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     link.setPort(port_.get());
     link.setTargetProvider([this] { return frameTarget(); });
     port_->setLostHandler([this] { onPortLost(); });
+    port_->setWriteErrorHandler([this] { link.ShowErrorWord(); });
+    port_->setOpenedHandler([this] { onPortOpened(); });
+    port_->setFaultHandler(
+        [this] { QMetaObject::invokeMethod(this, &Session::reportFault, Qt::QueuedConnection); });
     reopenTimer_.setInterval(kReopenMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { tryReopen(); });
 }
 
 Session::~Session() {
     port_->setLostHandler(nullptr);
+    port_->setWriteErrorHandler(nullptr);
+    port_->setOpenedHandler(nullptr);
+    port_->setFaultHandler(nullptr);
 }
 
 QString Session::filePath(const QString& name) const {
@@ -131,6 +138,7 @@ void Session::setPreferences(const Preferences& prefs) {
     if (prefs == preferences_)
         return;
     preferences_ = prefs;
+    port_->setLineOverride(prefs.networkLine);
     emit preferencesChanged();
 }
 
@@ -195,6 +203,23 @@ void Session::onPortLost() {
     updateReopenTimer();
     QMetaObject::invokeMethod(this, &Session::reportLost, Qt::QueuedConnection);
     emit linkStateChanged();
+}
+
+void Session::onPortOpened() {
+    // A network line connects after OpenPort or a reopen attempt has returned.
+    if (closedOnPurpose_) {
+        port_->close();
+        return;
+    }
+    link.resumeAfterReopen();
+    updateReopenTimer();
+    emit linkStateChanged();
+}
+
+void Session::reportFault() {
+    const quint16 word = port_->takeErrorWord();
+    if (word != 0)
+        ShowCommError(*prompter_, word, port_->failureDetail());
 }
 
 void Session::reportLost() {

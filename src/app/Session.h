@@ -86,7 +86,9 @@ signals:
 
 private:
     void onPortLost();
+    void onPortOpened();
     void reportLost();
+    void reportFault();
     void updateReopenTimer();
 
     std::unique_ptr<SerialPort> port_;

@@ -9,7 +9,7 @@
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
-#include "link/QtSerialPort.h"
+#include "link/LinePort.h"
 #include "main/Form1.h"
 #include "widgets/Design.h"
 #include "widgets/MessageBoxPrompter.h"
@@ -41,18 +41,16 @@ int main(int argc, char** argv) {
     orvex::reportUnreachableDisplay();
     QApplication app(argc, argv);
     orvex::restoreMessageHandler();
-    QApplication::setApplicationName(QStringLiteral("orvex-control"));
-    QApplication::setApplicationDisplayName(orvex::AppTitle());
-    QApplication::setApplicationVersion(QStringLiteral("0.05"));
-    QApplication::setWindowIcon(orvex::ui::programIcon());
-    // The exit question decides when the panel ends, not the last window.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setFont(orvex::ui::sansFont(9.75));
+    orvex::ui::setUpApplication();
 
     auto prompter = std::make_unique<orvex::ui::MessageBoxPrompter>();
     orvex::ui::MessageBoxPrompter* boxes = prompter.get();
-    orvex::Session session(std::make_unique<orvex::QtSerialPort>(), std::move(prompter));
-    session.setPreferences(orvex::Preferences::load());
+    orvex::Session session(std::make_unique<orvex::LinePort>(), std::move(prompter));
+    orvex::Preferences prefs = orvex::Preferences::load();
+    // A line from the command line holds for this run; the stored preference stays as it is.
+    if (!line.line.isEmpty())
+        prefs.networkLine = line.line;
+    session.setPreferences(prefs);
     orvex::ui::Form1 main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };

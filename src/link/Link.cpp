@@ -88,15 +88,20 @@ void Link::SendFrame(const QByteArray& frame) {
     if (!port_)
         return;
     headSent_ = true;
-    if (port_->write(frame) < 0) {
-        const quint16 word = port_->takeErrorWord();
-        if (word != 0) {
-            const QString detail = port_->failureDetail();
-            showBox([&] { ShowCommError(prompter_, word, detail); });
-        }
-    }
+    if (port_->write(frame) < 0)
+        ShowErrorWord();
     if (sendMonitor_)
         sendMonitor_(frame);
+}
+
+void Link::ShowErrorWord() {
+    if (!port_)
+        return;
+    const quint16 word = port_->takeErrorWord();
+    if (word == 0)
+        return;
+    const QString detail = port_->failureDetail();
+    showBox([&] { ShowCommError(prompter_, word, detail); });
 }
 
 void Link::sendByte(char byte) {

@@ -76,6 +76,9 @@ public:
     void Timer3_Timer();
 
     void SendFrame(const QByteArray& frame);
+    // Reads the port's error word and, when it is not zero, shows its texts: after a failed
+    // write, and when the line reports a failure of bytes write() had already taken.
+    void ShowErrorWord();
     void DropHeadFrame();
     static int CheckReplyFrame(const QByteArray& frame, int n);
     void DecodeReply(const QByteArray& frame, int n);

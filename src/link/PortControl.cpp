@@ -38,19 +38,21 @@ void PortControl::OpenPort(const QString& comPort, const QString& comSpeed) {
     const int r = port_.open(comPort, kRxQueueBytes, kTxQueueBytes);
     if (r >= 0) {
         CommId = r;
-        if (port_.flush(0) < 0)
-            showOpenError(IE_NOPEN);
-        if (port_.flush(1) < 0)
-            showOpenError(IE_NOPEN);
+        for (int queue : {0, 1}) {
+            const int f = port_.flush(queue);
+            if (f < 0)
+                showOpenError(f);
+        }
     } else {
         showOpenError(r);
     }
     // After a failed open the configuration steps can only fail again for the same reason;
     // one box says it.
-    configure(comPort, comSpeed, r >= 0);
+    configure(comPort, comSpeed, r >= 0, r >= 0);
 }
 
-bool PortControl::configure(const QString& comPort, const QString& comSpeed, bool report) {
+bool PortControl::configure(const QString& comPort, const QString& comSpeed, bool opened,
+                            bool report) {
     const QString text = LineSettingsText(comPort, comSpeed);
     LineSettings settings;
     if (BuildLineSettings(text, &settings) != 0) {
@@ -58,7 +60,9 @@ bool PortControl::configure(const QString& comPort, const QString& comSpeed, boo
             prompter_.MsgBox(QStringLiteral("通信条件") + text, Prompter::Plain, AppTitle());
         return false;
     }
-    if (!port_.isOpen())
+    // A port still completing its open (a network line connecting) keeps the settings for
+    // when it is there.
+    if (!opened)
         return false;
     int r = port_.setState(settings);
     if (r < 0 && report)
@@ -91,7 +95,7 @@ bool PortControl::Reopen(const QString& comPort, const QString& comSpeed) {
     CommId = r;
     port_.flush(0);
     port_.flush(1);
-    configure(comPort, comSpeed, false);
+    configure(comPort, comSpeed, true, false);
     return port_.isOpen();
 }
 

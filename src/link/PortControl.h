@@ -32,7 +32,7 @@ public:
     int CommId = 0;
 
 private:
-    bool configure(const QString& comPort, const QString& comSpeed, bool report);
+    bool configure(const QString& comPort, const QString& comSpeed, bool opened, bool report);
     void showOpenError(int code);
 
     SerialPort& port_;

@@ -34,7 +34,9 @@
 //   driver refusing its settings)     once a second of
 //                                     silence
 //   WriteError, TimeoutError,         while open             CE_UNNAMED: the unknown-cause text
-//   UnknownError, other                                      with the system's reason
+//   UnknownError, other                                      with the system's reason, shown at
+//                                                            once even when write() had returned
+//                                                            (once, until bytes go out again)
 //
 // Qt 6 no longer reports parity, framing or break conditions, so those bits never arise here.
 // Every box adds the device path and the system's reason on a second line; for a lost device
@@ -68,6 +70,8 @@ QtSerialPort::QtSerialPort() {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
     QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { heardSinceProbe_ = true; });
+    QObject::connect(&port_, &QSerialPort::bytesWritten, &port_,
+                     [this] { writeErrorReported_ = false; });
     probe_.setInterval(kProbeMs);
     QObject::connect(&probe_, &QTimer::timeout, &port_, [this] { probe(); });
 }
@@ -89,6 +93,7 @@ int QtSerialPort::open(const QString& name, int rxQueue, int txQueue) {
         port_.close();
     lost_ = false;
     errorWord_ = 0;
+    writeErrorReported_ = false;
     device_ = ResolveDevice(name);
     port_.setPortName(device_);
     port_.setReadBufferSize(rxQueue);
@@ -256,6 +261,13 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
         default:
             remember(port_.errorString());
             errorWord_ |= CE_UNNAMED;
+            if (!writeErrorReported_) {
+                writeErrorReported_ = true;
+                // Outside the signal: the owner shows a box. A failure of write() itself has
+                // taken the word by then, and the report finds it empty.
+                QMetaObject::invokeMethod(
+                    &port_, [this] { reportWriteError(); }, Qt::QueuedConnection);
+            }
             break;
     }
 }

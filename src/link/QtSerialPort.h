@@ -31,8 +31,11 @@ public:
 
     QString devicePath() const { return device_; }
 
-private:
+    // Where the Qt port's error signal lands (public, so that tests can play the line's
+    // errors).
     void onError(QSerialPort::SerialPortError error);
+
+private:
     void remember(const QString& reason);
     void markLost();
     void probe();
@@ -42,6 +45,9 @@ private:
     QString reason_;
     quint16 errorWord_ = 0;
     bool lost_ = false;
+    // A write failure that arrives after write() returned is reported once; Qt may repeat it
+    // for every buffered write, so the next one is reported only after bytes went out again.
+    bool writeErrorReported_ = false;
     // While the line is silent, a look at the device once a second tells a quiet camera from
     // a device that is gone (some drivers just stop delivering bytes when unplugged).
     QTimer probe_;

@@ -36,17 +36,47 @@ public:
     // second line of an error box ("/dev/ttyUSB0: Permission denied").
     virtual QString failureDetail() const = 0;
 
+    // A line that takes the place of the port name's own device from the next open on: a
+    // device path or a network line ("tcp://host:port"); empty for the name's own device.
+    // Ports that can reach only one kind of line ignore it.
+    virtual void setLineOverride(const QString& line) { Q_UNUSED(line); }
+
     // Called once when an open port fails under the panel (device unplugged).
     void setLostHandler(std::function<void()> handler) { lostHandler_ = std::move(handler); }
+    // Called when the line reports a write failure after write() had returned (the bytes were
+    // only buffered then); the failure is in the error word.
+    void setWriteErrorHandler(std::function<void()> handler) {
+        writeErrorHandler_ = std::move(handler);
+    }
+    // Called when a port whose open() completes later (a network line connecting) is ready.
+    void setOpenedHandler(std::function<void()> handler) { openedHandler_ = std::move(handler); }
+    // Called when a port finds a fault after the call that caused it had returned (a server
+    // refusing the line settings); takeErrorWord() and failureDetail() say what it was.
+    void setFaultHandler(std::function<void()> handler) { faultHandler_ = std::move(handler); }
 
 protected:
     void reportLost() {
         if (lostHandler_)
             lostHandler_();
     }
+    void reportWriteError() {
+        if (writeErrorHandler_)
+            writeErrorHandler_();
+    }
+    void reportOpened() {
+        if (openedHandler_)
+            openedHandler_();
+    }
+    void reportFault() {
+        if (faultHandler_)
+            faultHandler_();
+    }
 
 private:
     std::function<void()> lostHandler_;
+    std::function<void()> writeErrorHandler_;
+    std::function<void()> openedHandler_;
+    std::function<void()> faultHandler_;
 };
 
 }  // namespace orvex

@@ -38,6 +38,10 @@ QString LockScanText(int v, const QString& camSystem) {
     if (v <= 0)
         return numberText(-v) + (pal ? QStringLiteral("/25") : QStringLiteral("/30"));
     const double lines = (pal ? kPalLines : kNtscLines) - v;
+    // Beyond the field the time formula turns negative, which is no shutter time: the text
+    // then says what the setting is, its line count.
+    if (lines < 0)
+        return QStringLiteral("%1 lines").arg(v);
     double t = 1.0 / (lines * (pal ? kPalLine : kNtscLine));
     if (t >= 1000) {
         t = std::floor(t + 0.5);

@@ -69,11 +69,17 @@ public:
         return w;
     }
     QString failureDetail() const override { return detail; }
+    void setLineOverride(const QString& line) override { lineOverride = line; }
 
     // Test controls.
     void feed(const QByteArray& chunk) { chunks << chunk; }
     void feedReadError() { chunks << readErrorMarker(); }
     void setOpen(bool open) { open_ = open; }
+    // A write failure the line reports after write() returned.
+    void failAfterWrite(quint16 word) {
+        errorWord |= word;
+        reportWriteError();
+    }
     void loseDevice() {
         open_ = false;
         reportLost();
@@ -98,6 +104,7 @@ public:
 
     QList<QByteArray> chunks;
     QList<QByteArray> written;
+    QString lineOverride;
     QStringList calls;
     int openResult = 0;
     int closeResult = 0;

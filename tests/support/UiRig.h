@@ -113,6 +113,11 @@ struct UiRig {
         main.RefreshAll();
     }
     qint16& cam(Cam e) { return s.table.at(e, s.CurCam); }
+    // The eight windows of the panel.
+    QList<QWidget*> windows() {
+        return {&main,      main.form2, main.form3, main.form4,
+                main.form5, main.form6, main.form7, main.form8};
+    }
 };
 
 }  // namespace orvex::test

@@ -218,6 +218,22 @@ private slots:
                                << "1/ 50.32";
         QTest::newRow("150 NTSC: one decimal") << 150 << "NTSC"
                                                << "1/ 139.9";
+        // The last settings within the field and the first beyond it, where the time would
+        // be negative.
+        QTest::newRow("262 NTSC: last time") << 262 << "NTSC"
+                                             << "1/ 31469";
+        QTest::newRow("263 NTSC: lines") << 263 << "NTSC"
+                                         << "263 lines";
+        QTest::newRow("300 NTSC: the simulator's") << 300 << "NTSC"
+                                                   << "300 lines";
+        QTest::newRow("512 NTSC: top of the bar") << 512 << "NTSC"
+                                                  << "512 lines";
+        QTest::newRow("312 PAL: last time") << 312 << "PAL"
+                                            << "1/ 31250";
+        QTest::newRow("313 PAL: lines") << 313 << "PAL"
+                                        << "313 lines";
+        QTest::newRow("300 PAL: still a time") << 300 << "PAL"
+                                               << "1/ 1250";
     }
     void lockScanText() {
         QFETCH(int, v);

@@ -122,6 +122,32 @@ private slots:
         QVERIFY(rig.queued().isEmpty());
     }
 
+    // An operator's path: a scene stored in AUTO, recalled while the gamma is OFF, then Set up
+    // confirmed unchanged. The detail window's own refresh must not undo the AUTO rule.
+    void refreshAll_afterTheDetailWindows_keepsGammaOnInAuto() {
+        UiRig rig;
+        rig.click(rig.main.form4, "GammaCont(1)");
+        rig.click(&rig.main, "CamModeSel(1)");
+        rig.click(&rig.main, "SceneStore");
+        rig.click(rig.main.form3, "StoreScene(2)");
+        rig.click(rig.main.form3, "StoreOk");
+        rig.click(&rig.main, "CamModeSel(0)");
+        rig.click(rig.main.form4, "GammaCont(1)");
+        QCOMPARE(int(rig.cam(Cam::GammaSw)), 1);
+        rig.click(&rig.main, "LoadScene(2)");
+        QVERIFY(rig.pressed(rig.main.form4, "GammaCont(0)"));
+        rig.clearQueue();
+        rig.main.Setup->trigger();
+        rig.click(rig.main.form6, "Ok");
+        QVERIFY(rig.pressed(&rig.main, "CamModeSel(1)"));
+        QVERIFY(rig.pressed(rig.main.form4, "GammaCont(0)"));
+        QVERIFY(!rig.main.form4->Frame1->isEnabled());
+        QVERIFY(rig.pressed(&rig.main, "WhiteBalSel(2)"));
+        QVERIFY(rig.pressed(&rig.main, "AgcSel(2)"));
+        QCOMPARE(int(rig.cam(Cam::GammaSw)), 1);  // shown ON, still stored OFF
+        QVERIFY(rig.queued().isEmpty());
+    }
+
     void refreshAll_takesTheSceneIntoTheWorkingSet_andHidesTheEditMark() {
         UiRig rig;
         rig.s.table.at(Scene::RedGain, 0, 1) = 7;

@@ -53,7 +53,7 @@ bool save(QWidget* w, const QString& dir, const QString& name) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setFont(orvex::ui::sansFont(9.75));
+    orvex::ui::setUpApplication();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(out);
 

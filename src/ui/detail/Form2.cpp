@@ -54,6 +54,7 @@ Form2::Form2(Session& session, Form1& main, QWidget* parent)
     styleFrames(this, lightGrey());
     setFont(sansFont(9.75));
     build();
+    fitCaptions(this);
     placeWindow(this, 585, 585, 8430, 6570);
 }
 
@@ -67,7 +68,7 @@ void Form2::build() {
     option(IrisGateFrm, IrisGateSel, "IrisGateSel", 3, "ADJUST", 10, 40);
     option(IrisGateFrm, IrisGateSel, "IrisGateSel", 0, "OFF", 10, 60);
     IrisGateSel(0)->setChecked(true);
-    PositionFrm = makeFrame(IrisGateFrm, "PositionFrm", "POSITION", QRect(6, 82, 112, 98), font);
+    PositionFrm = makeFrame(IrisGateFrm, "PositionFrm", "POSITION", QRect(6, 82, 104, 98), font);
     Label8 = makeLabel(PositionFrm, "Label8", "Horizontal", QRect(6, 16, 70, 16),
                        Qt::AlignLeft | Qt::AlignVCenter);
     PosiHAdj = spin(PositionFrm, "PosiHAdj", Qt::Horizontal, QRect(6, 34, 36, 18));
@@ -76,21 +77,21 @@ void Form2::build() {
                         Qt::AlignLeft | Qt::AlignVCenter);
     PosiVAdj = spin(PositionFrm, "PosiVAdj", Qt::Vertical, QRect(6, 70, 18, 24));
     PosiVDsp = makeLabel(PositionFrm, "PosiVDsp", "4", QRect(30, 74, 28, 18));
-    GateSizeFrm = makeFrame(IrisGateFrm, "GateSizeFrm", "GATE SIZE", QRect(122, 82, 56, 98), hint);
-    GateSizeAdj = spin(GateSizeFrm, "GateSizeAdj", Qt::Vertical, QRect(19, 22, 18, 28));
-    GateSizeDsp = makeLabel(GateSizeFrm, "GateSizeDsp", "1", QRect(14, 56, 28, 18));
+    GateSizeFrm = makeFrame(IrisGateFrm, "GateSizeFrm", "GATE SIZE", QRect(114, 82, 64, 98), hint);
+    GateSizeAdj = spin(GateSizeFrm, "GateSizeAdj", Qt::Vertical, QRect(23, 22, 18, 28));
+    GateSizeDsp = makeLabel(GateSizeFrm, "GateSizeDsp", "1", QRect(18, 56, 28, 18));
     GateSizeDsp->setFont(font);
 
     // ID and title: left column, below.
     IdTitleFrm = makeFrame(this, "IdTitleFrm", "ID TITLE", QRect(6, 194, 184, 212), font);
     IdDspFrm = makeFrame(IdTitleFrm, "IdDspFrm", "ID DSP", QRect(6, 16, 84, 80), font);
-    option(IdDspFrm, IdDspSel, "IdDspSel", 1, "TOP", 6, 16, 74);
-    option(IdDspFrm, IdDspSel, "IdDspSel", 2, "BOTTOM", 6, 36, 74);
-    option(IdDspFrm, IdDspSel, "IdDspSel", 0, "OFF", 6, 56, 74);
+    option(IdDspFrm, IdDspSel, "IdDspSel", 1, "TOP", 6, 16, 76);
+    option(IdDspFrm, IdDspSel, "IdDspSel", 2, "BOTTOM", 6, 36, 76);
+    option(IdDspFrm, IdDspSel, "IdDspSel", 0, "OFF", 6, 56, 76);
     TitleDspFrm = makeFrame(IdTitleFrm, "TitleDspFrm", "TITLE DSP", QRect(94, 16, 84, 80), font);
-    option(TitleDspFrm, TtDspSel, "TtDspSel", 1, "TOP", 6, 16, 74);
-    option(TitleDspFrm, TtDspSel, "TtDspSel", 2, "BOTTOM", 6, 36, 74);
-    option(TitleDspFrm, TtDspSel, "TtDspSel", 0, "OFF", 6, 56, 74);
+    option(TitleDspFrm, TtDspSel, "TtDspSel", 1, "TOP", 6, 16, 76);
+    option(TitleDspFrm, TtDspSel, "TtDspSel", 2, "BOTTOM", 6, 36, 76);
+    option(TitleDspFrm, TtDspSel, "TtDspSel", 0, "OFF", 6, 56, 76);
     IdSetFrm = makeFrame(IdTitleFrm, "IdSetFrm", "ID SET", QRect(6, 98, 172, 54), font);
     Label5 = makeLabel(IdSetFrm, "Label5", "3 CHR max", QRect(90, 2, 76, 14),
                        Qt::AlignRight | Qt::AlignVCenter);
@@ -123,14 +124,14 @@ void Form2::build() {
     OpenLimitFrm = makeFrame(DcTypeFrm, "OpenLimitFrm", "OPEN LIMIT", QRect(4, 78, 78, 248), font);
     OpenAdjChk = new QCheckBox(QStringLiteral("ADJUST"), OpenLimitFrm);
     OpenAdjChk->setObjectName(QStringLiteral("OpenAdjChk"));
-    OpenAdjChk->setGeometry(4, 18, 64, 18);
+    OpenAdjChk->setGeometry(4, 18, 72, 18);
     OpenLimitDsp = makeLabel(OpenLimitFrm, "OpenLimitDsp", "0", QRect(8, 40, 55, 18));
     VScroll1 = valueBar(OpenLimitFrm, "VScroll1", -128, 127, QRect(26, 62, 18, 178));
     CloseLimitFrm =
         makeFrame(DcTypeFrm, "CloseLimitFrm", "CLOSE LIMIT", QRect(86, 78, 78, 248), font);
     CloseAdjChk = new QCheckBox(QStringLiteral("ADJUST"), CloseLimitFrm);
     CloseAdjChk->setObjectName(QStringLiteral("CloseAdjChk"));
-    CloseAdjChk->setGeometry(4, 18, 64, 18);
+    CloseAdjChk->setGeometry(4, 18, 72, 18);
     CloseLimitDsp = makeLabel(CloseLimitFrm, "CloseLimitDsp", "0", QRect(8, 40, 55, 18));
     VScroll2 = valueBar(CloseLimitFrm, "VScroll2", -128, 127, QRect(26, 62, 18, 178));
 

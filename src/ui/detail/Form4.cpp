@@ -130,6 +130,7 @@ Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s
     connect(Spin2, &SpinButton::SpinDown, this, &Form4::Spin2_SpinDown);
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
 
+    fitCaptions(this);
     placeWindow(this, 1500, 2145, 7335, 4125);
 }
 

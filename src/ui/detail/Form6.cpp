@@ -1,5 +1,6 @@
 #include "detail/Form6.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,8 +42,6 @@ Form6::Form6(Session& session, Form1& main, QWidget* parent)
                        twRect(3360, 120, 1455, 1215), font);
     Frame4 = makeFrame(this, QStringLiteral("Frame4"), QStringLiteral("Control Mode"),
                        twRect(240, 1440, 4575, 1455), font);
-    for (QGroupBox* f : {Frame1, Frame2, Frame3})
-        setColours(f, Qt::white, Qt::black);
 
     // Tab order: Serial Port, Speed, Camera, Ok, Chancel, Control Mode.
     option(Frame1, Option1, QStringLiteral("Option1"), 1, QStringLiteral("COM1"),
@@ -73,10 +72,14 @@ Form6::Form6(Session& session, Form1& main, QWidget* parent)
            QStringLiteral("Multi Camera    ( for Pardo  )"), twRect(240, 720, 3735, 270));
     option(Frame4, Option4, QStringLiteral("Option4"), 2,
            QStringLiteral("Special 1 Way   ( for Kemlo )"), twRect(240, 960, 3735, 270));
-    for (OptionArray<QRadioButton>* a : {&Option1, &Option2, &Option3}) {
-        for (QRadioButton* b : a->members())
-            setColours(b, Qt::white, Qt::black);
-    }
+    // The window, the frames Camera, Serial Port and Speed and their options are white; the
+    // Control Mode frame and its options keep the standard background. The window's style
+    // sheet decides over palettes, so the colours are rules of the sheet.
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("#Frame1 QRadioButton, #Frame2 QRadioButton, #Frame3 QRadioButton"
+                                 " { background: white; }"
+                                 "#Frame4, #Frame4 QRadioButton { background: %1; }")
+                      .arg(QApplication::palette().color(QPalette::Window).name()));
     QWidget::setTabOrder(Option1(1), Option1(2));
     QWidget::setTabOrder(Option1(2), Option1(3));
     QWidget::setTabOrder(Option1(3), Option2(4));

@@ -1,5 +1,6 @@
 #include "detail/MonitorWindow.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 
 #include "link/Frames.h"
@@ -20,12 +21,27 @@ MonitorWindow::MonitorWindow(const QString& objectName, const QString& caption,
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(11);
     label_->setFont(mono);
+    // A frame longer than the strip goes on over more lines between the bytes.
+    label_->setWordWrap(true);
     placeWindow(this, designRect.x(), designRect.y(), designRect.width(), designRect.height());
+    designLabelHeight_ = label_->height();
+    designHeight_ = height();
 }
 
 void MonitorWindow::showBytes(const QByteArray& bytes) {
     label_->setText(MonitorText(bytes));
+    // The strip is as designed for the usual frames and grows downwards for a long one, so
+    // every byte stays in sight; it shrinks back with the next short frame.
+    const int lines = qMax(designLabelHeight_, label_->heightForWidth(label_->width()));
+    if (lines != label_->height()) {
+        label_->resize(label_->width(), lines);
+        resize(width(), designHeight_ + lines - designLabelHeight_);
+    }
     label_->repaint();
+}
+
+void MonitorWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
 }
 
 }  // namespace orvex::ui

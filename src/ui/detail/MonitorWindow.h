@@ -18,8 +18,14 @@ public:
     void showBytes(const QByteArray& bytes);
     QLabel* label() const { return label_; }
 
+protected:
+    // The monitors stay open until the program ends: the close box does nothing.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QLabel* label_;
+    int designLabelHeight_ = 0;
+    int designHeight_ = 0;
 };
 
 }  // namespace orvex::ui

@@ -17,6 +17,7 @@
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
 #include "main/StatusNotes.h"
+#include "detail/PreferencesDialog.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
 
@@ -78,6 +79,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     form5 = new MonitorWindow(QStringLiteral("Form5"), QStringLiteral("Send Monitor"),
                               QStringLiteral("Label7"), QRect(195, 7305, 4170, 465), 3975, this);
     form6 = new Form6(s_, *this, this);
+    preferencesDialog = new PreferencesDialog(s_, *this, this);
     form7 = new Form7(this);
     form8 = new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                               QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
@@ -95,6 +97,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     connect(&s_, &Session::linkStateChanged, this, &Form1::ShowCondition);
 
     connectHandlers();
+    fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
 }
 
@@ -115,18 +118,19 @@ void Form1::buildControls() {
     const QFont small = sansFont(8.25);
 
     // Camera number: the multi-camera unit's eight cameras and their IDs.
-    CamNoFrm = makeFrame(c, "CamNoFrm", "CAMERA NO", QRect(4, 2, 300, 62), big);
+    // Wide enough for any three-character ID in every one of the eight cells.
+    CamNoFrm = makeFrame(c, "CamNoFrm", "CAMERA NO", QRect(4, 2, 388, 62), big);
     makeLabel(CamNoFrm, memberName("Label9", 0), "NO", QRect(6, 18, 22, 20));
     makeLabel(CamNoFrm, memberName("Label9", 1), "I D", QRect(6, 40, 22, 16));
     for (int n = 1; n <= 8; ++n) {
-        const int x = 32 + (n - 1) * 33;
-        auto* b = button(CamNoFrm, "", "", QRect(x, 16, 30, 22));
+        const int x = 32 + (n - 1) * 44;
+        auto* b = button(CamNoFrm, "", "", QRect(x, 16, 42, 22));
         b->setObjectName(memberName("CamSel", n));
         b->setText(QString::number(n));
         b->setFont(sansFont(12));
         CamSel.add(n, b);
         auto* id =
-            makeLabel(CamNoFrm, memberName("CamIDdsp", n), n >= 3 ? " " : "", QRect(x, 40, 30, 17));
+            makeLabel(CamNoFrm, memberName("CamIDdsp", n), n >= 3 ? " " : "", QRect(x, 40, 42, 17));
         id->setFrameShape(QFrame::Box);
         QPalette p = id->palette();
         p.setColor(QPalette::Active, QPalette::WindowText, bgr(0x0000FF));
@@ -137,7 +141,7 @@ void Form1::buildControls() {
         CamIDdsp.add(n, id);
     }
 
-    Condition = makeLabel(c, "Condition", "CONDITION", QRect(308, 4, 315, 16),
+    Condition = makeLabel(c, "Condition", "CONDITION", QRect(396, 4, 227, 16),
                           Qt::AlignRight | Qt::AlignVCenter);
     Condition->setFont(small);
 
@@ -282,6 +286,10 @@ void Form1::buildMenus() {
     Filie->setObjectName(QStringLiteral("Filie"));
     Load = Filie->addAction(QStringLiteral("&Load "));
     Save = Filie->addAction(QStringLiteral("&Save"));
+    // The panel's own preferences, beside the files; Exit stays last.
+    preferencesItem = Filie->addAction(QStringLiteral("&Preferences..."));
+    preferencesItem->setObjectName(QStringLiteral("preferencesItem"));
+    Filie->addSeparator();
     END = Filie->addAction(QStringLiteral("E&xit"));
     CameraFile = bar->addMenu(QStringLiteral("&Camera  "));
     CameraFile->setObjectName(QStringLiteral("CameraFile"));
@@ -348,6 +356,7 @@ void Form1::connectHandlers() {
     connect(MemorySet, &QAction::triggered, this, &Form1::MemorySet_Click);
     connect(Setup, &QAction::triggered, this, &Form1::Setup_Click);
     connect(Help, &QAction::triggered, this, &Form1::Help_Click);
+    connect(preferencesItem, &QAction::triggered, this, &Form1::showPreferences);
 }
 
 bool Form1::sending() const {

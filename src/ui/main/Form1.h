@@ -28,6 +28,7 @@ class Form4;
 class Form6;
 class Form7;
 class ManualWindow;
+class PreferencesDialog;
 class MonitorWindow;
 class SpinButton;
 class StatusNotes;
@@ -91,6 +92,8 @@ public:
     void AutoBlack_Click();
     void AutoShad_Click();
     void ShowAutoResult(const QString& operation, const QString& code) override;
+    // Every text the message window's second line can show for the automatic set-up.
+    static QStringList autoMessageTexts();
 
     // Scene memory.
     void LoadScene_Click(int Index);
@@ -106,6 +109,7 @@ public:
     void MemorySet_Click();
     void Setup_Click();
     void Help_Click();
+    void showPreferences();
 
     // Answers of the camera.
     void DecodeSwitchReply(const QString& group, const QString& address,
@@ -134,6 +138,7 @@ public:
         *SceneStore;
     QMenu *Filie, *CameraFile;
     QAction *Load, *Save, *END, *BlockRead, *BlockWrite, *MemorySet, *Setup, *Help;
+    QAction* preferencesItem;
 
     // The other windows, created with this one and only hidden, never destroyed.
     Form2* form2;
@@ -143,6 +148,7 @@ public:
     Form6* form6;
     Form7* form7;
     MonitorWindow* form8;
+    PreferencesDialog* preferencesDialog;
 
     // The status line under the designed window.
     StatusNotes* notes;

@@ -56,6 +56,18 @@ QString lookUp(const Result (&table)[N], const QString& code) {
 
 }  // namespace
 
+QStringList Form1::autoMessageTexts() {
+    QStringList texts = {QStringLiteral("doing"), QStringLiteral("NG : ????")};
+    for (const Result& r : kWhite)
+        texts << QLatin1String(r.text);
+    for (const Result& r : kBlack)
+        texts << QLatin1String(r.text);
+    for (const Result& r : kShading)
+        texts << QLatin1String(r.text);
+    texts.removeDuplicates();
+    return texts;
+}
+
 void Form1::showAuto(const QString& title, const QString& request) {
     s_.link.QueueReadFrame("40", request);
     form7->show();

@@ -5,6 +5,7 @@
 #include "detail/Form6.h"
 #include "app/RegisterTransfer.h"
 #include "detail/ManualWindow.h"
+#include "detail/PreferencesDialog.h"
 #include "main/Form1.h"
 #include "model/DataFile.h"
 
@@ -63,6 +64,10 @@ void Form1::Setup_Click() {
     form6->show();
     form6->raise();
     form6->activateWindow();
+}
+
+void Form1::showPreferences() {
+    preferencesDialog->open();
 }
 
 void Form1::Help_Click() {

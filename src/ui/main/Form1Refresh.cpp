@@ -29,6 +29,10 @@ void Form1::RefreshAll() {
     SetEditMark(0);
     form2->RefreshSub1();
     form4->RefreshSub2();
+    // The detail windows show their own entries, the gamma switch among them; the camera
+    // mode decides over those it governs.
+    s_.SendOnChange = 0;
+    ApplyCamMode(w(Scene::CamMode));
     s_.SendOnChange = 1;
 }
 

@@ -1,8 +1,10 @@
 #include "widgets/Design.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -16,6 +18,24 @@ namespace {
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 18;
 constexpr int kClientMargin = 4;
+constexpr int kSystemPixels = 15;
+// A frame's caption starts after the border's indent and padding.
+constexpr int kCaptionIndent = 6;
+// The smallest caption size: the 8.25 pt the designs use for frame captions elsewhere.
+constexpr int kSmallestCaptionPixels = 11;
+
+// The same font with every attribute set, so that a parent's font no longer reaches it.
+QFont fixedCopy(const QFont& font) {
+    QFont f(font.family());
+    f.setStyleHint(font.styleHint());
+    f.setPixelSize(font.pixelSize());
+    f.setBold(font.bold());
+    return f;
+}
+
+bool captionFits(const QGroupBox* frame, const QFont& font) {
+    return QFontMetrics(font).horizontalAdvance(frame->title()) + kCaptionIndent <= frame->width();
+}
 
 QFont sized(const QString& family, double points, bool bold) {
     QFont f(family);
@@ -44,7 +64,12 @@ QFont arialFont(double points) {
     return sized(QStringLiteral("Liberation Sans"), points, false);
 }
 QFont systemFont(double points) {
-    return sized(QStringLiteral("Liberation Sans"), points, true);
+    // The System face is no larger than its one size, a 16-pixel cell about 7 pixels wide on
+    // average, whatever a design asks for: a bold sans at 15 pixels has those metrics. Scaled
+    // to 13.5 pt it would be a fifth wider and cut the message texts.
+    QFont f = sized(QStringLiteral("Liberation Sans"), points, true);
+    f.setPixelSize(qMin(f.pixelSize(), kSystemPixels));
+    return f;
 }
 
 QIcon programIcon() {
@@ -64,6 +89,29 @@ QIcon programIcon() {
         p.drawEllipse(QPointF(16 + 10 * i, 32), 6, 6);
     }
     return QIcon(pixmap);
+}
+
+void setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("orvex-control"));
+    QApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QApplication::setWindowIcon(programIcon());
+    // The exit question decides when the panel ends, not the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(sansFont(9.75));
+}
+
+void fitCaptions(QWidget* window) {
+    for (QGroupBox* frame : window->findChildren<QGroupBox*>()) {
+        if (frame->window() != window || captionFits(frame, frame->font()))
+            continue;
+        // The contents keep the frame's font; only the caption gets smaller.
+        for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->setFont(fixedCopy(child->font()));
+        QFont f = fixedCopy(frame->font());
+        while (!captionFits(frame, f) && f.pixelSize() > kSmallestCaptionPixels)
+            f.setPixelSize(f.pixelSize() - 1);
+        frame->setFont(f);
+    }
 }
 
 void placeWindow(QWidget* window, int left, int top, int width, int height) {
@@ -112,13 +160,64 @@ void setColours(QWidget* w, const QColor& background, const QColor& text) {
     w->setAutoFillBackground(true);
 }
 
+namespace {
+
+// A vertical bar drawn with its maximum at the top. Drawing it that way leaves the arrows and
+// the trough acting as on a plain scroll bar (the top arrow subtracts), so while the mouse holds
+// one of them its steps are turned round; keys and the wheel follow the inverted controls.
+class FaderBar : public QScrollBar {
+public:
+    explicit FaderBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setInvertedAppearance(true);
+        setInvertedControls(false);
+        connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            if (mouseHeld_)
+                turnStepRound(action);
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        mouseHeld_ = true;
+        QScrollBar::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QScrollBar::mouseReleaseEvent(e);
+        mouseHeld_ = e->buttons() != Qt::NoButton;
+    }
+
+private:
+    // Runs before the new position becomes the value: value() is still the old one.
+    void turnStepRound(int action) {
+        switch (action) {
+            case SliderSingleStepAdd:
+                setSliderPosition(value() - singleStep());
+                break;
+            case SliderSingleStepSub:
+                setSliderPosition(value() + singleStep());
+                break;
+            case SliderPageStepAdd:
+                setSliderPosition(value() - pageStep());
+                break;
+            case SliderPageStepSub:
+                setSliderPosition(value() + pageStep());
+                break;
+            default:
+                break;
+        }
+    }
+
+    bool mouseHeld_ = false;
+};
+
+}  // namespace
+
 QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry) {
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    auto* bar = new FaderBar(parent);
     bar->setObjectName(name);
     bar->setRange(low, high);
     bar->setSingleStep(1);
     bar->setPageStep(4);
-    bar->setInvertedAppearance(true);
     bar->setGeometry(geometry);
     return bar;
 }

@@ -36,9 +36,18 @@ QFont systemFont(double points);
 // The program icon: a camera with its three colour channels.
 QIcon programIcon();
 
+// What the panel sets on its application object: name, version, icon, standard font. No
+// display name: the window system would append it to every title, and each window and box
+// shows exactly its own caption.
+void setUpApplication();
+
 // Places a top-level window at its designed outer rectangle (twips). The client area is what
 // the window frame leaves, and never smaller than the controls placed in it.
 void placeWindow(QWidget* window, int left, int top, int width, int height);
+
+// A frame whose caption is wider than the frame gets a slightly smaller caption font (down to
+// 8.25 pt), its contents keeping theirs. Called once a window's controls are built.
+void fitCaptions(QWidget* window);
 
 // Frames draw their caption on the border line, as the designs were drawn.
 void styleFrames(QWidget* window, const QColor& background);
@@ -52,7 +61,9 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRe
                   Qt::Alignment align = Qt::AlignCenter);
 void setColours(QWidget* w, const QColor& background, const QColor& text);
 
-// A vertical value bar with the top as its maximum, as on a fader; arrow step 1, page step 4.
+// A vertical value bar with the top as its maximum, as on a fader: the up arrow, a click above
+// the thumb, the Up and PageUp keys and the wheel turned up all raise it; arrow step 1, page
+// step 4.
 QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry);
 
 // A thin line, as the designs join buttons and mark a bar's middle.
