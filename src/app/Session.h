@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ControlMode.h"
+#include "app/ParameterService.h"
 #include "app/Preferences.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
@@ -71,6 +72,8 @@ public:
 
     Link link;
     PortControl portControl;
+    // Every change of a parameter of the current camera goes through it.
+    ParameterService parameters{*this};
 
     // The link's timers, by their design names. Timer1 ticks every 40 ms in every mode: in the
     // 1-way mode and when paced by the tick it reads, handles and sends; otherwise bytes are
