@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app/Session.h"
 #include "link/QtSerialPort.h"
 #include "main/Form1.h"
+#include "support/SimProcess.h"
 
 namespace orvex::bench {
 
@@ -28,46 +28,25 @@ public:
 // camera holds the new value.
 class Camera {
 public:
-    Camera(const QString& program, const QString& dir) : program_(program), dir_(dir) {}
-    ~Camera() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.terminate();
-            if (!proc_.waitForFinished(3000))
-                proc_.kill();
-        }
+    Camera(const QString& program, const QString& dir) : sim_(program, dir) {
+        sim_.onLogLine = [this](const QByteArray& line) {
+            if (!line.contains(" rx "))
+                return;
+            const int at = line.indexOf(" write ");
+            if (at > 0) {
+                lastWrite = line.mid(at + 7, 11);
+                lastWriteAt.restart();
+            }
+            if (at > 0 || line.contains(" text "))
+                ++writes;
+        };
     }
-    QString link() const { return QDir(dir_).filePath(QStringLiteral("camera")); }
+    ~Camera() { sim_.stop(); }
+    QString link() const { return sim_.link(); }
 
     bool start(int baud) {
-        proc_.setProgram(program_);
-        proc_.setArguments({"--pty", "--link", link(), "--state",
-                            QDir(dir_).filePath("camera.state"), "--baud", QString::number(baud),
-                            "--log"});
-        QObject::connect(&proc_, &QProcess::readyReadStandardError, [this] {
-            buffer_ += proc_.readAllStandardError();
-            int nl;
-            while ((nl = buffer_.indexOf('\n')) >= 0) {
-                const QByteArray line = buffer_.left(nl);
-                buffer_.remove(0, nl + 1);
-                if (!line.contains(" rx "))
-                    continue;
-                const int at = line.indexOf(" write ");
-                if (at > 0) {
-                    lastWrite = line.mid(at + 7, 11);
-                    lastWriteAt.restart();
-                }
-                if (at > 0 || line.contains(" text "))
-                    ++writes;
-            }
-        });
-        proc_.start();
-        if (!proc_.waitForStarted(5000))
-            return false;
-        while (!proc_.canReadLine()) {
-            if (!proc_.waitForReadyRead(5000))
-                return false;
-        }
-        return proc_.readLine().startsWith("PTY ");
+        return sim_.start(
+            {QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--log")});
     }
 
     QByteArray lastWrite;  // the last register write, "30/18 05 00"
@@ -75,10 +54,7 @@ public:
     int writes = 0;  // register and text writes received
 
 private:
-    QString program_;
-    QString dir_;
-    QProcess proc_;
-    QByteArray buffer_;
+    test::SimProcess sim_;
 };
 
 // The whole panel, with the real port layer and timers, on the camera's line.

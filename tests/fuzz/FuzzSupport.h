@@ -5,19 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/RegisterTransfer.h"
 #include "link/Link.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
-#include "app/RegisterTransfer.h"
 #include "model/ParamTable.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedPrompter.h"
 
 namespace orvex::fuzz {
-
-// Boxes close at once: the link's hold-and-resume path runs as it does on screen.
-class NoBoxes : public Prompter {
-public:
-    Answer MsgBox(const QString&, Type, const QString&) override { return Ok; }
-};
 
 // The panel's answer decoders on a real table (the windows' half only sets controls).
 class TableDecoder : public ReplyDecoder {
@@ -37,42 +33,18 @@ private:
     ParamTable& t_;
 };
 
-// A port that hands out whatever the current tick was given.
-class ChunkPort : public SerialPort {
-public:
-    int open(const QString&, int, int) override { return 0; }
-    int close() override { return 0; }
-    bool isOpen() const override { return true; }
-    int flush(int) override { return 0; }
-    int setState(const LineSettings&) override { return 0; }
-    int setDtr(bool) override { return 0; }
-    int read(char* buffer, int maxBytes) override {
-        const int n = static_cast<int>(std::min<qsizetype>(pending.size(), maxBytes));
-        std::copy(pending.begin(), pending.begin() + n, buffer);
-        pending.remove(0, n);
-        return readError ? -1 : n;
-    }
-    int write(const QByteArray& b) override {
-        written += b.size();
-        return static_cast<int>(b.size());
-    }
-    quint16 takeErrorWord() override { return 0; }
-    QString failureDetail() const override { return QString(); }
-
-    QByteArray pending;
-    bool readError = false;
-    qint64 written = 0;
-};
-
 // The link as the panel runs it in the standard mode, with a few requests waiting.
 struct LinkRig {
-    NoBoxes boxes;
+    // Boxes close at once: the link's hold-and-resume path runs as it does on screen.
+    test::ScriptedPrompter boxes;
     ParamTable table;
     TableDecoder decoder{table};
-    ChunkPort port;
+    // Hands out whatever the ticks were given; open from the start, as the panel's port is.
+    test::FakeSerialPort port;
     Link link{boxes};
 
     LinkRig() {
+        port.setOpen(true);
         table.InitDefaults();
         link.setPort(&port);
         link.setDecoder(&decoder);
@@ -85,8 +57,10 @@ struct LinkRig {
 
     // One tick with these bytes on the line, and the time-out ticks now and then.
     void tick(const QByteArray& bytes, std::uint8_t control) {
-        port.pending += bytes;
-        port.readError = (control & 0x0F) == 0x0F;
+        if ((control & 0x0F) == 0x0F)
+            port.feedReadError();
+        if (!bytes.isEmpty())
+            port.feed(bytes);
         link.Timer1_Timer();
         if (control & 0x10)
             link.Timer2_Timer();
