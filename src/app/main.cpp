@@ -9,6 +9,7 @@
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
+#include "app/Version.h"
 #include "link/LinePort.h"
 #include "main/Form1.h"
 #include "widgets/Design.h"
@@ -20,7 +21,7 @@ namespace {
 orvex::CommandLine readCommandLine(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvex-control"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvex::kVersion));
     return orvex::CommandLine::parse(QCoreApplication::arguments());
 }
 

@@ -13,9 +13,7 @@ using orvex::test::UiRig;
 
 namespace {
 
-QByteArray hex(const QByteArray& spaced) {
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
+using test::hex;
 
 // The two adjust switches are not in the data file and so have no key there.
 struct Keyless {

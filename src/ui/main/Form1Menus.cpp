@@ -1,9 +1,10 @@
 // The menu bar: operations on the whole setting set, each confirmed first.
 #include <QGroupBox>
 
-#include "app/Session.h"
-#include "detail/Form6.h"
 #include "app/RegisterTransfer.h"
+#include "app/Session.h"
+#include "app/Version.h"
+#include "detail/Form6.h"
 #include "detail/ManualWindow.h"
 #include "detail/PreferencesDialog.h"
 #include "main/Form1.h"
@@ -71,8 +72,8 @@ void Form1::showPreferences() {
 }
 
 void Form1::Help_Click() {
-    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion 0.05"), Prompter::Information,
-                         AppTitle());
+    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion ") + QString::fromLatin1(kVersion),
+                         Prompter::Information, AppTitle());
     if (!manualWindow)
         manualWindow = new ManualWindow(this);
     manualWindow->show();
