@@ -22,7 +22,7 @@ private slots:
         QVERIFY(rig.main.form4->isHidden());
         QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         QVERIFY(rig.main.Timer1.isActive());
         QCOMPARE(rig.main.Timer1.interval(), 40);
         QVERIFY(rig.main.Timer2.isActive());
