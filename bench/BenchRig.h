@@ -38,11 +38,14 @@ public:
     }
     QString link() const { return QDir(dir_).filePath(QStringLiteral("camera")); }
 
-    bool start(int baud) {
+    // replyDelayMs: how long the camera takes before each reply (its ACK, and a read's answer
+    // right behind it).
+    bool start(int baud, int replyDelayMs = 0) {
         proc_.setProgram(program_);
-        proc_.setArguments({"--pty", "--link", link(), "--state",
-                            QDir(dir_).filePath("camera.state"), "--baud", QString::number(baud),
-                            "--log"});
+        // No state file: rewriting it after every write is the simulator's bookkeeping, not
+        // the camera's time, and would count against the link.
+        proc_.setArguments({"--pty", "--link", link(), "--baud", QString::number(baud),
+                            "--reply-delay", QString::number(replyDelayMs), "--log"});
         QObject::connect(&proc_, &QProcess::readyReadStandardError, [this] {
             buffer_ += proc_.readAllStandardError();
             int nl;
@@ -92,8 +95,8 @@ struct PanelRig {
 
     explicit PanelRig(const QString& camsim) : camera(camsim, dir.path()) {}
 
-    bool start(int baud) {
-        if (!camera.start(baud))
+    bool start(int baud, int replyDelayMs = 0, bool paceByTick = false) {
+        if (!camera.start(baud, replyDelayMs))
             return false;
         qputenv("ORVX_COM1", QFile::encodeName(camera.link()));
         QFile ini(QDir(dir.path()).filePath("ORVX.INI"));
@@ -102,9 +105,12 @@ struct PanelRig {
         ini.close();
         s = std::make_unique<Session>(std::make_unique<QtSerialPort>(),
                                       std::unique_ptr<Prompter>(prompter), dir.path());
+        Preferences prefs;
+        prefs.paceByTick = paceByTick;
+        s->setPreferences(prefs);
         main = std::make_unique<ui::Form1>(*s);
         main->onExit = [] {};
-        QObject::connect(&main->Timer1, &QTimer::timeout, [this] { ++ticks; });
+        QObject::connect(&s->Timer1, &QTimer::timeout, [this] { ++ticks; });
         main->Form_Load();
         // Past the link's start-up wait.
         return waitFor([&] { return s->link.AckWait == -1 && s->link.AnswerWait == -1; }, 3000);

@@ -1,8 +1,13 @@
 // The link against the wire limit: the real panel code and port layer on a pseudo-terminal with
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
-//   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--idle-seconds S]
+//   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--delays 0,5] [--pacing completion,tick]
+//               [--idle-seconds S] [--noise-seconds S]
 // Network lines are measured through the distribution's ser2net on the loopback.
-// Figures are medians over the runs. Needs a Qt platform (offscreen is fine).
+// Figures are medians over the runs, each printed beside its goal. Needs a Qt platform
+// (offscreen is fine).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,7 +16,10 @@
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "BenchRig.h"
@@ -38,9 +46,32 @@ double wireMs(double bytes, int baud) {
     return bytes * kBitsPerByte * 1000.0 / baud;
 }
 
-void row(const char* what, double ms, double wire, const QString& extra = QString()) {
-    std::printf("  %-34s %9.1f ms   wire %8.1f ms   ratio %5.2f  %s\n", what, ms, wire, ms / wire,
-                qPrintable(extra));
+// Goals of the link that sends on completion.
+constexpr double kBlockGoal = 1.3;      // x (wire + the camera's own delays)
+constexpr double kAdjustGoal = 1.5;     // x wire, plus kAdjustSlackMs
+constexpr double kAdjustSlackMs = 2.0;  // the gap before a frame on an idle line
+constexpr int kDragQueueGoal = 2;
+constexpr double kIdleGoalPercent = 0.5;
+constexpr double kNoiseGoalPercent = 10.0;
+
+int failures = 0;
+
+const char* verdict(bool ok) {
+    if (!ok)
+        ++failures;
+    return ok ? "ok" : "MISSED";
+}
+
+// A figure, the time it is compared with (wire, or wire and the camera's delays), the ratio,
+// and the goal when there is one (bound <= 0: none, the figure is shown for comparison).
+void row(const char* what, double ms, double base, double bound, const QString& extra = QString()) {
+    if (bound > 0) {
+        std::printf("  %-32s %8.1f ms   base %7.1f ms   ratio %5.2f   bound %7.1f ms  %-6s %s\n",
+                    what, ms, base, ms / base, bound, verdict(ms <= bound), qPrintable(extra));
+    } else {
+        std::printf("  %-32s %8.1f ms   base %7.1f ms   ratio %5.2f   %s\n", what, ms, base,
+                    ms / base, qPrintable(extra));
+    }
 }
 
 QString camsim() {
@@ -60,9 +91,9 @@ struct LinkFigures {
     double readBytes = 0, writeBytes = 0, adjustBytes = 0;
 };
 
-bool measureLink(int baud, LinkFigures& f) {
+bool measureLink(int baud, int delayMs, bool tick, LinkFigures& f) {
     PanelRig rig(camsim());
-    if (!rig.start(baud))
+    if (!rig.start(baud, delayMs, tick))
         return false;
     ui::Form1& m = *rig.main;
     QElapsedTimer t;
@@ -109,9 +140,9 @@ bool measureLink(int baud, LinkFigures& f) {
     return rig.prompter->problems == 0;
 }
 
-bool measureDrag(int baud) {
+bool measureDrag(int baud, int delayMs, bool tick) {
     PanelRig rig(camsim());
-    if (!rig.start(baud))
+    if (!rig.start(baud, delayMs, tick))
         return false;
     QScrollBar* bar = rig.main->VScroll4;
     bar->setValue(-128);
@@ -133,11 +164,19 @@ bool measureDrag(int baud) {
     const bool final =
         PanelRig::waitFor([&] { return rig.camera.lastWrite == "30/18 7F 00"; }, 5000);
     const double lagMs = lag.nsecsElapsed() / 1e6;
-    std::printf(
-        "  %-34s lag %6.1f ms (%.1f ticks)   largest queue %d   camera writes %d for %d "
-        "changes   final value %s\n",
-        "drag VScroll4 -128..127 @60/s", lagMs, lagMs / kTimer1Ms, maxQueue, rig.camera.writes - 1,
-        changes, final ? "delivered" : "MISSING");
+    // One exchange: the frame and its ACK on the wire, the camera's delay, the gap. The final
+    // value may wait for the exchange in flight when the hand stops, then takes its own.
+    const double exchange = wireMs(8 + 1, baud) + delayMs + kMinSendGapMs;
+    const double bound = tick ? 0 : 2 * exchange;
+    row("drag VScroll4 -128..127 @60/s", lagMs, exchange, bound,
+        QStringLiteral("lag of the final value in exchanges; largest queue %1 (bound %2) %3; "
+                       "camera writes %4 for %5 changes; final value %6")
+            .arg(maxQueue)
+            .arg(kDragQueueGoal)
+            .arg(QLatin1String(verdict(tick || maxQueue <= kDragQueueGoal)))
+            .arg(rig.camera.writes - 1)
+            .arg(changes)
+            .arg(final ? "delivered" : "MISSING"));
     return final;
 }
 
@@ -188,6 +227,95 @@ bool measureOverload(int baud) {
         "10 block writes + drag", queued, changes, delivered,
         delivered >= queued + 1 ? "none lost" : "FRAMES LOST", since.elapsed() / 1000.0, worst);
     return delivered >= queued + 1;
+}
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Random bytes at the full line rate into the panel's port, with the bar moved now and then:
+// the panel's own thread's CPU, how late the event loop answers, and whether sending goes on.
+bool measureNoise(int baud, int seconds, bool tick) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return false;
+    QTemporaryDir dir;
+    qputenv("ORVX_COM1", ptsname(master));
+    QFile ini(QDir(dir.path()).filePath("ORVX.INI"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("Com speed= %1\r\n").arg(baud).toLatin1());
+    ini.close();
+    auto* prompter = new CountingPrompter;
+    Session s(std::make_unique<QtSerialPort>(), std::unique_ptr<Prompter>(prompter), dir.path());
+    Preferences prefs;
+    prefs.paceByTick = tick;
+    s.setPreferences(prefs);
+    ui::Form1 main(s);
+    main.onExit = [] {};
+    main.Form_Load();
+    PanelRig::waitFor([&] { return s.link.AckWait == -1 && s.link.AnswerWait == -1; }, 3000);
+
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::atomic<bool> stop{false};
+    std::thread line([&] {
+        // The line rate in slices of 10 ms; the panel's NAKs and frames are drained and dropped.
+        std::mt19937 dice(12);
+        const int perSlice = baud / kBitsPerByte / 100;
+        char sink[256];
+        while (!stop) {
+            char bytes[64];
+            for (int i = 0; i < perSlice; ++i)
+                bytes[i] = static_cast<char>(dice());
+            if (::write(master, bytes, perSlice) < 0)
+                break;
+            while (::read(master, sink, sizeof sink) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    QElapsedTimer since;
+    since.start();
+    qint64 last = 0;
+    double worst = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = since.nsecsElapsed();
+        worst = std::max(worst, (now - last) / 1e6 - 10.0);
+        last = now;
+    });
+    probe.start(10);
+    int sent = 0;
+    s.link.setSendMonitor([&](const QByteArray&) { ++sent; });
+    const double cpuBefore = threadCpuMs();
+    int changes = 0;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        main.VScroll4->setValue(changes % 2 ? 10 : -10);
+        ++changes;
+    });
+    hand.start(500);
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    hand.stop();
+    const double cpuMs = threadCpuMs() - cpuBefore;
+    const double wall = since.elapsed();
+    probe.stop();
+    stop = true;
+    line.join();
+    main.END_Click();
+    ::close(master);
+    const double percent = cpuMs / wall * 100.0;
+    std::printf(
+        "  %-32s %8.2f %% of one core   bound %5.1f %%   ratio %5.2f  %-6s event loop late by "
+        "at most %.1f ms; %d frames went out for %d bar changes\n",
+        tick ? "noise, paced by the tick" : "noise, sent on completion", percent, kNoiseGoalPercent,
+        percent / kNoiseGoalPercent, verdict(percent < kNoiseGoalPercent), worst, sent, changes);
+    return sent > 0;
 }
 
 qint64 procField(qint64 pid, const char* file, const char* key) {
@@ -256,14 +384,42 @@ bool measureProgram(int runs, int idleSeconds) {
     std::printf("  %-34s %9.0f KiB resident after start-up (median of %zu)\n", "memory",
                 median(rssKb), rssKb.size());
     const double cpu = median(cpuPerMin);
+    const double percent = cpu / 60.0 * 100.0;
     std::printf(
-        "  %-34s %9.2f s of CPU per minute idle with the link open = %.2f %% of one core "
-        "(median of %zu runs of %d s)\n",
-        "idle", cpu, cpu / 60.0 * 100.0, cpuPerMin.size(), idleSeconds);
+        "  %-34s %9.2f %% of one core   bound %4.2f %%   ratio %5.2f  %-6s (%.2f s of CPU per "
+        "minute with the link open, median of %zu runs of %d s)\n",
+        "idle", percent, kIdleGoalPercent, percent / kIdleGoalPercent,
+        verdict(percent < kIdleGoalPercent), cpu, cpuPerMin.size(), idleSeconds);
     return true;
 }
 
 }  // namespace
+
+// Block read, block write, single adjustment and drag at one speed, camera delay and pacing.
+bool measureSpeed(int baud, int delayMs, bool tick, int runs) {
+    LinkFigures f;
+    for (int run = 0; run < runs; ++run) {
+        if (!measureLink(baud, delayMs, tick, f)) {
+            std::printf("%d baud: a run failed\n", baud);
+            return false;
+        }
+    }
+    std::printf(
+        "%d baud, camera reply delay %d ms, %s (medians of %d runs; base = wire time both "
+        "ways at %d bits a byte, plus the camera's delays)\n",
+        baud, delayMs, tick ? "paced by the 40 ms tick" : "sent on completion", runs, kBitsPerByte);
+    const double readBase = wireMs(f.readBytes, baud) + 32.0 * delayMs;
+    const double writeBase = wireMs(f.writeBytes, baud) + 36.0 * delayMs;
+    const double adjustWire = wireMs(f.adjustBytes, baud);
+    row("block read (32 exchanges)", median(f.readMs), readBase, tick ? 0 : kBlockGoal * readBase,
+        QStringLiteral("%1 ticks per exchange").arg(median(f.readTicks), 0, 'f', 2));
+    row("block write (36 frames)", median(f.writeMs), writeBase, tick ? 0 : kBlockGoal * writeBase,
+        QStringLiteral("%1 ticks per frame").arg(median(f.writeTicks), 0, 'f', 2));
+    row("single adjustment to register", median(f.adjustMs), adjustWire,
+        tick ? 0 : kAdjustGoal * adjustWire + kAdjustSlackMs,
+        QStringLiteral("(median of %1)").arg(f.adjustMs.size()));
+    return measureDrag(baud, delayMs, tick);
+}
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -274,31 +430,25 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     QCommandLineOption runsOpt("runs", "Runs per figure (median).", "n", "5");
     QCommandLineOption speedsOpt("speeds", "Line speeds.", "list", "2400,4800,9600");
+    QCommandLineOption delaysOpt("delays", "The camera's reply delays, in ms.", "list", "0,5");
+    QCommandLineOption pacingOpt("pacing", "completion, tick or both.", "list", "completion,tick");
     QCommandLineOption idleOpt("idle-seconds", "Length of each idle CPU sample.", "s", "10");
-    parser.addOptions({runsOpt, speedsOpt, idleOpt});
+    QCommandLineOption noiseOpt("noise-seconds", "Length of the line-noise sample.", "s", "10");
+    parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
     bool ok = true;
-    for (const QString& speedText : parser.value(speedsOpt).split(',')) {
-        const int baud = speedText.toInt();
-        LinkFigures f;
-        for (int run = 0; run < runs && ok; ++run)
-            ok = measureLink(baud, f);
-        if (!ok) {
-            std::printf("%d baud: a run failed\n", baud);
-            break;
+    for (const QString& pacing : parser.value(pacingOpt).split(',')) {
+        const bool tick = pacing == QLatin1String("tick");
+        // Paced by the tick, the camera's delay hides inside the tick: one delay is enough.
+        const QStringList delays = tick ? parser.value(delaysOpt).split(',').mid(0, 1)
+                                        : parser.value(delaysOpt).split(',');
+        for (const QString& delayText : delays) {
+            for (const QString& speedText : parser.value(speedsOpt).split(',')) {
+                ok = ok && measureSpeed(speedText.toInt(), delayText.toInt(), tick, runs);
+            }
         }
-        std::printf(
-            "%d baud (medians of %d runs; wire = bits on the line both ways, %d per byte)\n", baud,
-            runs, kBitsPerByte);
-        row("block read (32 exchanges)", median(f.readMs), wireMs(f.readBytes, baud),
-            QStringLiteral("%1 ticks per exchange").arg(median(f.readTicks), 0, 'f', 2));
-        row("block write (36 frames)", median(f.writeMs), wireMs(f.writeBytes, baud),
-            QStringLiteral("%1 ticks per frame").arg(median(f.writeTicks), 0, 'f', 2));
-        row("single adjustment to register", median(f.adjustMs), wireMs(f.adjustBytes, baud),
-            QStringLiteral("(median of %1)").arg(f.adjustMs.size()));
-        ok = measureDrag(baud);
     }
     if (ok)
         ok = NetworkBench(camsim()).report(9600, runs, median);
@@ -307,8 +457,16 @@ int main(int argc, char** argv) {
         ok = measureOverload(9600);
     }
     if (ok) {
+        std::printf("line noise at 9600 baud, no camera\n");
+        for (const QString& pacing : parser.value(pacingOpt).split(','))
+            ok = ok && measureNoise(9600, parser.value(noiseOpt).toInt(),
+                                    pacing == QLatin1String("tick"));
+    }
+    if (ok) {
         std::printf("the program\n");
         ok = measureProgram(runs, parser.value(idleOpt).toInt());
     }
+    if (ok && failures > 0)
+        std::printf("%d goal(s) missed\n", failures);
     return ok ? 0 : 1;
 }

@@ -444,6 +444,155 @@ private slots:
         QCOMPARE(rig.link.TxCount(), 10);
     }
 
+    // Line noise that looks like a frame start with LEN 0 ("02 00 42 42") on an idle panel.
+    void refusedFrame_rearmsTheAnswerWaitOnlyWhenAnAnswerIsAwaited_data() {
+        QTest::addColumn<int>("ackWait");
+        QTest::addColumn<int>("answerWait");
+        QTest::addColumn<int>("answerWaitAfter");
+        QTest::newRow("idle") << -1 << -1 << -1;
+        QTest::newRow("awaiting an acknowledgement") << 10 << -1 << -1;
+        QTest::newRow("awaiting an answer") << -1 << 30 << 50;
+        QTest::newRow("start-up wait") << 0 << 0 << 0;
+    }
+    void refusedFrame_rearmsTheAnswerWaitOnlyWhenAnAnswerIsAwaited() {
+        QFETCH(int, ackWait);
+        QFETCH(int, answerWait);
+        QFETCH(int, answerWaitAfter);
+        Rig rig;
+        rig.link.AckWait = ackWait;
+        rig.link.AnswerWait = answerWait;
+        rig.tick(hex("02 00 42 42"));
+        QCOMPARE(rig.port.replies(), kNak);
+        QCOMPARE(rig.link.AnswerWait, answerWaitAfter);
+        QCOMPARE(rig.link.AckWait, ackWait);
+        if (ackWait == -1 && answerWait == -1) {
+            // Nothing waits for the noise: the next adjustment goes out on the next tick.
+            rig.link.QueueWriteFrame("30", "18", 1, 0);
+            rig.tick();
+            QCOMPARE(rig.port.frames().size(), 1);
+        }
+    }
+
+    // Received as it arrives: receive() handles what came, the owner sends once
+    // readyToSend() says the exchange before is complete.
+    void sentOnCompletion_theNextFrameWaitsForTheAckAndTheAnswer() {
+        Rig rig;
+        QStringList events;
+        LinkEvents e;
+        e.frameQueued = [&] { events << "queued"; };
+        e.ackWaitArmed = [&] { events << "ack wait"; };
+        e.answerWaitArmed = [&] { events << "answer wait"; };
+        rig.link.setEvents(e);
+        rig.link.QueueReadFrame("33", "2B");
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        QVERIFY(rig.link.readyToSend());
+        rig.link.sendHead();
+        QVERIFY(!rig.link.readyToSend());
+        rig.port.feed(kAck);
+        rig.link.receive();
+        QCOMPARE(rig.link.AnswerWait, 50);
+        QVERIFY(!rig.link.readyToSend());
+        QCOMPARE(rig.port.frames().size(), 1);  // receive() never sends on its own
+        rig.port.feed(answer("32 2B F6 00").left(3));
+        rig.link.receive();
+        QVERIFY(!rig.link.readyToSend());
+        rig.port.feed(answer("32 2B F6 00").mid(3));
+        rig.link.receive();
+        QCOMPARE(rig.decoder.calls, QStringList{"value 32 2B F6 00"});
+        QCOMPARE(rig.port.replies(), kAck);
+        QVERIFY(rig.link.readyToSend());
+        rig.link.sendHead();
+        rig.port.feed(kNak);
+        rig.link.receive();  // a NAK repeats the frame at once, as on the tick
+        QCOMPARE(rig.port.frames().size(), 3);
+        QCOMPARE(rig.port.frames().at(2), rig.port.frames().at(1));
+        rig.port.feed(kAck);
+        rig.link.receive();
+        QCOMPARE(rig.link.TxCount(), 0);
+        QVERIFY(!rig.link.readyToSend());
+        QCOMPARE(events, (QStringList{"queued", "queued", "ack wait", "answer wait", "ack wait",
+                                      "ack wait"}));
+        QCOMPARE(rig.received.size(), 5);
+    }
+
+    void receive_takesEverythingThatArrived_inReadSizedChunks() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.sendHead();
+        rig.port.feed(QByteArray(200, 0x41) + kAck);
+        rig.link.receive();
+        QCOMPARE(rig.received.size(), 4);  // 64 + 64 + 64 + 9
+        QCOMPARE(rig.link.TxCount(), 0);
+        QVERIFY(rig.port.chunks.isEmpty());
+        rig.port.feedReadError();
+        rig.port.feed(kAck);
+        rig.link.receive();  // a read error ends the reading, as on the tick
+        QCOMPARE(rig.port.chunks.size(), 1);
+    }
+
+    void receive_readsNothingWhileABoxIsOpen_theTickPicksItUpAfter() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.sendHead();
+        rig.link.AckWait = 1;
+        int readsDuringBox = -1;
+        rig.prompter.whileOpen = [&] {
+            const int before = rig.port.reads;
+            rig.port.feed(kAck);
+            rig.link.receive();
+            rig.link.housekeeping();
+            QVERIFY(!rig.link.readyToSend());
+            readsDuringBox = rig.port.reads - before;
+        };
+        rig.link.Timer2_Timer();
+        QCOMPARE(readsDuringBox, 0);
+        QCOMPARE(rig.link.TxCount(), 1);
+        rig.prompter.whileOpen = nullptr;
+        rig.link.housekeeping();  // the ACK fed during the box is stale and changes nothing
+        QVERIFY(rig.port.chunks.isEmpty());
+        QCOMPARE(rig.link.TxCount(), 1);
+        QVERIFY(rig.link.readyToSend());
+    }
+
+    void housekeeping_dropsAStaleFrameStartAfterTenTicks() {
+        Rig rig;
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.sendHead();
+        rig.port.feed(hex("02 FF") + kAck);
+        rig.link.receive();
+        for (int i = 0; i < kStalePartialTicks; ++i) {
+            rig.link.housekeeping();
+            QCOMPARE(rig.link.TxCount(), 1);
+        }
+        rig.link.housekeeping();
+        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.RxPartial, 0);
+        // A frame whose bytes all come within the time is taken whole.
+        rig.port.feed(hex("02 06 32"));
+        rig.link.receive();
+        for (int i = 0; i < kStalePartialTicks; ++i) {
+            rig.link.housekeeping();
+            rig.port.feed(hex("00"));
+            rig.link.receive();
+        }
+        rig.link.housekeeping();
+        QCOMPARE(rig.link.RxPartial, 0);  // LEN 6 + 4: complete after ten bytes, and refused
+        QCOMPARE(rig.port.replies(), kNak);
+        QVERIFY(rig.prompter.boxes.isEmpty());
+    }
+
+    void oneWay_isNeverReceivedNorSentOnCompletion() {
+        Rig rig(FrameForm::OneWay, false);
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.port.feed(kAck);
+        rig.link.receive();
+        rig.link.housekeeping();
+        QVERIFY(!rig.link.readyToSend());
+        QCOMPARE(rig.port.reads, 0);
+        QVERIFY(rig.port.frames().isEmpty());
+    }
+
     void offline_holdsTheQueueAndRunsNoTimeouts() {
         Rig rig;
         rig.link.QueueWriteFrame("30", "18", 1, 0);
@@ -463,6 +612,63 @@ private slots:
         rig.tick(kAck);
         QCOMPARE(rig.link.TxCount(), 0);
         QCOMPARE(rig.port.frames().size(), 2);
+    }
+
+    // Observers see every step of every exchange, in the order it happens on the line.
+    void exchangeSteps_areReportedInLineOrder() {
+        Rig rig;
+        QStringList steps;
+        const char* names[] = {"queued", "merged", "sent",      "acked", "nakked", "no-ack",
+                               "answer", "bad",    "no-answer", "noise", "stale",  "read-err"};
+        LinkEvents events;
+        events.exchange = [&](const LinkExchange& e) {
+            QString step = QLatin1String(names[e.kind]);
+            if (e.frameKind)
+                step += QStringLiteral(" ") + QLatin1Char(e.frameKind);
+            if (!e.bytes.isEmpty())
+                step += QLatin1Char(' ') + MonitorText(e.bytes).trimmed();
+            steps << step;
+        };
+        rig.link.setEvents(events);
+
+        rig.link.QueueWriteFrame("30", "18", 5, 0);
+        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);  // replaces the unsent tail
+        rig.tick();
+        rig.tick(hex("ff") + kNak);
+        rig.tick(kAck);
+        rig.link.QueueReadFrame("33", "18");
+        for (int i = 0; i < kAckWaitTicks; ++i)
+            rig.link.Timer2_Timer();  // 30/1A is never acknowledged
+        rig.tick();
+        rig.tick(kAck + answer("32 18 05 00") + kAck);
+        const QByteArray bad = answer("32 18 05 00").replace(4, 1, "\x06");
+        rig.tick(bad);
+
+        const QString first = MonitorText(BuildFrame({}, hex("30 18 05 00"))).trimmed();
+        const QString second1 = MonitorText(BuildFrame({}, hex("30 1A 01 00"))).trimmed();
+        const QString second = MonitorText(BuildFrame({}, hex("30 1A 02 00"))).trimmed();
+        const QString read = MonitorText(BuildFrame({}, hex("33 18"))).trimmed();
+        const QString good = MonitorText(answer("32 18 05 00")).trimmed();
+        QCOMPARE(steps, (QStringList{
+                            "queued S " + first,
+                            "queued S " + second1,
+                            "merged S " + second,
+                            "sent S " + first,
+                            "noise FF",
+                            "nakked S " + first,
+                            "sent S " + first,
+                            "acked S " + first,
+                            "sent S " + second,
+                            "queued R " + read,
+                            "no-ack S " + second,
+                            "sent R " + read,
+                            "acked R " + read,
+                            "answer " + good,
+                            "noise 06",
+                            "bad " + MonitorText(bad).trimmed(),
+                        }));
+        QCOMPARE(rig.prompter.texts(), QStringList{"No Acknowledge"});
     }
 };
 

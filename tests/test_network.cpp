@@ -28,8 +28,9 @@ const char kAgree[] = "fffd2cfffd00fffb00";
 // A port with counters for what it reports.
 struct Watched {
     NetworkPort port;
-    int lost = 0, opened = 0, faults = 0;
+    int lost = 0, opened = 0, faults = 0, readyReads = 0;
     Watched() {
+        port.setReadyReadHandler([this] { ++readyReads; });
         port.setLostHandler([this] { ++lost; });
         port.setOpenedHandler([this] { ++opened; });
         port.setFaultHandler([this] { ++faults; });
@@ -298,7 +299,8 @@ private slots:
         w.port.open(lineTo("tcp", peer.port()), 1024, 128);
         QVERIFY(QTest::qWaitFor([&] { return w.port.isOpen(); }, 3000));
         peer.send(hex("06"));
-        QTest::qWait(100);
+        // The link reads on this notification, not on its next tick.
+        QTRY_COMPARE(w.readyReads, 1);
         peer.vanish();
         QTest::qWait(200);
         // The camera's last ACK is read before the loss counts.

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "app/Session.h"
+#include "link/Frames.h"
 #include "support/FakeSerialPort.h"
 #include "support/LimitedChild.h"
 #include "support/ScriptedPrompter.h"
@@ -175,6 +176,112 @@ private slots:
         rig.session.link.Timer1_Timer();
         QCOMPARE(rig.port->frames().size(), 2);
         QCOMPARE(rig.session.link.TxCount(), 0);
+    }
+
+    // The session's own timers and the port's arrivals drive the link here.
+    void sentOnCompletion_theNextFrameFollowsTheAckAfterTheGap_notOnTheTick() {
+        Rig rig;
+        rig.session.OpenPort();
+        rig.session.applyModeTimers();
+        rig.session.startLink();
+        QVERIFY(rig.session.sendsOnCompletion());
+        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        rig.session.Timer1.stop();  // no tick can send from here on
+        QElapsedTimer sentAt;
+        rig.session.link.setSendMonitor([&](const QByteArray&) { sentAt.start(); });
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueReadFrame("33", "18");
+        rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
+        QVERIFY(rig.port->frames().isEmpty());  // not from inside the handler: after the gap
+        QTRY_COMPARE(rig.port->frames().size(), 1);
+        // The ACK wait runs from the send, in phase with it.
+        QVERIFY(rig.session.Timer2.remainingTime() + sentAt.elapsed() >= 90);
+        rig.port->arrive(QByteArray(1, ACK));
+        QCOMPARE(rig.session.link.TxCount(), 2);
+        QCOMPARE(rig.port->frames().size(), 1);
+        QTRY_COMPARE(rig.port->frames().size(), 2);
+        rig.port->arrive(QByteArray(1, ACK));
+        QCOMPARE(rig.session.link.AnswerWait, 50);
+        QVERIFY(rig.session.Timer3.remainingTime() > 450);  // a coarse timer, within 5 %
+        QTest::qWait(20);
+        QCOMPARE(rig.port->frames().size(), 2);                     // the answer is awaited
+        rig.port->arrive(QByteArray::fromHex("0204321805000000"));  // refused: waited for again
+        QCOMPARE(rig.session.link.AnswerWait, 50);
+        rig.port->arrive(BuildFrame(FrameTarget{}, QByteArray::fromHex("32180500")));
+        QTRY_COMPARE(rig.port->frames().size(), 3);
+        rig.port->arrive(QByteArray(1, ACK));
+        QCOMPARE(rig.session.link.TxCount(), 0);
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    void sentOnCompletion_anUnacknowledgedFrameTimesOutAfterOneSecond() {
+        Rig rig;
+        rig.session.OpenPort();
+        rig.session.applyModeTimers();
+        rig.session.startLink();
+        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        QElapsedTimer since;
+        rig.session.link.setSendMonitor([&](const QByteArray&) { since.start(); });
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter->boxes.isEmpty(), 3000);
+        const qint64 waited = since.elapsed();  // ten steps of a coarse 100 ms timer
+        QVERIFY2(waited >= 940 && waited < 1500, qPrintable(QString::number(waited)));
+        QCOMPARE(rig.prompter->texts(), QStringList{"No Acknowledge"});
+        QCOMPARE(rig.session.link.TxCount(), 0);
+    }
+
+    void pacedByTheTick_arrivalsWaitForTheTick() {
+        Rig rig;
+        Preferences prefs;
+        prefs.paceByTick = true;
+        rig.session.setPreferences(prefs);
+        QVERIFY(!rig.session.sendsOnCompletion());
+        rig.session.OpenPort();
+        rig.session.startLink();
+        rig.session.shutDownLink();  // the test is the tick
+        rig.session.startLink();
+        rig.session.Timer1.stop();
+        rig.session.link.Timer2_Timer();
+        rig.session.link.Timer3_Timer();
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
+        QTest::qWait(20);
+        QVERIFY(rig.port->frames().isEmpty());
+        rig.session.link.Timer1_Timer();
+        QCOMPARE(rig.port->frames().size(), 1);
+        const int reads = rig.port->reads;
+        rig.port->arrive(QByteArray(1, ACK));
+        QTest::qWait(20);
+        QCOMPARE(rig.port->reads, reads);
+        QCOMPARE(rig.session.link.TxCount(), 2);
+        rig.session.link.Timer1_Timer();  // reads the ACK and sends the next in the same tick
+        QCOMPARE(rig.session.link.TxCount(), 1);
+        QCOMPARE(rig.port->frames().size(), 2);
+        // Back to sending on completion: the next ACK is taken as it arrives.
+        rig.session.setPreferences(Preferences{});
+        rig.port->arrive(QByteArray(1, ACK));
+        QCOMPARE(rig.session.link.TxCount(), 0);
+    }
+
+    void oneWay_sendsOneFramePerTick_whateverThePacing() {
+        Rig rig;
+        rig.session.settings.CtlMode = "KMW";
+        QVERIFY(rig.session.sendsOnCompletion() == false);
+        rig.session.OpenPort();
+        rig.session.applyModeTimers();
+        QVERIFY(!rig.session.Timer2.isActive());
+        QList<qint64> at;
+        QElapsedTimer since;
+        since.start();
+        rig.session.link.setSendMonitor([&](const QByteArray&) { at << since.elapsed(); });
+        for (int i = 0; i < 3; ++i)
+            rig.session.link.QueueWriteFrame("30", "18", i, 0);
+        rig.session.link.QueueStoreCommand();
+        rig.session.link.QueueStoreCommand();
+        rig.session.startLink();
+        QTRY_COMPARE(at.size(), 3);
+        QVERIFY(at.at(2) - at.at(1) >= 30);
+        QVERIFY(at.at(0) >= 30);
     }
 
     void portClosedOnPurpose_isNotReopened() {

@@ -57,13 +57,111 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         [this] { QMetaObject::invokeMethod(this, &Session::reportFault, Qt::QueuedConnection); });
     reopenTimer_.setInterval(kReopenMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { tryReopen(); });
+
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer3.setObjectName(QStringLiteral("Timer3"));
+    connect(&Timer1, &QTimer::timeout, this, &Session::onTick);
+    connect(&Timer2, &QTimer::timeout, this, [this] {
+        link.Timer2_Timer();
+        proceed();
+    });
+    connect(&Timer3, &QTimer::timeout, this, [this] {
+        link.Timer3_Timer();
+        proceed();
+    });
+    sendGap_.setSingleShot(true);
+    sendGap_.setTimerType(Qt::PreciseTimer);
+    sendGap_.setInterval(kMinSendGapMs);
+    connect(&sendGap_, &QTimer::timeout, this, &Session::sendIfDue);
+    port_->setReadyReadHandler([this] { onBytesArrived(); });
+
+    LinkEvents events;
+    events.frameQueued = [this] { proceed(); };
+    // Sent on completion, the waits run from the moment they are armed, not from the last
+    // free-running tick: one second and 25 seconds in real time.
+    events.ackWaitArmed = [this] {
+        if (sendsOnCompletion() && Timer2.isActive())
+            Timer2.start();
+    };
+    events.answerWaitArmed = [this] {
+        if (sendsOnCompletion() && Timer3.isActive())
+            Timer3.start();
+    };
+    events.exchange = [this](const LinkExchange& step) { emit linkExchange(step); };
+    link.setEvents(std::move(events));
+    connect(this, &Session::preferencesChanged, this, [this] {
+        if (!sendsOnCompletion())
+            sendGap_.stop();
+        proceed();
+    });
 }
 
 Session::~Session() {
+    link.setEvents(LinkEvents{});
     port_->setLostHandler(nullptr);
     port_->setWriteErrorHandler(nullptr);
     port_->setOpenedHandler(nullptr);
     port_->setFaultHandler(nullptr);
+    port_->setReadyReadHandler(nullptr);
+}
+
+void Session::startLink() {
+    linkRunning_ = true;
+    Timer1.start(kTimer1Ms);
+    proceed();
+}
+
+void Session::stopLink() {
+    linkRunning_ = false;
+    Timer1.stop();
+    sendGap_.stop();
+}
+
+void Session::applyModeTimers() {
+    if (rules().timeoutTimers) {
+        Timer2.start(kTimer2Ms);
+        Timer3.start(kTimer3Ms);
+    } else {
+        Timer2.stop();
+        Timer3.stop();
+    }
+}
+
+void Session::shutDownLink() {
+    stopLink();
+    Timer2.stop();
+    Timer3.stop();
+}
+
+bool Session::sendsOnCompletion() const {
+    return !preferences_.paceByTick && rules().form != FrameForm::OneWay;
+}
+
+void Session::onTick() {
+    if (sendsOnCompletion()) {
+        link.housekeeping();
+        proceed();
+    } else {
+        link.Timer1_Timer();
+    }
+}
+
+void Session::onBytesArrived() {
+    if (!linkRunning_ || !sendsOnCompletion())
+        return;
+    link.receive();
+    proceed();
+}
+
+void Session::proceed() {
+    if (linkRunning_ && sendsOnCompletion() && link.readyToSend() && !sendGap_.isActive())
+        sendGap_.start();
+}
+
+void Session::sendIfDue() {
+    if (linkRunning_ && sendsOnCompletion() && link.readyToSend())
+        link.sendHead();
 }
 
 QString Session::filePath(const QString& name) const {
@@ -162,10 +260,13 @@ QString Session::ConditionLine() const {
 
 void Session::OpenPort() {
     closedOnPurpose_ = false;
-    link.resetReceive();
+    // Opening flushes the line: an ACK or answer the camera sent to the old port is gone, so
+    // the link resumes as after a lost device and the head frame goes again.
+    link.resumeAfterReopen();
     portControl.OpenPort(settings.ComPort, settings.ComSpeed);
     updateReopenTimer();
     emit linkStateChanged();
+    proceed();
 }
 
 void Session::ClosePort() {
@@ -185,6 +286,7 @@ bool Session::tryReopen() {
         link.resumeAfterReopen();
         updateReopenTimer();
         emit linkStateChanged();
+        proceed();
     }
     return back;
 }

@@ -74,6 +74,23 @@ public:
     // Every change of a parameter of the current camera goes through it.
     ParameterService parameters{*this};
 
+    // The link's timers, by their design names. Timer1 ticks every 40 ms in every mode: in the
+    // 1-way mode and when paced by the tick it reads, handles and sends; otherwise bytes are
+    // taken as they arrive, frames go out on completion, and the tick only keeps the time
+    // rules. Timer2 (100 ms) counts the acknowledgement wait and Timer3 (500 ms) the answer
+    // wait, in the 2-way modes only.
+    QTimer Timer1, Timer2, Timer3;
+    // Timer1 on: the link runs. Off: nothing is read or sent until it is started again
+    // (tests step the link themselves then).
+    void startLink();
+    void stopLink();
+    // Timer2 and Timer3 as the control mode wants them.
+    void applyModeTimers();
+    // All three off, for good.
+    void shutDownLink();
+    // True when frames go out on completion and bytes are read as they arrive.
+    bool sendsOnCompletion() const;
+
     // Interval of the reopen attempts while the port is offline.
     static constexpr int kReopenMs = 1000;
 
@@ -82,6 +99,8 @@ signals:
     void linkStateChanged();
     // New preferences are in force (pacing, network line...).
     void preferencesChanged();
+    // Every step of every exchange on the line, as the link reports it.
+    void linkExchange(const orvex::LinkExchange& step);
 
 private:
     void onPortLost();
@@ -89,11 +108,18 @@ private:
     void reportLost();
     void reportFault();
     void updateReopenTimer();
+    void onTick();
+    void onBytesArrived();
+    // Sends the head frame after the gap, once the handshake allows it.
+    void proceed();
+    void sendIfDue();
 
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<Prompter> prompter_;
     QString workDir_;
     QTimer reopenTimer_;
+    QTimer sendGap_;
+    bool linkRunning_ = false;
     bool closedOnPurpose_ = true;
     Preferences preferences_;
 };

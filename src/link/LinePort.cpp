@@ -18,6 +18,14 @@ LinePort::LinePort() {
             if (active_ == p)
                 reportFault();
         });
+        p->setWriteErrorHandler([this, p] {
+            if (active_ == p)
+                reportWriteError();
+        });
+        p->setReadyReadHandler([this, p] {
+            if (active_ == p)
+                reportReadyRead();
+        });
     }
 }
 
@@ -26,6 +34,8 @@ LinePort::~LinePort() {
         p->setLostHandler(nullptr);
         p->setOpenedHandler(nullptr);
         p->setFaultHandler(nullptr);
+        p->setWriteErrorHandler(nullptr);
+        p->setReadyReadHandler(nullptr);
     }
 }
 

@@ -34,9 +34,14 @@ void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) 
     frame.kind = kind;
     frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
     frame.registerKey = mergeWrites_ ? key : QByteArray();
-    if (queue_.replaceTail(frame, headSent_))
-        return;
-    queue_.append(std::move(frame));
+    const QByteArray bytes = frame.bytes;
+    if (queue_.replaceTail(frame, headSent_)) {
+        report(LinkExchange::Merged, bytes, kind);
+    } else {
+        queue_.append(std::move(frame));
+        report(LinkExchange::Queued, bytes, kind);
+    }
+    notify(events_.frameQueued);
 }
 
 void Link::QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2) {
@@ -88,7 +93,9 @@ void Link::SendFrame(const QByteArray& frame) {
     if (!port_)
         return;
     headSent_ = true;
-    if (port_->write(frame) < 0)
+    const bool failed = port_->write(frame) < 0;
+    report(LinkExchange::Sent, frame, queue_.isEmpty() ? 0 : queue_.head().kind);
+    if (failed)
         ShowErrorWord();
     if (sendMonitor_)
         sendMonitor_(frame);
@@ -128,6 +135,65 @@ void Link::resumeAfterReopen() {
         AnswerWait = -1;
 }
 
+void Link::armAck() {
+    AckWait = kAckWaitTicks;
+    notify(events_.ackWaitArmed);
+}
+
+void Link::armAnswer() {
+    AnswerWait = kAnswerWaitTicks;
+    notify(events_.answerWaitArmed);
+}
+
+bool Link::takeChunk(const QByteArray& chunk) {
+    if (recvMonitor_)
+        recvMonitor_(chunk);
+    if (RxPartial == 1) {
+        RxBuffer.append(chunk);
+    } else {
+        RxBuffer = chunk;
+    }
+    RxPartial = 0;
+    return scanReceived();
+}
+
+void Link::onReadError() {
+    report(LinkExchange::ReadError, QByteArray());
+    if (AckWait > 0 && !queue_.isEmpty()) {
+        SendFrame(queue_.head().bytes);
+        armAck();
+    }
+    if (AnswerWait > 0)
+        sendByte(NAK);
+}
+
+void Link::agePartial(bool progressed) {
+    if (RxPartial == 0) {
+        partialAge_ = 0;
+    } else if (progressed) {
+        partialAge_ = 1;
+    } else if (++partialAge_ > kStalePartialTicks) {
+        report(LinkExchange::StaleStart, RxBuffer.left(1));
+        RxBuffer.remove(0, 1);
+        RxPartial = 0;
+        // A later frame start in the same bytes is as old as the one dropped.
+        scanReceived();
+        partialAge_ = RxPartial == 1 ? kStalePartialTicks : 0;
+    }
+}
+
+bool Link::readyToSend() const {
+    return !held_ && online() && form() != FrameForm::OneWay && !queue_.isEmpty() &&
+           AckWait == -1 && AnswerWait == -1;
+}
+
+void Link::sendHead() {
+    if (queue_.isEmpty())
+        return;
+    SendFrame(queue_.head().bytes);
+    armAck();
+}
+
 void Link::Timer1_Timer() {
     if (held_ || !online())
         return;
@@ -145,49 +211,57 @@ void Link::Timer1_Timer() {
     char recvBuf[kReadChunk];
     const int n = port_->read(recvBuf, kReadChunk);
     if (n > 0) {
-        const QByteArray chunk(recvBuf, n);
-        if (recvMonitor_)
-            recvMonitor_(chunk);
-        if (RxPartial == 1) {
-            RxBuffer.append(chunk);
-        } else {
-            RxBuffer = chunk;
-        }
-        RxPartial = 0;
-        progressed = scanReceived();
+        progressed = takeChunk(QByteArray(recvBuf, n));
     } else if (n < 0) {
-        if (AckWait > 0 && !queue_.isEmpty()) {
-            SendFrame(queue_.head().bytes);
-            AckWait = kAckWaitTicks;
-        }
-        if (AnswerWait > 0)
-            sendByte(NAK);
+        onReadError();
     }
-
-    if (RxPartial == 0) {
-        partialAge_ = 0;
-    } else if (progressed) {
-        partialAge_ = 1;
-    } else if (++partialAge_ > kStalePartialTicks) {
-        RxBuffer.remove(0, 1);
-        RxPartial = 0;
-        // A later frame start in the same bytes is as old as the one dropped.
-        scanReceived();
-        partialAge_ = RxPartial == 1 ? kStalePartialTicks : 0;
-    }
+    agePartial(progressed);
 
     if (held_ || !online())
         return;
-    if (!queue_.isEmpty() && AckWait == -1 && AnswerWait == -1) {
-        SendFrame(queue_.head().bytes);
-        AckWait = kAckWaitTicks;
+    if (!queue_.isEmpty() && AckWait == -1 && AnswerWait == -1)
+        sendHead();
+}
+
+void Link::receive() {
+    if (held_ || !online() || form() == FrameForm::OneWay)
+        return;
+    char recvBuf[kReadChunk];
+    while (!held_ && online()) {
+        const int n = port_->read(recvBuf, kReadChunk);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            onReadError();
+            break;
+        }
+        if (takeChunk(QByteArray(recvBuf, n)))
+            progressedSinceTick_ = true;
     }
+}
+
+void Link::housekeeping() {
+    if (held_ || !online() || form() == FrameForm::OneWay)
+        return;
+    receive();
+    if (held_ || !online())
+        return;
+    agePartial(progressedSinceTick_);
+    progressedSinceTick_ = false;
 }
 
 bool Link::scanReceived() {
     bool progressed = false;
+    QByteArray noise;
     while (!RxBuffer.isEmpty()) {
         const char first = RxBuffer.at(0);
+        if (first != STX && first != ACK && first != NAK) {
+            noise.append(first);
+            RxBuffer.remove(0, 1);
+            progressed = true;
+            continue;
+        }
+        flushNoise(&noise);
         if (first == STX) {
             if (RxBuffer.size() >= 2) {
                 const int length = static_cast<quint8>(RxBuffer.at(1)) + 4;
@@ -196,11 +270,16 @@ bool Link::scanReceived() {
                     RxBuffer.remove(0, length);
                     progressed = true;
                     if (CheckReplyFrame(frame, length) == 0) {
+                        report(LinkExchange::Answered, frame);
                         DecodeReply(frame, length);
                         AnswerWait = -1;
                         sendByte(ACK);
                     } else {
-                        AnswerWait = kAnswerWaitTicks;
+                        report(LinkExchange::BadAnswer, frame);
+                        // Refused; only an awaited answer is waited for again. Noise that
+                        // looks like a frame must not hold the queue for the answer wait.
+                        if (AnswerWait > 0)
+                            armAnswer();
                         sendByte(NAK);
                     }
                     continue;
@@ -211,20 +290,27 @@ bool Link::scanReceived() {
         }
         if (first == ACK) {
             if (AckWait > 0) {
+                reportHead(LinkExchange::Acked);
                 AckWait = -1;
                 if (!queue_.isEmpty() && queue_.head().kind == 'R')
-                    AnswerWait = kAnswerWaitTicks;
+                    armAnswer();
                 DropHeadFrame();
+            } else {
+                report(LinkExchange::Noise, QByteArray(1, ACK));
             }
-        } else if (first == NAK) {
+        } else {
             if (AckWait > 0 && !queue_.isEmpty()) {
+                reportHead(LinkExchange::Nakked);
                 SendFrame(queue_.head().bytes);
-                AckWait = kAckWaitTicks;
+                armAck();
+            } else {
+                report(LinkExchange::Noise, QByteArray(1, NAK));
             }
         }
         RxBuffer.remove(0, 1);
         progressed = true;
     }
+    flushNoise(&noise);
     return progressed;
 }
 
@@ -236,13 +322,14 @@ void Link::Timer2_Timer() {
     --AckWait;
     if (AckWait != 0)
         return;
+    reportHead(LinkExchange::AckTimedOut);
     showBox([&] {
         prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
                          QStringLiteral("Acknowledge"));
     });
     AckWait = -1;
     if (!queue_.isEmpty() && queue_.head().kind == 'R')
-        AnswerWait = kAnswerWaitTicks;
+        armAnswer();
     DropHeadFrame();
 }
 
@@ -254,6 +341,7 @@ void Link::Timer3_Timer() {
     --AnswerWait;
     if (AnswerWait != 0)
         return;
+    report(LinkExchange::AnswerTimedOut, QByteArray());
     showBox([&] {
         prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
                          QStringLiteral("Answer from Camera"));

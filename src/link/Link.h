@@ -38,9 +38,49 @@ constexpr int kReadChunk = 64;        // bytes taken from the port per tick
 // taken for line noise: its STX is dropped and the bytes behind it are scanned again, so a
 // stray STX with a large LEN cannot swallow the acknowledgements that follow it.
 constexpr int kStalePartialTicks = 10;
+// Quiet time on the line between the end of one exchange (its ACK, and for a read its answer)
+// and the next frame, when frames are sent as soon as the handshake allows: the camera's unit
+// sees the line idle for at least one character time at 9600 baud (1.04 ms) after its own last
+// byte before the next frame starts. Every millisecond more costs a block write at 9600 baud
+// a ninth of an exchange (a frame and its ACK take 9.4 ms on the wire; see orvex-bench).
+constexpr int kMinSendGapMs = 1;
+
+// One step of the conversation on the line, for observers such as a traffic log or the
+// confirmed state of the parameters. Frames are given whole, addressing prefix included.
+struct LinkExchange {
+    enum Kind : quint8 {
+        Queued,          // a builder appended a frame to the queue
+        Merged,          // a builder's frame replaced the unsent tail frame (bytes: the new one)
+        Sent,            // a frame went onto the line (again after a NAK or a read error)
+        Acked,           // the head frame's ACK came; it leaves the queue
+        Nakked,          // the camera refused the head frame with NAK; it goes again
+        AckTimedOut,     // no ACK in time ("No Acknowledge"): the head frame is dropped
+        Answered,        // a good answer frame came and was acknowledged
+        BadAnswer,       // a frame that failed its check came and was refused with NAK
+        AnswerTimedOut,  // no answer in time ("No Answer")
+        Noise,           // bytes outside any frame, or an ACK/NAK nothing waited for
+        StaleStart,      // a frame start whose remaining bytes never came was dropped
+        ReadError,       // the port failed a read
+    };
+    Kind kind;
+    QByteArray bytes;
+    char frameKind = 0;  // 'S' or 'R' for a queued frame, 0 otherwise
+};
+
+// What the link tells its owner, so that an owner that sends as soon as the handshake allows
+// knows when to look again and can start the wait timers in phase with the waits.
+struct LinkEvents {
+    std::function<void()> frameQueued;                  // a builder appended or refreshed a frame
+    std::function<void()> ackWaitArmed;                 // AckWait was set to its full length
+    std::function<void()> answerWaitArmed;              // AnswerWait was set to its full length
+    std::function<void(const LinkExchange&)> exchange;  // every step of every exchange
+};
 
 // The serial link: transmit queue, the three tick handlers, reply reassembly and dispatch.
-// Plain methods, driven by the main window's timers and directly by tests.
+// Plain methods, driven by the session's timers and the port's arrivals, and directly by tests.
+// Two ways to drive it: the 40 ms tick alone (Timer1_Timer reads, handles and sends), or
+// receive() whenever bytes arrive, sendHead() once readyToSend() and the gap has passed, and
+// housekeeping() on the tick for what is measured in time.
 class Link {
 public:
     using Monitor = std::function<void(const QByteArray&)>;
@@ -55,6 +95,7 @@ public:
     void setRecvMonitor(Monitor monitor) { recvMonitor_ = std::move(monitor); }
     // Consecutive writes of one register field replace each other while unsent (on by default).
     void setMergeWrites(bool on) { mergeWrites_ = on; }
+    void setEvents(LinkEvents events) { events_ = std::move(events); }
 
     // Frame builders: each appends exactly one frame (or refreshes the unsent tail, see TxQueue).
     // Registers as bytes; a two-byte write sends its data bytes as given.
@@ -74,6 +115,17 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
+
+    // Everything the port has for us, handled as the tick handles a read; sends nothing of
+    // its own except the repeat a NAK or read error asks for. Nothing is read while held.
+    void receive();
+    // True when the head frame may go out now: 2-way, nothing awaited, no box open.
+    bool readyToSend() const;
+    // Sends the head frame and waits for its acknowledgement.
+    void sendHead();
+    // The tick's share when bytes are received as they arrive: picks up bytes left while a
+    // box was open and ages a half-received frame (kStalePartialTicks).
+    void housekeeping();
 
     void SendFrame(const QByteArray& frame);
     // Reads the port's error word and, when it is not zero, shows its texts: after a failed
@@ -109,7 +161,29 @@ public:
 private:
     void queueFrame(char kind, const QByteArray& body, const QByteArray& registerKey);
     QByteArray registerKey(char builder, quint8 group, quint8 address, quint8 mask) const;
-    bool scanReceived();  // true when it consumed bytes
+    bool scanReceived();                      // true when it consumed bytes
+    bool takeChunk(const QByteArray& chunk);  // true when it consumed bytes
+    void onReadError();
+    void agePartial(bool progressed);
+    void armAck();
+    void armAnswer();
+    void report(LinkExchange::Kind kind, const QByteArray& bytes, char frameKind = 0) {
+        if (events_.exchange)
+            events_.exchange(LinkExchange{kind, bytes, frameKind});
+    }
+    void reportHead(LinkExchange::Kind kind) {
+        if (!queue_.isEmpty())
+            report(kind, queue_.head().bytes, queue_.head().kind);
+    }
+    void flushNoise(QByteArray* noise) {
+        if (!noise->isEmpty())
+            report(LinkExchange::Noise, *noise);
+        noise->clear();
+    }
+    void notify(const std::function<void()>& event) {
+        if (event)
+            event();
+    }
     void sendByte(char byte);
     void showBox(const std::function<void()>& show);
 
@@ -124,6 +198,8 @@ private:
     bool headSent_ = false;
     bool held_ = false;
     int partialAge_ = 0;
+    bool progressedSinceTick_ = false;
+    LinkEvents events_;
 };
 
 }  // namespace orvex

@@ -142,6 +142,8 @@ void NetworkPort::onBytes() {
     received_ += data;
     if (line_.kind == NetworkLine::Rfc2217)
         checkNegotiation();
+    if (!data.isEmpty())
+        reportReadyRead();
 }
 
 void NetworkPort::checkNegotiation() {

@@ -69,7 +69,10 @@ constexpr int kProbeMs = 1000;
 QtSerialPort::QtSerialPort() {
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
-    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { heardSinceProbe_ = true; });
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] {
+        heardSinceProbe_ = true;
+        reportReadyRead();
+    });
     QObject::connect(&port_, &QSerialPort::bytesWritten, &port_,
                      [this] { writeErrorReported_ = false; });
     probe_.setInterval(kProbeMs);

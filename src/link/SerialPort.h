@@ -53,6 +53,10 @@ public:
     // Called when a port finds a fault after the call that caused it had returned (a server
     // refusing the line settings); takeErrorWord() and failureDetail() say what it was.
     void setFaultHandler(std::function<void()> handler) { faultHandler_ = std::move(handler); }
+    // Called whenever new bytes have arrived and read() would return them.
+    void setReadyReadHandler(std::function<void()> handler) {
+        readyReadHandler_ = std::move(handler);
+    }
 
 protected:
     void reportLost() {
@@ -71,12 +75,17 @@ protected:
         if (faultHandler_)
             faultHandler_();
     }
+    void reportReadyRead() {
+        if (readyReadHandler_)
+            readyReadHandler_();
+    }
 
 private:
     std::function<void()> lostHandler_;
     std::function<void()> writeErrorHandler_;
     std::function<void()> openedHandler_;
     std::function<void()> faultHandler_;
+    std::function<void()> readyReadHandler_;
 };
 
 }  // namespace orvex

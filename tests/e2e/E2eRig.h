@@ -41,10 +41,19 @@ struct E2eRig {
         }
         s = std::make_unique<Session>(std::make_unique<QtSerialPort>(),
                                       std::unique_ptr<Prompter>(prompter), dir.path());
+        s->setPreferences(pacing());
         main = std::make_unique<ui::Form1>(*s);
         main->onExit = [] {};
         main->Form_Load();
         return !s->offline();
+    }
+
+    // Every case runs sent on completion and paced by the tick (the test's global data).
+    static Preferences pacing() {
+        QFETCH_GLOBAL(bool, paceByTick);
+        Preferences prefs;
+        prefs.paceByTick = paceByTick;
+        return prefs;
     }
 
     // Everything queued has gone out and been answered.

@@ -106,6 +106,11 @@ QStringList writesLogged(const QByteArray& log) {
 class EndToEndTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("paceByTick");
+        QTest::newRow("sent on completion") << false;
+        QTest::newRow("paced by the tick") << true;
+    }
     void blockRead_landsTheCamerasValues_andWriteSendsExactlyThemBack() {
         E2eRig rig;
         QVERIFY(rig.start(QByteArray(), {}));

@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "link/Link.h"
 #include "link/Prompter.h"
@@ -16,7 +19,12 @@ namespace orvex::fuzz {
 // Boxes close at once: the link's hold-and-resume path runs as it does on screen.
 class NoBoxes : public Prompter {
 public:
-    Answer MsgBox(const QString&, Type, const QString&) override { return Ok; }
+    Answer MsgBox(const QString& text, Type, const QString&) override {
+        if (text == QLatin1String("No Acknowledge"))
+            ++noAcknowledge;
+        return Ok;
+    }
+    int noAcknowledge = 0;
 };
 
 // The panel's answer decoders on a real table (the windows' half only sets controls).
@@ -54,6 +62,8 @@ public:
     }
     int write(const QByteArray& b) override {
         written += b.size();
+        if (camera && b.size() > 1)
+            answer(b);
         return static_cast<int>(b.size());
     }
     quint16 takeErrorWord() override { return 0; }
@@ -62,6 +72,23 @@ public:
     QByteArray pending;
     bool readError = false;
     qint64 written = 0;
+    // A camera at the far end that acknowledges every frame and answers every read request.
+    bool camera = false;
+    QList<QByteArray> frames;
+
+private:
+    void answer(const QByteArray& frame) {
+        frames << frame;
+        pending.append(ACK);
+        const int group = frame.size() > 2 ? static_cast<quint8>(frame.at(2)) : 0;
+        if (frame.at(1) == 2 && (group == 0x23 || group == 0x2B || group == 0x33)) {
+            QByteArray body;
+            body.append(static_cast<char>(group - 1));
+            body.append(frame.at(3));
+            body.append(QByteArray(2, '\0'));
+            pending.append(BuildFrame(FrameTarget{}, body));
+        }
+    }
 };
 
 // The link as the panel runs it in the standard mode, with a few requests waiting.
@@ -83,11 +110,19 @@ struct LinkRig {
         link.QueueReadFrame("2B", "01");
     }
 
-    // One tick with these bytes on the line, and the time-out ticks now and then.
+    // One tick with these bytes on the line, and the time-out ticks now and then. Some
+    // controls take the bytes as they arrive and send on completion instead of by the tick.
     void tick(const QByteArray& bytes, std::uint8_t control) {
         port.pending += bytes;
         port.readError = (control & 0x0F) == 0x0F;
-        link.Timer1_Timer();
+        if ((control & 0xC0) == 0x40) {
+            link.receive();
+            link.housekeeping();
+            if (link.readyToSend())
+                link.sendHead();
+        } else {
+            link.Timer1_Timer();
+        }
         if (control & 0x10)
             link.Timer2_Timer();
         if (control & 0x20)
@@ -97,6 +132,43 @@ struct LinkRig {
         // The queue never runs dry, so every reply path stays reachable.
         if (link.TxCount() == 0)
             link.QueueReadFrame("33", "2E");
+    }
+
+    // After whatever the line brought, a good frame still goes out and is acknowledged by a
+    // camera that answers everything, within a bound made of the longest waits (answer and
+    // acknowledgement), the stale-frame rule, the bytes still waiting and the queue ahead of
+    // it. A stall is a finding.
+    void checkLiveness() {
+        port.readError = false;
+        port.camera = true;
+        const QByteArray probe = BuildFrame(FrameTarget{}, WriteBody("30", "2E", 0x5A, 0));
+        link.setMergeWrites(false);
+        link.QueueWriteFrame("30", "2E", 0x5A, 0);
+        // The longest waits, the stale-frame rule for the probe and two more tries, the bytes
+        // still waiting and the queue ahead.
+        const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks) +
+                          static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.TxCount();
+        int refused = boxes.noAcknowledge;
+        for (int step = 0; step < bound; ++step) {
+            link.Timer1_Timer();
+            link.Timer2_Timer();
+            link.Timer3_Timer();
+            const QList<QueuedFrame>& waiting = link.queue().frames();
+            if (std::any_of(waiting.begin(), waiting.end(),
+                            [&](const QueuedFrame& f) { return f.bytes == probe; }))
+                continue;
+            if (port.frames.contains(probe) && boxes.noAcknowledge == refused)
+                return;
+            // Its ACK was lost in the noise still on the line: the operator tries again.
+            refused = boxes.noAcknowledge;
+            link.QueueWriteFrame("30", "2E", 0x5A, 0);
+        }
+        std::fprintf(stderr,
+                     "liveness: the probe frame was not acknowledged within %d steps "
+                     "(AckWait %d, AnswerWait %d, %d queued, %d bytes buffered)\n",
+                     bound, link.AckWait, link.AnswerWait, static_cast<int>(link.TxCount()),
+                     static_cast<int>(link.RxBuffer.size()));
+        std::abort();
     }
 };
 

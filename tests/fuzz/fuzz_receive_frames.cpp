@@ -67,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int k = 0; k < 4; ++k)
         rig.tick(QByteArray(), 0x30);
+    rig.checkLiveness();
     return 0;
 }

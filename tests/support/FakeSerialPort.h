@@ -73,6 +73,11 @@ public:
 
     // Test controls.
     void feed(const QByteArray& chunk) { chunks << chunk; }
+    // Bytes arriving on the line: fed, and the port's ready-read raised.
+    void arrive(const QByteArray& chunk) {
+        feed(chunk);
+        reportReadyRead();
+    }
     void feedReadError() { chunks << readErrorMarker(); }
     void setOpen(bool open) { open_ = open; }
     // A write failure the line reports after write() returned.

@@ -46,11 +46,7 @@ struct UiRig {
         main.Form_Load();
         stopTimers();
     }
-    void stopTimers() {
-        main.Timer1.stop();
-        main.Timer2.stop();
-        main.Timer3.stop();
-    }
+    void stopTimers() { s.shutDownLink(); }
 
     void writeFile(const QString& name, const QByteArray& bytes) {
         QFile f(s.filePath(name));

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(rig.s.preferences() == saved);
         QCOMPARE(rig.port->lineOverride, stored);
         QCOMPARE(rig.port->calls, reopened ? kReopened : QStringList());
-        QCOMPARE(rig.main.Timer1.isActive(), reopened);  // the rig keeps it stopped otherwise
+        QCOMPARE(rig.s.Timer1.isActive(), reopened);  // the rig keeps it stopped otherwise
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 

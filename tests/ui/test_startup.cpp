@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "FakeCamera.h"
 #include "link/PortErrors.h"
 #include "support/UiRig.h"
 
@@ -23,11 +24,11 @@ private slots:
         QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
         QVERIFY(rig.main.sending());
-        QVERIFY(rig.main.Timer1.isActive());
-        QCOMPARE(rig.main.Timer1.interval(), 40);
-        QVERIFY(rig.main.Timer2.isActive());
-        QCOMPARE(rig.main.Timer2.interval(), 100);
-        QCOMPARE(rig.main.Timer3.interval(), 500);
+        QVERIFY(rig.s.Timer1.isActive());
+        QCOMPARE(rig.s.Timer1.interval(), 40);
+        QVERIFY(rig.s.Timer2.isActive());
+        QCOMPARE(rig.s.Timer2.interval(), 100);
+        QCOMPARE(rig.s.Timer3.interval(), 500);
         QVERIFY(rig.main.BlockRead->isEnabled());
         QVERIFY(rig.s.link.queue().isEmpty());
         QVERIFY(rig.prompter->boxes.isEmpty());
@@ -80,8 +81,8 @@ private slots:
         UiRig rig(ini, false);
         rig.main.Form_Load();
         QCOMPARE(rig.main.Condition->text(), condition);
-        QCOMPARE(rig.main.Timer2.isActive(), timeouts);
-        QCOMPARE(rig.main.Timer3.isActive(), timeouts);
+        QCOMPARE(rig.s.Timer2.isActive(), timeouts);
+        QCOMPARE(rig.s.Timer3.isActive(), timeouts);
         QCOMPARE(rig.main.BlockRead->isEnabled(), timeouts);
         QCOMPARE(rig.s.CurCam, curCam);
         rig.stopTimers();
@@ -139,16 +140,16 @@ private slots:
         QCOMPARE(rig.prompter->boxes[0].type, Prompter::Question);
         QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Orvex Control"));
         QVERIFY(rig.port->isOpen());
-        QVERIFY(rig.main.Timer1.isActive());
-        QVERIFY(rig.main.Timer2.isActive());
+        QVERIFY(rig.s.Timer1.isActive());
+        QVERIFY(rig.s.Timer2.isActive());
         QCOMPARE(rig.exits, 0);
 
         rig.main.END->trigger();
         QVERIFY(!rig.port->isOpen());
         QVERIFY(rig.port->calls.contains("dtr off"));
-        QVERIFY(!rig.main.Timer1.isActive());
-        QVERIFY(!rig.main.Timer2.isActive());
-        QVERIFY(!rig.main.Timer3.isActive());
+        QVERIFY(!rig.s.Timer1.isActive());
+        QVERIFY(!rig.s.Timer2.isActive());
+        QVERIFY(!rig.s.Timer3.isActive());
         QCOMPARE(rig.exits, 1);
     }
 
@@ -205,10 +206,57 @@ private slots:
         QCOMPARE(rig.s.CurCam, 1);  // the windows now show camera CamNo
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
         QVERIFY(rig.main.CamNoFrm->isEnabled());
-        QVERIFY(rig.main.Timer1.isActive());
-        QCOMPARE(rig.main.Timer1.interval(), 40);
+        QVERIFY(rig.s.Timer1.isActive());
+        QCOMPARE(rig.s.Timer1.interval(), 40);
         QVERIFY(d.isHidden());
         QCOMPARE(rig.s.link.TxCount(), 1);  // the queue is kept across the restart
+    }
+
+    // Opening the port again flushes the line: the camera's ACK to the frame in flight, or the
+    // answer to the read just acknowledged, is gone with it.
+    void setupOk_duringABlockTransfer_resumesWithTheHeadFrame_data() {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("write awaiting its acknowledgement") << false;
+        QTest::newRow("read awaiting its answer") << true;
+    }
+    void setupOk_duringABlockTransfer_resumesWithTheHeadFrame() {
+        QFETCH(bool, read);
+        UiRig rig;
+        test::FakeCamera camera(*rig.port);
+        test::PastStartUpWait(rig.s.link);
+        if (read) {
+            rig.s.link.QueueReadFrame("33", "18");
+            rig.s.link.QueueReadFrame("33", "1A");
+        } else {
+            rig.s.link.QueueWriteFrame("30", "18", 1, 0);
+            rig.s.link.QueueWriteFrame("30", "1A", 2, 0);
+        }
+        rig.s.link.Timer1_Timer();
+        camera.respond();
+        rig.port->chunks.clear();  // what the flush throws away
+        if (read) {
+            rig.port->feed(QByteArray(1, ACK));
+            rig.s.link.Timer1_Timer();
+            QCOMPARE(rig.s.link.AnswerWait, 50);
+        }
+        rig.main.Setup_Click();
+        rig.click(rig.main.form6, "Ok");
+        rig.stopTimers();
+        for (int i = 0; i < 60; ++i) {
+            rig.s.link.Timer1_Timer();
+            camera.respond();
+            rig.s.link.Timer2_Timer();
+            rig.s.link.Timer3_Timer();
+        }
+        QCOMPARE(rig.prompter->texts(), QStringList());
+        QCOMPARE(rig.s.link.TxCount(), 0);
+        QCOMPARE(rig.s.link.AckWait, -1);
+        QCOMPARE(rig.s.link.AnswerWait, -1);
+        // The head frame went again; a read already acknowledged is not asked twice.
+        const QStringList expected = read
+                                         ? QStringList{"33/18", "33/1A"}
+                                         : QStringList{"30/18 01 00", "30/18 01 00", "30/1A 02 00"};
+        QCOMPARE(camera.received, expected);
     }
 
     void setupDialog_isHiddenNotDestroyed() {

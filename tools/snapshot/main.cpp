@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
     orvex::Session session(std::make_unique<QuietPort>(), std::make_unique<NoBoxes>(), work.path());
     orvex::ui::Form1 main(session);
     main.Form_Load();
-    main.Timer1.stop();
-    main.Timer2.stop();
-    main.Timer3.stop();
+    session.shutDownLink();
 
     // A little life in the strips and the message window.
     main.form5->showBytes(QByteArray::fromHex("02043018140000CF"));

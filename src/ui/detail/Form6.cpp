@@ -148,7 +148,7 @@ void Form6::Option4_Click(int Index) {
 }
 
 void Form6::Ok_Click() {
-    main_.Timer1.stop();
+    s_.stopLink();
     s_.ClosePort();
     s_.settings.CamSystem = NewSystem;
     s_.settings.ComPort = NewPort;
@@ -159,7 +159,7 @@ void Form6::Ok_Click() {
     main_.ApplyControlMode();
     main_.RefreshAll();
     s_.OpenPort();
-    main_.Timer1.start(kTimer1Ms);
+    s_.startLink();
     main_.activateWindow();
     main_.raise();
     hide();

@@ -93,12 +93,12 @@ void PreferencesDialog::save() {
         return;
     }
     // Another line: the port is closed and opened again on it, as the set-up dialog does.
-    main_.Timer1.stop();
+    s_.stopLink();
     s_.ClosePort();
     s_.setPreferences(prefs);
     s_.OpenPort();
     main_.ShowCondition();
-    main_.Timer1.start(kTimer1Ms);
+    s_.startLink();
 }
 
 }  // namespace orvex::ui

@@ -86,13 +86,6 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     form8 = new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                               QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
 
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer2.setObjectName(QStringLiteral("Timer2"));
-    Timer3.setObjectName(QStringLiteral("Timer3"));
-    connect(&Timer1, &QTimer::timeout, this, [this] { s_.link.Timer1_Timer(); });
-    connect(&Timer2, &QTimer::timeout, this, [this] { s_.link.Timer2_Timer(); });
-    connect(&Timer3, &QTimer::timeout, this, [this] { s_.link.Timer3_Timer(); });
-
     s_.link.setDecoder(this);
     s_.link.setSendMonitor([this](const QByteArray& b) { form5->showBytes(b); });
     s_.link.setRecvMonitor([this](const QByteArray& b) { form8->showBytes(b); });
@@ -364,7 +357,7 @@ void Form1::Form_Load() {
     form4->Form_Load();
     RefreshAll();
     s_.OpenPort();
-    Timer1.start(kTimer1Ms);
+    s_.startLink();
 }
 
 void Form1::ShowCondition() {
@@ -389,13 +382,7 @@ void Form1::ApplyControlMode() {
     }
     BlockRead->setEnabled(rules.blockRead);
     markChosenCamera();
-    if (rules.timeoutTimers) {
-        Timer2.start(kTimer2Ms);
-        Timer3.start(kTimer3Ms);
-    } else {
-        Timer2.stop();
-        Timer3.stop();
-    }
+    s_.applyModeTimers();
 }
 
 bool Form1::END_Click() {
@@ -407,9 +394,7 @@ bool Form1::END_Click() {
     }
     ended_ = true;
     s_.ClosePort();
-    Timer1.stop();
-    Timer2.stop();
-    Timer3.stop();
+    s_.shutDownLink();
     for (QWidget* w :
          std::initializer_list<QWidget*>{form2, form3, form4, form5, form6, form7, form8}) {
         w->hide();

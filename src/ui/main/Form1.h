@@ -34,8 +34,8 @@ class MonitorWindow;
 class SpinButton;
 class StatusNotes;
 
-// The main window: the operator's console, the owner of the link's timers and of every other
-// window. Handlers keep the names the panel's design gives them.
+// The main window: the operator's console and the owner of every other window. Handlers keep the
+// names the panel's design gives them.
 class Form1 : public QMainWindow, public ReplyDecoder {
     Q_OBJECT
 public:
@@ -102,8 +102,6 @@ public:
                           const QString& data2) override;
 
     Session& session() { return s_; }
-
-    QTimer Timer1, Timer2, Timer3;
 
     // Controls, by their design names.
     QGroupBox *CamNoFrm, *ShutterFrm, *DtlFrm, *WhiteBalFrm, *CamModeFrm, *AutoFrm, *SceneFrm,
