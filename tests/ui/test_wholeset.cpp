@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(rig.main.form2->TitleChr->text(), QStringLiteral("HALL        "));
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void load_inMultiCameraMode_takesCamNoButKeepsTheCurrentCamera() {
