@@ -7,6 +7,7 @@
 #include "detail/PreferencesDialog.h"
 #include "detail/SetupDialog.h"
 #include "main/MainWindow.h"
+#include "widgets/Design.h"
 #include "model/DataFile.h"
 
 namespace orvex::ui {
@@ -23,7 +24,7 @@ void MainWindow::loadFile() {
     if (!s_.LoadDataFile())
         return;
     ShowCamIds();
-    RefreshAll();
+    refreshAll(Origin::File);
 }
 
 void MainWindow::saveFile() {
@@ -61,9 +62,7 @@ void MainWindow::storeInCamera() {
 }
 
 void MainWindow::showSetup() {
-    setupDialog_->show();
-    setupDialog_->raise();
-    setupDialog_->activateWindow();
+    bringToFront(setupDialog_);
 }
 
 void MainWindow::showPreferences() {
@@ -75,9 +74,7 @@ void MainWindow::showHelp() {
                          AppTitle());
     if (!manualWindow_)
         manualWindow_ = new ManualWindow(this);
-    manualWindow_->show();
-    manualWindow_->raise();
-    manualWindow_->activateWindow();
+    bringToFront(manualWindow_);
 }
 
 }  // namespace orvex::ui
