@@ -7,8 +7,8 @@
 #include "detail/PreferencesDialog.h"
 #include "detail/SetupDialog.h"
 #include "main/MainWindow.h"
-#include "widgets/Design.h"
 #include "model/DataFile.h"
+#include "widgets/Design.h"
 
 namespace orvex::ui {
 
