@@ -18,6 +18,7 @@
 #include "detail/MonitorWindow.h"
 #include "main/StatusNotes.h"
 #include "detail/PreferencesDialog.h"
+#include "detail/TrafficWindow.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
 
@@ -83,6 +84,11 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     form7 = new Form7(this);
     form8 = new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                               QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
+
+    traffic = new TrafficWindow(s_, this);
+    connect(trafficItem, &QAction::triggered, traffic, &TrafficWindow::showWindow);
+    connect(form5, &MonitorWindow::doubleClicked, traffic, &TrafficWindow::showWindow);
+    connect(form8, &MonitorWindow::doubleClicked, traffic, &TrafficWindow::showWindow);
 
     s_.link.setDecoder(this);
     s_.link.setSendMonitor([this](const QByteArray& b) { form5->showBytes(b); });
@@ -282,6 +288,8 @@ void Form1::buildMenus() {
     // The panel's own preferences, beside the files; Exit stays last.
     preferencesItem = Filie->addAction(QStringLiteral("&Preferences..."));
     preferencesItem->setObjectName(QStringLiteral("preferencesItem"));
+    trafficItem = Filie->addAction(QStringLiteral("&Traffic..."));
+    trafficItem->setObjectName(QStringLiteral("trafficItem"));
     Filie->addSeparator();
     END = Filie->addAction(QStringLiteral("E&xit"));
     CameraFile = bar->addMenu(QStringLiteral("&Camera  "));

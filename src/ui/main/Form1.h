@@ -30,6 +30,7 @@ class Form7;
 class ManualWindow;
 class PreferencesDialog;
 class MonitorWindow;
+class TrafficWindow;
 class SpinButton;
 class StatusNotes;
 
@@ -137,6 +138,7 @@ public:
     QMenu *Filie, *CameraFile;
     QAction *Load, *Save, *END, *BlockRead, *BlockWrite, *MemorySet, *Setup, *Help;
     QAction* preferencesItem;
+    QAction* trafficItem;
 
     // The other windows, created with this one and only hidden, never destroyed.
     Form2* form2;
@@ -147,6 +149,7 @@ public:
     Form7* form7;
     MonitorWindow* form8;
     PreferencesDialog* preferencesDialog;
+    TrafficWindow* traffic;
 
     // The status line under the designed window.
     StatusNotes* notes;
