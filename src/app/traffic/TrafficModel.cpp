@@ -65,37 +65,54 @@ bool TrafficModel::shows(const TrafficRow& row) const {
     return true;
 }
 
-void TrafficModel::store(const TrafficRow& row) {
-    if (static_cast<int>(rows_.size()) >= capacity_) {
-        if (!shown_.empty() && shown_.front() == firstSeq_) {
-            beginRemoveRows(QModelIndex(), 0, 0);
-            shown_.pop_front();
-            rows_.pop_front();
-            ++firstSeq_;
-            endRemoveRows();
-        } else {
-            rows_.pop_front();
-            ++firstSeq_;
-        }
+void TrafficModel::store(const QList<TrafficRow>& rows) {
+    // The oldest rows that make room for the new ones, and how many of them are shown.
+    const qsizetype incoming = qMin<qsizetype>(rows.size(), capacity_);
+    const qsizetype keep = qMax<qsizetype>(0, qsizetype(rows_.size()) + incoming - capacity_);
+    const qint64 newFirst = firstSeq_ + keep;
+    qsizetype gone = 0;
+    while (gone < qsizetype(shown_.size()) && shown_[size_t(gone)] < newFirst)
+        ++gone;
+    if (gone > 0) {
+        beginRemoveRows(QModelIndex(), 0, int(gone) - 1);
+        shown_.erase(shown_.begin(), shown_.begin() + gone);
+        rows_.erase(rows_.begin(), rows_.begin() + keep);
+        firstSeq_ = newFirst;
+        endRemoveRows();
+    } else {
+        rows_.erase(rows_.begin(), rows_.begin() + keep);
+        firstSeq_ = newFirst;
     }
-    const qint64 seq = firstSeq_ + static_cast<qint64>(rows_.size());
-    rows_.push_back(row);
-    if (shows(row)) {
-        const int at = rowCount();
-        beginInsertRows(QModelIndex(), at, at);
-        shown_.push_back(seq);
-        endInsertRows();
+    std::deque<qint64> added;
+    for (qsizetype i = rows.size() - incoming; i < rows.size(); ++i) {
+        const qint64 seq = firstSeq_ + static_cast<qint64>(rows_.size());
+        rows_.push_back(rows.at(i));
+        if (shows(rows.at(i)))
+            added.push_back(seq);
     }
+    if (added.empty())
+        return;
+    const int at = rowCount();
+    beginInsertRows(QModelIndex(), at, at + int(added.size()) - 1);
+    shown_.insert(shown_.end(), added.begin(), added.end());
+    endInsertRows();
 }
 
 void TrafficModel::append(const TrafficRow& row) {
+    append(QList<TrafficRow>{row});
+}
+
+void TrafficModel::append(const QList<TrafficRow>& rows) {
+    if (rows.isEmpty())
+        return;
     if (paused_) {
-        held_.push_back(row);
-        if (static_cast<int>(held_.size()) > capacity_)
+        for (const TrafficRow& r : rows)
+            held_.push_back(r);
+        while (static_cast<int>(held_.size()) > capacity_)
             held_.pop_front();
         return;
     }
-    store(row);
+    store(rows);
 }
 
 void TrafficModel::clear() {
@@ -113,10 +130,9 @@ void TrafficModel::setPaused(bool paused) {
     paused_ = paused;
     if (paused_)
         return;
-    std::deque<TrafficRow> held;
-    held.swap(held_);
-    for (const TrafficRow& r : held)
-        store(r);
+    QList<TrafficRow> held(held_.begin(), held_.end());
+    held_.clear();
+    store(held);
 }
 
 void TrafficModel::refilter() {

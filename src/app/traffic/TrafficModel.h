@@ -35,6 +35,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     void append(const TrafficRow& row);
+    // Several rows at once: one insertion for the rows shown.
+    void append(const QList<TrafficRow>& rows);
     void clear();
     // Paused, the view stands still; rows that come meanwhile are shown on resuming (still
     // within the capacity).
@@ -57,7 +59,7 @@ public:
 
 private:
     bool shows(const TrafficRow& row) const;
-    void store(const TrafficRow& row);
+    void store(const QList<TrafficRow>& rows);
     void refilter();
 
     int capacity_;

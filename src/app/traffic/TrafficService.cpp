@@ -17,6 +17,9 @@ TrafficService::TrafficService(Session& session, const QString& logDirectory, QO
         return -1;
     });
     recorder_.setSink([this](const TrafficRow& row) { onRow(row); });
+    batchTimer_.setSingleShot(true);
+    batchTimer_.setInterval(kBatchMs);
+    connect(&batchTimer_, &QTimer::timeout, this, &TrafficService::flush);
     connect(&s_, &Session::preferencesChanged, this, &TrafficService::update);
     update();
 }
@@ -69,8 +72,17 @@ void TrafficService::update() {
     }
 }
 
+void TrafficService::flush() {
+    batchTimer_.stop();
+    QList<TrafficRow> rows;
+    rows.swap(batch_);
+    model_.append(rows);
+}
+
 void TrafficService::onRow(const TrafficRow& row) {
-    model_.append(row);
+    batch_.append(row);
+    if (!batchTimer_.isActive())
+        batchTimer_.start();
     if (log_)
         log_->append(TrafficCsvLine(row));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 #include "app/traffic/TrafficLog.h"
@@ -23,8 +25,17 @@ public:
                             QObject* parent = nullptr);
     ~TrafficService() override;
 
-    TrafficModel& model() { return model_; }
-    const TrafficModel& model() const { return model_; }
+    // Rows reach the model in batches (kBatchMs), so that a burst of exchanges costs the
+    // window one repaint; asking for the model hands it what is waiting first.
+    TrafficModel& model() {
+        flush();
+        return model_;
+    }
+    const TrafficModel& model() const {
+        const_cast<TrafficService*>(this)->flush();
+        return model_;
+    }
+    static constexpr int kBatchMs = 100;
     TrafficRecorder& recorder() { return recorder_; }
     // The log file in use, or nullptr when the log is off or has stopped.
     TrafficLog* log() const { return log_.get(); }
@@ -43,6 +54,7 @@ signals:
 
 private:
     void update();
+    void flush();
     void onRow(const TrafficRow& row);
     void onLogFailed(const QString& message);
 
@@ -50,6 +62,8 @@ private:
     QString logDirectory_;
     TrafficRecorder recorder_;
     TrafficModel model_;
+    QList<TrafficRow> batch_;
+    QTimer batchTimer_;
     std::unique_ptr<TrafficLog> log_;
     bool logFailed_ = false;
     bool windowOpen_ = false;
