@@ -82,7 +82,7 @@ TrafficWindow::TrafficWindow(Session& session, QWidget* parent)
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(11);
     view->setFont(mono);
-    const int widths[] = {92, 60, 30, 250, 250, 70};
+    const int widths[] = {92, 56, 30, 240, 330, 74};
     for (int c = 0; c < 6; ++c)
         view->setColumnWidth(c, widths[c]);
 
@@ -137,7 +137,7 @@ TrafficWindow::TrafficWindow(Session& session, QWidget* parent)
     connect(&m, &QAbstractItemModel::rowsRemoved, this, &TrafficWindow::showCount);
     connect(&m, &QAbstractItemModel::modelReset, this, &TrafficWindow::showCount);
     showCount();
-    placeWindow(this, 195, 7905, 13500, 5400);
+    placeWindow(this, 195, 7905, 17700, 5400);
 }
 
 void TrafficWindow::showWindow() {
