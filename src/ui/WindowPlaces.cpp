@@ -12,6 +12,7 @@
 #include "detail/Form6.h"
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
+#include "detail/TrafficWindow.h"
 #include "main/Form1.h"
 
 namespace orvex::ui {
@@ -84,8 +85,8 @@ WindowPlaces::WindowPlaces(Form1& main, const QString& file) : QObject(&main), m
                                                   QStringLiteral("orvex-control"),
                                                   QStringLiteral("orvex-control"))
                     : std::make_unique<QSettings>(file, QSettings::IniFormat);
-    windows_ = {&main,      main.form2, main.form3, main.form4,
-                main.form5, main.form6, main.form7, main.form8};
+    windows_ = {&main,      main.form2, main.form3, main.form4,  main.form5,
+                main.form6, main.form7, main.form8, main.traffic};
     besideMain_ = {main.form2, main.form3, main.form4, main.form6};
     for (QWidget* w : windows_)
         w->installEventFilter(this);

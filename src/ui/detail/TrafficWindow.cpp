@@ -65,7 +65,7 @@ TrafficWindow::TrafficWindow(Session& session, QWidget* parent)
     logSwitch = new QCheckBox(QStringLiteral("Log to file"), this);
     logSwitch->setObjectName(QStringLiteral("logSwitch"));
     logSwitch->setToolTip(service_.logDirectory());
-    logSwitch->setChecked(s_.preferences().trafficLog);
+    logSwitch->setChecked(service_.log() != nullptr);
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("countLabel"));
 
@@ -118,10 +118,13 @@ TrafficWindow::TrafficWindow(Session& session, QWidget* parent)
     connect(copyButton, &QPushButton::clicked, this, &TrafficWindow::copySelection);
     connect(exportButton, &QPushButton::clicked, this, &TrafficWindow::exportShown);
     connect(logSwitch, &QCheckBox::toggled, this, &TrafficWindow::onLogSwitch);
-    connect(&service_, &TrafficService::logStopped, this, [this] {
+    // The switch shows whether the log runs: off again once it has stopped on a failure.
+    auto showLog = [this] {
         const QSignalBlocker quiet(logSwitch);
-        logSwitch->setChecked(false);
-    });
+        logSwitch->setChecked(service_.log() != nullptr);
+    };
+    connect(&service_, &TrafficService::logStopped, this, showLog);
+    connect(&s_, &Session::preferencesChanged, this, showLog);
     // The view's own Copy takes one cell; here it takes the selected rows.
     view->installEventFilter(this);
     // Follows the newest row unless the user has scrolled back to look at older ones.
@@ -202,7 +205,10 @@ void TrafficWindow::exportShown() {
 
 void TrafficWindow::onLogSwitch(bool on) {
     service_.setLogEnabled(on);
-    if (!s_.preferences().save(storeFile)) {
+    // Only the switch is stored: a network line given on the command line stays this run's.
+    Preferences stored = Preferences::load(storeFile);
+    stored.trafficLog = on;
+    if (!stored.save(storeFile)) {
         s_.prompter().MsgBox(QStringLiteral("The preferences could not be saved; they hold "
                                             "until the panel ends."),
                              Prompter::Exclamation, AppTitle());
