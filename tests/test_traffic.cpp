@@ -147,6 +147,56 @@ private slots:
         QCOMPARE(rig.prompter->texts(), (QStringList{"No Acknowledge", "No Answer"}));
     }
 
+    void stepsAroundAnExchange_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("read error, frame sent again")
+            << "write,tick,readError,ack"
+            << QStringList{"read error | frame sent again",
+                           "R GAIN = 1 | ACK after 1 resends (0 NAK)"};
+        QTest::newRow("two NAKs") << "write,tick,nak,nak,ack"
+                                  << QStringList{"R GAIN = 1 | ACK after 2 NAK"};
+        QTest::newRow("NAKs, then no ACK")
+            << "write,tick,nak,ackTimeOut"
+            << QStringList{"R GAIN = 1 | No Acknowledge after 1 NAK"};
+        QTest::newRow("frame start that never completes")
+            << "stale" << QStringList{"frame start | incomplete frame dropped", "noise | ignored"};
+        QTest::newRow("answer nobody asked for")
+            << "answer" << QStringList{"R GAIN = 5 | answer nobody asked for"};
+        QTest::newRow("ACK nobody waited for") << "ack" << QStringList{"stray ACK | ignored"};
+    }
+    void stepsAroundAnExchange() {
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+        Rig rig;
+        rig.service.setWindowOpen(true);
+        for (const QString& step : script.split(',')) {
+            if (step == QLatin1String("write"))
+                rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+            else if (step == QLatin1String("tick"))
+                rig.tick();
+            else if (step == QLatin1String("ack"))
+                rig.tick(kAck);
+            else if (step == QLatin1String("nak"))
+                rig.tick(kNak);
+            else if (step == QLatin1String("readError"))
+                rig.port->feedReadError(), rig.tick();
+            else if (step == QLatin1String("ackTimeOut"))
+                rig.ackTimeOut();
+            else if (step == QLatin1String("answer"))
+                rig.tick(answer("32 18 05 00"));
+            else if (step == QLatin1String("stale")) {
+                rig.tick(hex("02 09 30"));
+                for (int i = 0; i <= kStalePartialTicks; ++i)
+                    rig.tick();
+            }
+        }
+        QStringList got;
+        for (const QString& r : rig.rows())
+            got << r.section(QStringLiteral(" | "), 0, 1);
+        QCOMPARE(got, rows);
+    }
+
     void camerasAndOneWay_areNamedInTheRows() {
         Rig rig;
         rig.service.setWindowOpen(true);
