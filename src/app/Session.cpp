@@ -111,6 +111,33 @@ Session::~Session() {
     port_->setReadyReadHandler(nullptr);
 }
 
+void Session::start() {
+    RemoveSaveLeftovers();
+    ReadSettings();
+    table.InitDefaults();
+    applyControlMode();
+    emit defaultsLoaded();
+    OpenPort();
+    startLink();
+}
+
+void Session::applySettings(const Settings& next) {
+    stopLink();
+    ClosePort();
+    settings = next;
+    emit settingsChanged();
+    WriteSettings();
+    applyControlMode();
+    emit settingsApplied();
+    OpenPort();
+    startLink();
+}
+
+void Session::applyControlMode() {
+    ApplyCurCamRule();
+    applyModeTimers();
+}
+
 void Session::startLink() {
     linkRunning_ = true;
     Timer1.start(kTimer1Ms);
