@@ -188,7 +188,7 @@ private slots:
         QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
         rig.session.Timer1.stop();  // no tick can send from here on
         QElapsedTimer sentAt;
-        rig.session.link.setSendMonitor([&](const QByteArray&) { sentAt.start(); });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { sentAt.start(); });
         rig.session.link.QueueWriteFrame("30", "18", 1, 0);
         rig.session.link.QueueReadFrame("33", "18");
         rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
@@ -221,7 +221,7 @@ private slots:
         rig.session.startLink();
         QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
         QElapsedTimer since;
-        rig.session.link.setSendMonitor([&](const QByteArray&) { since.start(); });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { since.start(); });
         rig.session.link.QueueWriteFrame("30", "18", 1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter->boxes.isEmpty(), 3000);
         const qint64 waited = since.elapsed();  // ten steps of a coarse 100 ms timer
@@ -273,7 +273,7 @@ private slots:
         QList<qint64> at;
         QElapsedTimer since;
         since.start();
-        rig.session.link.setSendMonitor([&](const QByteArray&) { at << since.elapsed(); });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { at << since.elapsed(); });
         for (int i = 0; i < 3; ++i)
             rig.session.link.QueueWriteFrame("30", "18", i, 0);
         rig.session.link.QueueStoreCommand();
@@ -410,6 +410,21 @@ private slots:
         rig.session.link.QueueWriteFrame("30", "18", 1, 0);
         QTRY_COMPARE(rig.port->frames().size(), 1);
         QCOMPARE(rig.port->frames().first().at(0), frameStart);
+    }
+
+    // What the link sends and reads reaches observers as the session's signals, byte for byte.
+    void lineTraffic_isAnnouncedAsSignals() {
+        Rig rig;
+        QSignalSpy sent(&rig.session, &Session::frameSent);
+        QSignalSpy received(&rig.session, &Session::bytesReceived);
+        rig.session.start();
+        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toByteArray(), rig.port->frames().first());
+        rig.port->arrive(QByteArray(1, ACK));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray(1, ACK));
     }
 
     void portClosedOnPurpose_isNotReopened() {

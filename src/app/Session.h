@@ -112,6 +112,9 @@ signals:
     void preferencesChanged();
     // Every step of every exchange on the line, as the link reports it.
     void linkExchange(const orvex::LinkExchange& step);
+    // Every frame as it goes on the line, and every chunk of bytes as it is read.
+    void frameSent(const QByteArray& frame);
+    void bytesReceived(const QByteArray& bytes);
     // At start-up, before the port opens: the settings are read, the table is at its defaults
     // and the control mode is applied.
     void defaultsLoaded();

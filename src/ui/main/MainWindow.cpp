@@ -97,8 +97,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
             &TrafficWindow::showWindow);
 
     s_.link.setDecoder(this);
-    s_.link.setSendMonitor([this](const QByteArray& b) { sendMonitor_->showBytes(b); });
-    s_.link.setRecvMonitor([this](const QByteArray& b) { receiveMonitor_->showBytes(b); });
+    connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
+    connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
     connect(&s_, &Session::defaultsLoaded, this, &MainWindow::showInitialValues);
     connect(&s_, &Session::settingsChanged, this, &MainWindow::ShowCondition);
@@ -114,8 +114,6 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 
 MainWindow::~MainWindow() {
     s_.link.setDecoder(nullptr);
-    s_.link.setSendMonitor(nullptr);
-    s_.link.setRecvMonitor(nullptr);
 }
 
 void MainWindow::buildControls() {
