@@ -296,7 +296,7 @@ bool measureNoise(int baud, int seconds, bool tick) {
     });
     probe.start(10);
     int sent = 0;
-    s.link.setSendMonitor([&](const QByteArray&) { ++sent; });
+    QObject::connect(&s, &Session::frameSent, [&] { ++sent; });
     const double cpuBefore = threadCpuMs();
     int changes = 0;
     QTimer hand;

@@ -188,7 +188,7 @@ private slots:
         QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
         rig.session.Timer1.stop();  // no tick can send from here on
         QElapsedTimer sentAt;
-        rig.session.link.setSendMonitor([&](const QByteArray&) { sentAt.start(); });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { sentAt.start(); });
         rig.session.link.QueueWriteFrame("30", "18", 1, 0);
         rig.session.link.QueueReadFrame("33", "18");
         rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
@@ -221,7 +221,7 @@ private slots:
         rig.session.startLink();
         QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
         QElapsedTimer since;
-        rig.session.link.setSendMonitor([&](const QByteArray&) { since.start(); });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { since.start(); });
         rig.session.link.QueueWriteFrame("30", "18", 1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter->boxes.isEmpty(), 3000);
         const qint64 waited = since.elapsed();  // ten steps of a coarse 100 ms timer
@@ -273,7 +273,7 @@ private slots:
         QList<qint64> at;
         QElapsedTimer since;
         since.start();
-        rig.session.link.setSendMonitor([&](const QByteArray&) { at << since.elapsed(); });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { at << since.elapsed(); });
         for (int i = 0; i < 3; ++i)
             rig.session.link.QueueWriteFrame("30", "18", i, 0);
         rig.session.link.QueueStoreCommand();
@@ -282,6 +282,149 @@ private slots:
         QTRY_COMPARE(at.size(), 3);
         QVERIFY(at.at(2) - at.at(1) >= 30);
         QVERIFY(at.at(0) >= 30);
+    }
+
+    // The start-up in its order: leftovers gone and settings read before the windows are told to
+    // show the defaults, the port opened after that, and the link running even when the port
+    // could not be opened.
+    void start_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("openResult");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("curCam");
+        QTest::addColumn<bool>("timers");
+        QTest::newRow("no settings file")
+            << QByteArray() << 0 << "NTSC  COM1  9600  SVW" << 0 << true;
+        QTest::newRow("PAL COM2 4800 PDM")
+            << QByteArray(
+                   "Camera system= PAL\r\nCom number= COM2\r\nCom speed= 4800\r\n"
+                   "Control mode= PDM\r\n")
+            << 0 << "PAL  COM2  4800  PDM" << 1 << true;
+        QTest::newRow("KMW") << QByteArray("Control mode= KMW\r\n") << 0 << "NTSC  COM1  9600  KMW"
+                             << 0 << false;
+        QTest::newRow("port missing")
+            << QByteArray() << int(IE_BADID) << "NTSC  COM1  9600  SVW" << 0 << true;
+    }
+    void start() {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, openResult);
+        QFETCH(QString, condition);
+        QFETCH(int, curCam);
+        QFETCH(bool, timers);
+        Rig rig;
+        if (!ini.isEmpty())
+            rig.writeFile("ORVX.INI", ini);
+        rig.writeFile("ORVX.INI.a1B2c3", "x");
+        rig.port->openResult = openResult;
+        rig.session.table.CamNo = 5;
+        QObject::connect(&rig.session, &Session::defaultsLoaded, [&] {
+            rig.port->calls << QStringLiteral("loaded %1, camera %2 of %3, leftover %4")
+                                   .arg(ConditionText(rig.session.settings))
+                                   .arg(rig.session.CurCam)
+                                   .arg(rig.session.table.CamNo)
+                                   .arg(QFile::exists(rig.session.filePath("ORVX.INI.a1B2c3")));
+        });
+        rig.session.start();
+
+        const QStringList fields = condition.split(QStringLiteral("  "));
+        const QString port = fields.at(1);
+        const QString speed = fields.at(2);
+        QStringList want{
+            QStringLiteral("loaded %1, camera %2 of 1, leftover 0").arg(condition).arg(curCam),
+            "open " + port + " 1024 128"};
+        if (openResult == 0)
+            want << "flush 0"
+                 << "flush 1"
+                 << "state " + speed + " 8N1"
+                 << "dtr on";
+        QCOMPARE(rig.port->calls, want);
+        QCOMPARE(rig.prompter->boxes.size(), openResult == 0 ? 0 : 1);
+        QCOMPARE(rig.session.offline(), openResult != 0);
+        QVERIFY(rig.session.Timer1.isActive());
+        QCOMPARE(rig.session.Timer2.isActive(), timers);
+        QCOMPARE(rig.session.Timer3.isActive(), timers);
+    }
+
+    // New settings: the link stops and the port closes, the settings are in force before they
+    // are written (a failed write is reported and the rest goes on), the control mode follows,
+    // and the port opens with them before the link runs again.
+    void applySettings_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("iniWritable");
+        QTest::addColumn<int>("curCam");
+        QTest::addColumn<bool>("timers");
+        QTest::addColumn<char>("frameStart");
+        QTest::newRow("to PDM") << "PDM" << true << 1 << true << '\x01';
+        QTest::newRow("to KMW") << "KMW" << true << 0 << false << '\x06';
+        QTest::newRow("settings file unwritable") << "SVW" << false << 0 << true << '\x02';
+    }
+    void applySettings() {
+        QFETCH(QString, mode);
+        QFETCH(bool, iniWritable);
+        QFETCH(int, curCam);
+        QFETCH(bool, timers);
+        QFETCH(char, frameStart);
+        Rig rig;
+        if (!iniWritable)
+            QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.INI"));
+        rig.session.start();
+        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        rig.port->calls.clear();
+        rig.prompter->boxes.clear();  // an unreadable settings file at start-up
+        const auto note = [&](const char* what) {
+            rig.port->calls << QStringLiteral("%1: %2, camera %3, link %4, boxes %5")
+                                   .arg(QLatin1String(what), rig.session.ConditionLine())
+                                   .arg(rig.session.CurCam)
+                                   .arg(rig.session.Timer1.isActive())
+                                   .arg(rig.prompter->boxes.size());
+        };
+        QObject::connect(&rig.session, &Session::settingsChanged, [&] { note("changed"); });
+        QObject::connect(&rig.session, &Session::settingsApplied, [&] { note("applied"); });
+        const Settings next{"PAL", "COM2", "4800", mode};
+        rig.session.applySettings(next);
+
+        const QString shown = "PAL  COM2  4800  " + mode + "  OFFLINE";
+        const int box = iniWritable ? 0 : 1;
+        QCOMPARE(
+            rig.port->calls,
+            (QStringList{"dtr off", "close",
+                         QStringLiteral("changed: %1, camera 0, link 0, boxes 0").arg(shown),
+                         QStringLiteral("applied: %1, camera %2, link 0, boxes %3")
+                             .arg(shown)
+                             .arg(curCam)
+                             .arg(box),
+                         "open COM2 1024 128", "flush 0", "flush 1", "state 4800 8N1", "dtr on"}));
+        QCOMPARE(rig.session.settings, next);
+        QCOMPARE(rig.prompter->boxes.size(), box);
+        if (iniWritable)
+            QCOMPARE(rig.file("ORVX.INI"),
+                     ("Camera system= PAL\r\nCom number= COM2\r\nCom speed= 4800\r\n"
+                      "Control mode= " +
+                      mode + "\r\n")
+                         .toLatin1());
+        QVERIFY(!rig.session.offline());
+        QVERIFY(rig.session.Timer1.isActive());
+        QCOMPARE(rig.session.Timer2.isActive(), timers);
+        QCOMPARE(rig.session.Timer3.isActive(), timers);
+        // The link runs again, framing for the new mode.
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QTRY_COMPARE(rig.port->frames().size(), 1);
+        QCOMPARE(rig.port->frames().first().at(0), frameStart);
+    }
+
+    // What the link sends and reads reaches observers as the session's signals, byte for byte.
+    void lineTraffic_isAnnouncedAsSignals() {
+        Rig rig;
+        QSignalSpy sent(&rig.session, &Session::frameSent);
+        QSignalSpy received(&rig.session, &Session::bytesReceived);
+        rig.session.start();
+        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).at(0).toByteArray(), rig.port->frames().first());
+        rig.port->arrive(QByteArray(1, ACK));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray(1, ACK));
     }
 
     void portClosedOnPurpose_isNotReopened() {

@@ -95,6 +95,8 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         emit linkExchange(step);
     };
     link.setEvents(std::move(events));
+    link.setSendMonitor([this](const QByteArray& frame) { emit frameSent(frame); });
+    link.setRecvMonitor([this](const QByteArray& bytes) { emit bytesReceived(bytes); });
     connect(this, &Session::preferencesChanged, this, [this] {
         if (!sendsOnCompletion())
             sendGap_.stop();
@@ -109,6 +111,33 @@ Session::~Session() {
     port_->setOpenedHandler(nullptr);
     port_->setFaultHandler(nullptr);
     port_->setReadyReadHandler(nullptr);
+}
+
+void Session::start() {
+    RemoveSaveLeftovers();
+    ReadSettings();
+    table.InitDefaults();
+    applyControlMode();
+    emit defaultsLoaded();
+    OpenPort();
+    startLink();
+}
+
+void Session::applySettings(const Settings& next) {
+    stopLink();
+    ClosePort();
+    settings = next;
+    emit settingsChanged();
+    WriteSettings();
+    applyControlMode();
+    emit settingsApplied();
+    OpenPort();
+    startLink();
+}
+
+void Session::applyControlMode() {
+    ApplyCurCamRule();
+    applyModeTimers();
 }
 
 void Session::startLink() {

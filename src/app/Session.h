@@ -28,6 +28,17 @@ public:
             QString workDir = QString());
     ~Session() override;
 
+    // The start-up: removes what interrupted saves left, reads the settings, sets the table to
+    // its defaults and applies the control mode; emits defaultsLoaded() for the windows to show
+    // all that, then opens the port and starts the link.
+    void start();
+    // Takes new settings into force with a port restart: the link stops and the port closes,
+    // the settings are stored (settingsChanged()), written to the settings file and their
+    // control mode applied (settingsApplied()), then the port opens and the link runs again.
+    void applySettings(const Settings& next);
+    // CurCam and the wait timers as the control mode wants them.
+    void applyControlMode();
+
     Prompter& prompter() { return *prompter_; }
     SerialPort& port() { return *port_; }
     QString filePath(const QString& name) const;
@@ -101,6 +112,16 @@ signals:
     void preferencesChanged();
     // Every step of every exchange on the line, as the link reports it.
     void linkExchange(const orvex::LinkExchange& step);
+    // Every frame as it goes on the line, and every chunk of bytes as it is read.
+    void frameSent(const QByteArray& frame);
+    void bytesReceived(const QByteArray& bytes);
+    // At start-up, before the port opens: the settings are read, the table is at its defaults
+    // and the control mode is applied.
+    void defaultsLoaded();
+    // While settings are applied: the new ones are in force, not yet written.
+    void settingsChanged();
+    // While settings are applied: written and their control mode applied; the port opens next.
+    void settingsApplied();
 
 private:
     void onPortLost();

@@ -148,18 +148,7 @@ void SetupDialog::chooseControlMode(int index) {
 }
 
 void SetupDialog::acceptSettings() {
-    s_.stopLink();
-    s_.ClosePort();
-    s_.settings.CamSystem = newSystem;
-    s_.settings.ComPort = newPort;
-    s_.settings.ComSpeed = newSpeed;
-    s_.settings.CtlMode = newMode;
-    main_.ShowCondition();
-    s_.WriteSettings();
-    main_.ApplyControlMode();
-    main_.RefreshAll();
-    s_.OpenPort();
-    s_.startLink();
+    s_.applySettings(Settings{newSystem, newPort, newSpeed, newMode});
     main_.activateWindow();
     main_.raise();
     hide();

@@ -97,9 +97,15 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
             &TrafficWindow::showWindow);
 
     s_.link.setDecoder(this);
-    s_.link.setSendMonitor([this](const QByteArray& b) { sendMonitor_->showBytes(b); });
-    s_.link.setRecvMonitor([this](const QByteArray& b) { receiveMonitor_->showBytes(b); });
+    connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
+    connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
+    connect(&s_, &Session::defaultsLoaded, this, &MainWindow::showInitialValues);
+    connect(&s_, &Session::settingsChanged, this, &MainWindow::ShowCondition);
+    connect(&s_, &Session::settingsApplied, this, [this] {
+        showControlMode();
+        RefreshAll();
+    });
 
     connectHandlers();
     fitCaptions(this);
@@ -108,8 +114,6 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 
 MainWindow::~MainWindow() {
     s_.link.setDecoder(nullptr);
-    s_.link.setSendMonitor(nullptr);
-    s_.link.setRecvMonitor(nullptr);
 }
 
 void MainWindow::buildControls() {
@@ -361,16 +365,15 @@ qint16& MainWindow::w(Scene entry) {
 void MainWindow::start() {
     sendMonitor_->show();
     receiveMonitor_->show();
-    s_.RemoveSaveLeftovers();
-    s_.ReadSettings();
-    s_.table.InitDefaults();
+    s_.start();
+}
+
+void MainWindow::showInitialValues() {
     ShowCondition();
     lensWindow_->showInitialValues();
-    ApplyControlMode();
+    showControlMode();
     processWindow_->showInitialValues();
     RefreshAll();
-    s_.OpenPort();
-    s_.startLink();
 }
 
 void MainWindow::ShowCondition() {
@@ -378,16 +381,19 @@ void MainWindow::ShowCondition() {
 }
 
 void MainWindow::ApplyControlMode() {
+    s_.applyControlMode();
+    showControlMode();
+}
+
+void MainWindow::showControlMode() {
     const ControlModeRules rules = s_.rules();
     const int camNo = s_.table.CamNo;
     if (rules.cameraSelection) {
-        s_.CurCam = camNo;
         cameraNumberFrame->setEnabled(true);
         if (QLabel* id = cameraIdLabels(s_.CurCam))
             id->setEnabled(true);
         lensWindow_->setIdSetEnabled(true);
     } else {
-        s_.CurCam = 0;
         cameraNumberFrame->setEnabled(false);
         lensWindow_->setIdSetEnabled(false);
         if (QLabel* id = cameraIdLabels(camNo))
@@ -395,7 +401,6 @@ void MainWindow::ApplyControlMode() {
     }
     readItem->setEnabled(rules.blockRead);
     markChosenCamera();
-    s_.applyModeTimers();
 }
 
 bool MainWindow::exitPanel() {

@@ -44,9 +44,11 @@ public:
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up: monitors, settings, defaults, control mode, the first refresh, the port.
+    // Start-up: the monitors, then the session's start-up, which has every window filled
+    // before the port opens.
     void start();
     void ShowCondition();
+    // The session's part (CurCam, wait timers), then this window's.
     void ApplyControlMode();
     // Asks first; true when the panel was shut down.
     bool exitPanel();
@@ -128,6 +130,10 @@ private:
     void buildMenus();
     void connectHandlers();
     void afterShown(const Binding& row, Origin origin);
+    // The control mode's enable rules in the windows.
+    void showControlMode();
+    // The first fill of every window, once the start-up has loaded the defaults.
+    void showInitialValues();
     void refreshAll(Origin origin);
     qint16& w(Scene entry);
     void showAuto(const QString& title, const QString& request);
