@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "main/Form1.h"
 #include "widgets/Design.h"
@@ -46,8 +47,7 @@ void Form3::StoreScene_Click(int Index) {
 }
 
 void Form3::StoreOk_Click() {
-    if (IsSceneSlot(s_.table.StoreSceneNo))
-        s_.table.CopyScene(s_.CurCam, s_.table.StoreSceneNo, 0);
+    orvex::StoreScene(s_, s_.table.StoreSceneNo);
     main_.SetEditMark(0);
     hide();
 }

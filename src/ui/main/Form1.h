@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/PanelActions.h"
 #include "link/Link.h"
 #include "model/ParamTable.h"
 #include "widgets/ControlArray.h"
@@ -163,7 +164,7 @@ private:
     bool sending() const;
     bool manual() const;
     qint16& w(Scene entry);
-    void showAuto(const QString& title, const QString& request);
+    void showAuto(const QString& title, AutoSetup which);
     bool confirm(const QString& text, const QString& title);
     void spun(QLabel* display, int value);
     void agcLimitStepped();

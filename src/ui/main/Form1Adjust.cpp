@@ -230,10 +230,9 @@ void Form1::CamSel_Click(int Index) {
     // After a data file brought another camera number, the camera shown is not CamNo.
     if (QLabel* shown = CamIDdsp(s_.CurCam))
         shown->setEnabled(false);
-    s_.table.CamNo = static_cast<qint16>(Index);
+    SelectCamera(s_, Index);
     if (QLabel* now = CamIDdsp(Index))
         now->setEnabled(true);
-    s_.CurCam = s_.table.CamNo;
     form2->IdChr->setText(s_.table.CamId[s_.CurCam]);
     RefreshAll();
 }
@@ -244,6 +243,8 @@ void Form1::SetEditMark(int n) {
     } else if (n == 0) {
         EditDsp->hide();
     }
+    if (n == 0 || n == 1)
+        s_.parameters.setEditMark(n == 1);
 }
 
 void Form1::ApplyAgcMode(int m) {

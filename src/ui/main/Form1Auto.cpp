@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTime>
 
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/Form7.h"
 #include "main/Form1.h"
@@ -68,8 +69,8 @@ QStringList Form1::autoMessageTexts() {
     return texts;
 }
 
-void Form1::showAuto(const QString& title, const QString& request) {
-    s_.link.QueueReadFrame("40", request);
+void Form1::showAuto(const QString& title, AutoSetup which) {
+    StartAutoSetup(s_, which);
     form7->show();
     form7->Label1->setText(title);
     form7->Label2->setText(QStringLiteral("doing"));
@@ -80,13 +81,13 @@ void Form1::showAuto(const QString& title, const QString& request) {
 }
 
 void Form1::AutoWhite_Click() {
-    showAuto(QStringLiteral("AUTO WHITE"), QStringLiteral("10"));
+    showAuto(QStringLiteral("AUTO WHITE"), AutoSetup::White);
 }
 void Form1::AutoBlack_Click() {
-    showAuto(QStringLiteral("AUTO BLACK"), QStringLiteral("20"));
+    showAuto(QStringLiteral("AUTO BLACK"), AutoSetup::Black);
 }
 void Form1::AutoShad_Click() {
-    showAuto(QStringLiteral("AUTO SHADING"), QStringLiteral("30"));
+    showAuto(QStringLiteral("AUTO SHADING"), AutoSetup::Shading);
 }
 
 void Form1::ShowAutoResult(const QString& operation, const QString& code) {

@@ -1,9 +1,9 @@
 // The menu bar: operations on the whole setting set, each confirmed first.
 #include <QGroupBox>
 
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/Form6.h"
-#include "app/RegisterTransfer.h"
 #include "detail/ManualWindow.h"
 #include "detail/PreferencesDialog.h"
 #include "main/Form1.h"
@@ -36,16 +36,14 @@ void Form1::Save_Click() {
 void Form1::BlockRead_Click() {
     if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
         return;
-    RequestAllSettings(s_.link);
+    ReadAllSettings(s_);
     SetEditMark(1);
 }
 
 void Form1::BlockWrite_Click() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
-    SendSub1Settings(s_.link, s_.table, s_.CurCam);
-    SendSub2Settings(s_.link, s_.table, s_.CurCam);
+    WriteAllSettings(s_);
     noteDone(s_.rules().cameraSelection
                  ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
                  : tr("Write: every setting queued for the camera"));
@@ -54,7 +52,7 @@ void Form1::BlockWrite_Click() {
 void Form1::MemorySet_Click() {
     if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
         return;
-    s_.link.QueueStoreCommand();
+    StoreSettingsInCamera(s_);
     noteDone(s_.rules().cameraSelection
                  ? tr("Set: store in EEPROM queued for camera %1").arg(s_.CurCam)
                  : tr("Set: store in EEPROM queued for the camera"));

@@ -1,7 +1,7 @@
 // Scene memory: four stored scenes per camera beside the working set the window edits.
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/Form3.h"
-#include "app/RegisterTransfer.h"
 #include "main/Form1.h"
 
 namespace orvex::ui {
@@ -9,19 +9,14 @@ namespace orvex::ui {
 void Form1::LoadScene_Click(int Index) {
     if (!sending())
         return;  // pressed by a refresh
-    s_.table.SceneNo[s_.CurCam] = static_cast<qint16>(Index);
-    s_.table.CopyScene(s_.CurCam, 0, Index);
+    RecallScene(s_, Index);
     RefreshMain();
     SetEditMark(0);
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
 }
 
 void Form1::SceneClear_Click() {
-    const int scene = s_.table.SceneNo[s_.CurCam];
-    if (IsSceneSlot(scene))
-        s_.table.CopyScene(s_.CurCam, 0, scene);
+    ClearScene(s_);
     RefreshMain();
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
     SetEditMark(0);
 }
 
@@ -35,9 +30,8 @@ void Form1::SceneStore_Click() {
 }
 
 void Form1::Command1_Click() {
-    s_.table.PresetWorkingSet(s_.CurCam);
+    PresetScene(s_);
     RefreshMain();
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
     SetEditMark(1);
 }
 
