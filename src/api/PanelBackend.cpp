@@ -1,5 +1,7 @@
 #include "api/PanelBackend.h"
 
+#include <QMetaMethod>
+
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "model/ParameterCatalogue.h"
@@ -190,8 +192,7 @@ Outcome PanelBackend::run(const OperationRequest& r) {
                                QStringLiteral("camera.select takes camera 1 to 8"));
             if (r.camera != s_.CurCam) {
                 SelectCamera(s_, r.camera);
-                emit tableReplaced();
-                s_.parameters.announceAll(orvex::Origin::Refresh);
+                tableWasReplaced(orvex::Origin::Refresh);
             }
             return std::nullopt;
         case Operation::SceneRecall:
@@ -246,12 +247,19 @@ Outcome PanelBackend::run(const OperationRequest& r) {
                 return failure(ErrorCode::Failed, problem);
             ReloadWorkingSet(s_);
             s_.parameters.setEditMark(false);
-            emit tableReplaced();
-            s_.parameters.announceAll(orvex::Origin::File);
+            tableWasReplaced(orvex::Origin::File);
             return std::nullopt;
         }
     }
     return failure(ErrorCode::UnknownOperation, QStringLiteral("no operation %1").arg(name));
+}
+
+void PanelBackend::tableWasReplaced(orvex::Origin origin) {
+    // The windows' refresh announces the table itself; without windows it is done here.
+    if (isSignalConnected(QMetaMethod::fromSignal(&PanelBackend::tableReplaced)))
+        emit tableReplaced();
+    else
+        s_.parameters.announceAll(origin);
 }
 
 LinkState PanelBackend::linkState() const {

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "api/ControlBackend.h"
+#include "app/ParameterService.h"
 #include "link/Link.h"
 
 namespace orvex {
@@ -38,10 +39,12 @@ signals:
     // preset): the main window should show it again.
     void workingSetReplaced();
     // A remote operation replaced more than that (another camera, a loaded file): every window
-    // should be refreshed from the table.
+    // should be refreshed from the table, which announces every parameter. While nothing is
+    // connected, the backend announces them itself.
     void tableReplaced();
 
 private:
+    void tableWasReplaced(orvex::Origin origin);
     void onExchange(const LinkExchange& step);
     void noteLinkState();
     bool multiCamera() const;

@@ -9,10 +9,10 @@ class Form1;
 
 namespace orvex {
 
-// The windows follow what remote clients change: a remote set shows in its control at once
-// (several in one event-loop turn are shown together), a replaced working set or table is
-// shown again the way the windows' own buttons show it, and the edit mark follows the
-// parameter service.
-void ShowRemoteChanges(api::PanelBackend& backend, ui::Form1& main);
+// What the windows do beyond following each parameter's change (their bindings show remote
+// changes themselves): after a remote scene recall, clear or preset the scene buttons show the
+// chosen scene; after another camera or a loaded file every window is refreshed from the table,
+// as the camera buttons and File > Load do.
+void ShowRemoteOperations(api::PanelBackend& backend, ui::Form1& main);
 
 }  // namespace orvex

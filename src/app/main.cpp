@@ -11,6 +11,7 @@
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
+#include "app/Version.h"
 #include "detail/PreferencesDialog.h"
 #include "link/LinePort.h"
 #include "main/Form1.h"
@@ -23,7 +24,7 @@ namespace {
 orvex::CommandLine readCommandLine(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvex-control"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvex::kVersion));
     return orvex::CommandLine::parse(QCoreApplication::arguments());
 }
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     main.Form_Load();
     // The control API: remote clients change the parameters the way the windows do.
     orvex::api::ApiHost api(session);
-    orvex::ShowRemoteChanges(api.backend(), main);
+    orvex::ShowRemoteOperations(api.backend(), main);
     main.preferencesDialog->tokens = [&api] {
         const orvex::api::AccessTokens& t = api.tokens();
         return t.isLoaded() ? QStringList{t.observeToken(), t.controlToken()} : QStringList();

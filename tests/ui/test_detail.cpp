@@ -335,9 +335,9 @@ private slots:
         QVERIFY(rig.queued().isEmpty());
     }
 
-    void handlers_areGuardedBySendOnChange() {
+    void controls_doNothingWhileThePanelFillsThem() {
         UiRig rig;
-        rig.s.SendOnChange = 0;
+        const auto filling = rig.main.fillGuard().fill();
         rig.click(rig.main.form2, "IdDspSel(1)");
         rig.click(rig.main.form4, "KneeCont(1)");
         rig.moveBar(rig.main.form2, "VScroll1", 9);

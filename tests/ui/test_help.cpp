@@ -3,6 +3,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "app/Version.h"
 #include "detail/ManualWindow.h"
 #include "support/UiRig.h"
 
@@ -63,7 +64,8 @@ private slots:
             manualBeforeBox = rig.main.manualWindow && rig.main.manualWindow->isVisible();
         };
         clickHelp(rig);
-        QCOMPARE(rig.prompter->texts(), QStringList{"Orvex control\rVersion 0.05"});
+        QCOMPARE(rig.prompter->texts(),
+                 QStringList{QStringLiteral("Orvex control\rVersion %1").arg(kVersion)});
         QCOMPARE(rig.prompter->boxes.first().type, Prompter::Information);
         QVERIFY(!manualBeforeBox);
         ui::ManualWindow* manual = rig.main.manualWindow;

@@ -172,7 +172,7 @@ private slots:
         rig.work(Scene::AgcSw) = spin == QLatin1String("AgcLimitAdj") ? 2 : 0;
         rig.refreshWithWorkingSet();
         // Spin buttons are not guarded: they come from the user only.
-        rig.s.SendOnChange = 0;
+        const auto filling = rig.main.fillGuard().fill();
         up ? rig.spinUp(&rig.main, spin) : rig.spinDown(&rig.main, spin);
         QCOMPARE(UiRig::text(&rig.main, display), shown);
         QCOMPARE(rig.queued(), frames);

@@ -44,7 +44,7 @@ private slots:
         fillNonDefault(rig.s.table, rig.s.CurCam);
         rig.main.RefreshAll();
         QCOMPARE(rig.queued(), before);
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
 
         ui::Form1& m = rig.main;
         // CAM MODE MANUAL (0): the manual buttons show the table.
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(!rig.main.PaintFrm->isEnabled());
         QVERIFY(!rig.main.form4->Frame1->isEnabled());
         QVERIFY(!rig.main.form2->LensTypeFrm->isEnabled());
-        // Filled with SendOnChange at 0: the rule's gamma selection stored nothing.
+        // Filled holding the fill guard: the rule's gamma selection stored nothing.
         QCOMPARE(int(rig.cam(Cam::GammaSw)), 1);
         // A second refresh with the same mode leaves the rule as it is.
         rig.main.RefreshAll();

@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(sceneOf(rig.s.table, 0, 0), kScene);
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void multiCamera_selectingACameraAgain_showsItsSceneNotTheEdits() {

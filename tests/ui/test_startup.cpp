@@ -23,7 +23,7 @@ private slots:
         QVERIFY(rig.main.form4->isHidden());
         QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         QVERIFY(rig.s.Timer1.isActive());
         QCOMPARE(rig.s.Timer1.interval(), 40);
         QVERIFY(rig.s.Timer2.isActive());

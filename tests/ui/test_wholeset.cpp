@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QtTest>
 
+#include "app/Version.h"
 #include "model/DataFile.h"
 #include "support/LimitedChild.h"
 #include "support/UiRig.h"
@@ -201,7 +202,7 @@ private slots:
         UiRig rig;
         rig.main.Help->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 1);
-        expectBox(rig.prompter->boxes[0], QStringLiteral("Orvex control\rVersion 0.05"),
+        expectBox(rig.prompter->boxes[0], QStringLiteral("Orvex control\rVersion %1").arg(kVersion),
                   Prompter::Information, QStringLiteral("Orvex Control"));
         QVERIFY(rig.queued().isEmpty());
     }
@@ -340,7 +341,7 @@ private slots:
         QCOMPARE(rig.main.form2->TitleChr->text(), QStringLiteral("HALL        "));
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void load_inMultiCameraMode_takesCamNoButKeepsTheCurrentCamera() {

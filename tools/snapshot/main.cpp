@@ -16,32 +16,11 @@
 #include "detail/MonitorWindow.h"
 #include "link/Frames.h"
 #include "main/Form1.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedPrompter.h"
 #include "widgets/Design.h"
 
 namespace {
-
-// A line that is open and silent: the windows show their start-up state.
-class QuietPort : public orvex::SerialPort {
-public:
-    int open(const QString&, int, int) override { return open_ = true, 0; }
-    int close() override { return open_ = false, 0; }
-    bool isOpen() const override { return open_; }
-    int flush(int) override { return 0; }
-    int setState(const orvex::LineSettings&) override { return 0; }
-    int setDtr(bool) override { return 0; }
-    int read(char*, int) override { return 0; }
-    int write(const QByteArray& b) override { return static_cast<int>(b.size()); }
-    quint16 takeErrorWord() override { return 0; }
-    QString failureDetail() const override { return QString(); }
-
-private:
-    bool open_ = false;
-};
-
-class NoBoxes : public orvex::Prompter {
-public:
-    Answer MsgBox(const QString&, Type, const QString&) override { return Ok; }
-};
 
 bool save(QWidget* w, const QString& dir, const QString& name) {
     w->show();
@@ -58,7 +37,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
 
     QTemporaryDir work;  // no settings file: the panel's defaults
-    orvex::Session session(std::make_unique<QuietPort>(), std::make_unique<NoBoxes>(), work.path());
+    // A line that is open and silent, and boxes that close at once: the windows show their
+    // start-up state.
+    orvex::Session session(std::make_unique<orvex::test::FakeSerialPort>(),
+                           std::make_unique<orvex::test::ScriptedPrompter>(), work.path());
     orvex::ui::Form1 main(session);
     main.Form_Load();
     session.shutDownLink();

@@ -8,19 +8,16 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "WindowBindings.h"
 #include "app/Session.h"
 #include "main/Form1.h"
 #include "model/Display.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
-#include "widgets/SpinStep.h"
 
 namespace orvex::ui {
 
 namespace {
-
-constexpr int kTitleLength = 12;
-constexpr int kIdLength = 3;
 
 QRadioButton* option(QWidget* frame, OptionArray<QRadioButton>& array, const char* name, int index,
                      const QString& caption, int x, int y, int w = 80) {
@@ -28,6 +25,7 @@ QRadioButton* option(QWidget* frame, OptionArray<QRadioButton>& array, const cha
     b->setObjectName(memberName(QLatin1String(name), index));
     b->setGeometry(x, y, w, 18);
     array.add(index, b);
+    array.setName(QLatin1String(name));
     return b;
 }
 
@@ -39,12 +37,6 @@ SpinButton* spin(QWidget* parent, const char* name, Qt::Orientation o, QRect geo
 }
 
 }  // namespace
-
-QString StorableText(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('"'), QLatin1Char('\''));
-    return out;
-}
 
 Form2::Form2(Session& session, Form1& main, QWidget* parent)
     : QWidget(parent, Qt::Window), s_(session), main_(main) {
@@ -160,81 +152,42 @@ void Form2::build() {
     Exit->setFont(systemFont(13.5));
     Exit->setGeometry(462, 372, 90, 34);
 
-    LensSel.onClick([this](int i) { LensSel_Click(i); });
-    IrisGateSel.onClick([this](int i) { IrisGateSel_Click(i); });
-    IdDspSel.onClick([this](int i) { IdDspSel_Click(i); });
-    TtDspSel.onClick([this](int i) { TtDspSel_Click(i); });
-    ExtTrigSel.onClick([this](int i) { ExtTrigSel_Click(i); });
-    ShtPresetSel.onClick([this](int i) { ShtPresetSel_Click(i); });
-    connect(CloseAdjChk, &QCheckBox::toggled, this, &Form2::CloseAdjChk_Click);
-    connect(OpenAdjChk, &QCheckBox::toggled, this, &Form2::OpenAdjChk_Click);
-    connect(VScroll1, &QScrollBar::valueChanged, this, &Form2::VScroll1_Change);
-    connect(VScroll2, &QScrollBar::valueChanged, this, &Form2::VScroll2_Change);
-    connect(VScroll3, &QScrollBar::valueChanged, this, &Form2::VScroll3_Change);
-    connect(SpeedAdj, &SpinButton::SpinUp, this, &Form2::SpeedAdj_SpinUp);
-    connect(SpeedAdj, &SpinButton::SpinDown, this, &Form2::SpeedAdj_SpinDown);
-    connect(PosiHAdj, &SpinButton::SpinUp, this, &Form2::PosiHAdj_SpinUp);
-    connect(PosiHAdj, &SpinButton::SpinDown, this, &Form2::PosiHAdj_SpinDown);
-    connect(PosiVAdj, &SpinButton::SpinUp, this, &Form2::PosiVAdj_SpinUp);
-    connect(PosiVAdj, &SpinButton::SpinDown, this, &Form2::PosiVAdj_SpinDown);
-    connect(GateSizeAdj, &SpinButton::SpinUp, this, &Form2::GateSizeAdj_SpinUp);
-    connect(GateSizeAdj, &SpinButton::SpinDown, this, &Form2::GateSizeAdj_SpinDown);
+    const BindingTable rows = LensWindowBindings();
+    bindings_ = new ControlBindings(s_, main_.fillGuard(), this, rows.first, rows.last, this);
+    bindings_->setBarFilter([this](const Binding& row, int position) {
+        return row.parameter == EntryRef(Cam::VarShutter) && skipLockScanGap(position);
+    });
+    bindings_->setAfterShown([this](const Binding& row, Origin o) { afterShown(row, o); });
     connect(IdOkSw, &QPushButton::clicked, this, &Form2::IdOkSw_Click);
     connect(TtOkSw, &QPushButton::clicked, this, &Form2::TtOkSw_Click);
     connect(Exit, &QPushButton::clicked, this, &Form2::Exit_Click);
 }
 
-bool Form2::pal() const {
-    return s_.settings.CamSystem == QLatin1String("PAL");
-}
-
-qint16& Form2::v(Cam entry) {
-    return s_.table.at(entry, s_.CurCam);
-}
-
-bool Form2::sending() const {
-    return s_.SendOnChange == 1;
-}
-
 void Form2::Form_Load() {
-    showSettings();
-    ApplyLensType(v(Cam::LensType));
+    bindings_->refresh(true);
+    ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
 }
 
 void Form2::RefreshSub1() {
-    s_.SendOnChange = 0;
-    showSettings();
-    ShowLockScan(v(Cam::VarShutter));
-    VScroll3->setValue(v(Cam::VarShutter));
-    VScroll1->setValue(v(Cam::LensOpenLimit));
-    VScroll2->setValue(v(Cam::LensCloseLimit));
-    IdChr->setText(s_.table.CamId[s_.CurCam]);
-    TitleChr->setText(s_.table.CamTitle[s_.CurCam]);
-    s_.SendOnChange = 1;
+    bindings_->refresh();
 }
 
-// The option groups, check boxes and value labels; the bars, texts and the lock-scan text
-// are the refresh's.
-void Form2::showSettings() {
-    IrisGateSel.select(v(Cam::IrisGateMode));
-    PosiHDsp->setText(PlainNumber(v(Cam::IrisGateH)));
-    PosiVDsp->setText(PlainNumber(v(Cam::IrisGateV)));
-    GateSizeDsp->setText(PlainNumber(v(Cam::IrisGateSize) + 1));
-    ShtPresetSel.select(v(Cam::PresetShutter));
-    ExtTrigSel.select(v(Cam::TriggerShutter));
-    IdDspSel.select(v(Cam::IdMode));
-    TtDspSel.select(v(Cam::TitleMode));
-    LensSel.select(v(Cam::LensType));
-    OpenAdjChk->setChecked(v(Cam::OpenAdjust) == 1);
-    CloseAdjChk->setChecked(v(Cam::CloseAdjust) == 1);
-    SpeedDsp->setText(PlainNumber(v(Cam::LensSpeed)));
-    OpenLimitDsp->setText(PlainNumber(v(Cam::LensOpenLimit)));
-    CloseLimitDsp->setText(PlainNumber(v(Cam::LensCloseLimit)));
+// 0 and 1 are no lock-scan settings: the bar steps over them, from 2 to -1 and back, also when
+// a page step or a drag lands on them. Setting the bar brings its change back here.
+bool Form2::skipLockScanGap(int position) {
+    const int old = s_.table.at(Cam::VarShutter, s_.CurCam);
+    const int to = SkipLockScanGap(old, position);
+    if (to == position)
+        return false;
+    VScroll3->setValue(to);
+    return true;
 }
 
-void Form2::ShowLockScan(int value) {
-    LockDsp->setText(LockScanText(value, s_.settings.CamSystem));
-    LockDsp->repaint();
+// Choosing the lens type applies its rule; an answer from the camera waits for the refresh.
+void Form2::afterShown(const Binding& row, Origin origin) {
+    if (row.parameter == EntryRef(Cam::LensType) &&
+        (origin == Origin::Operator || origin == Origin::Remote))
+        ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
 }
 
 void Form2::ApplyLensType(int lensType) {
@@ -242,181 +195,23 @@ void Form2::ApplyLensType(int lensType) {
         return;
     const bool dc = lensType == 1;
     DcTypeFrm->setEnabled(dc);
-    main_.IrisValFrm->setEnabled(dc);
-    main_.IrisSwFrm->setEnabled(dc);
-    main_.ShutterSel(5)->setEnabled(dc);
+    main_.showLensType(dc);
 }
 
-void Form2::LensSel_Click(int Index) {
-    if (!sending())
-        return;
-    v(Cam::LensType) = static_cast<qint16>(Index);
-    ApplyLensType(Index);
-    s_.link.QueueBitsFrame("28", "01", Index, 0, "FE");
+void Form2::applyCameraMode(int mode) {
+    LensTypeFrm->setEnabled(mode == 0);
 }
 
-void Form2::CloseAdjChk_Click() {
-    if (!sending())
-        return;
-    v(Cam::CloseAdjust) = CloseAdjChk->isChecked() ? 1 : 0;
-    s_.link.QueueBitsFrame("28", "00", v(Cam::CloseAdjust), 5, "DF");
-}
-
-void Form2::OpenAdjChk_Click() {
-    if (!sending())
-        return;
-    v(Cam::OpenAdjust) = OpenAdjChk->isChecked() ? 1 : 0;
-    s_.link.QueueBitsFrame("28", "00", v(Cam::OpenAdjust), 4, "EF");
-}
-
-void Form2::VScroll1_Change() {
-    if (!sending())
-        return;
-    v(Cam::LensOpenLimit) = static_cast<qint16>(VScroll1->value());
-    OpenLimitDsp->setText(PlainNumber(v(Cam::LensOpenLimit)));
-    s_.link.QueueWriteFrame("30", "3C", v(Cam::LensOpenLimit), 0);
-}
-
-void Form2::VScroll2_Change() {
-    if (!sending())
-        return;
-    v(Cam::LensCloseLimit) = static_cast<qint16>(VScroll2->value());
-    CloseLimitDsp->setText(PlainNumber(v(Cam::LensCloseLimit)));
-    s_.link.QueueWriteFrame("30", "3B", v(Cam::LensCloseLimit), 0);
-}
-
-void Form2::VScroll3_Change() {
-    if (!sending())
-        return;
-    const int old = v(Cam::VarShutter);
-    const int now = VScroll3->value();
-    // 0 and 1 are no lock-scan settings: the bar steps over them, from 2 to -1 and back, also
-    // when a page step or a drag lands on them. Setting the bar runs this handler again.
-    if ((now == 0 || now == 1) && old != now) {
-        VScroll3->setValue(old > now ? -1 : 2);
-        return;
-    }
-    v(Cam::VarShutter) = static_cast<qint16>(now);
-    ShowLockScan(now);
-    s_.link.QueueWriteFrame("30", "38", 0, now);
-}
-
-namespace {
-
-void showNow(QLabel* label, int value) {
-    label->setText(PlainNumber(value));
-    label->repaint();
-}
-
-}  // namespace
-
-void Form2::SpeedAdj_SpinUp() {
-    if (stepUp(v(Cam::LensSpeed), 7))
-        speedStepped();
-}
-
-void Form2::SpeedAdj_SpinDown() {
-    if (stepDown(v(Cam::LensSpeed), -7))
-        speedStepped();
-}
-
-void Form2::speedStepped() {
-    showNow(SpeedDsp, v(Cam::LensSpeed));
-    s_.link.QueueWriteFrame("30", "3A", v(Cam::LensSpeed) * 16, 0);
-}
-
-void Form2::PosiHAdj_SpinUp() {
-    if (stepUp(v(Cam::IrisGateH), 11))
-        gateHStepped();
-}
-
-void Form2::PosiHAdj_SpinDown() {
-    if (stepDown(v(Cam::IrisGateH), 0))
-        gateHStepped();
-}
-
-void Form2::gateHStepped() {
-    showNow(PosiHDsp, v(Cam::IrisGateH));
-    s_.link.QueueBitsFrame("28", "04", v(Cam::IrisGateH), 0, "F0");
-}
-
-// The vertical gate position counts downwards on the picture: the down arrow increases it.
-void Form2::PosiVAdj_SpinDown() {
-    if (stepUp(v(Cam::IrisGateV), pal() ? 8 : 6))
-        gateVStepped();
-}
-
-void Form2::PosiVAdj_SpinUp() {
-    if (stepDown(v(Cam::IrisGateV), 0))
-        gateVStepped();
-}
-
-void Form2::gateVStepped() {
-    showNow(PosiVDsp, v(Cam::IrisGateV));
-    s_.link.QueueBitsFrame("28", "05", v(Cam::IrisGateV), 0, "F0");
-}
-
-void Form2::GateSizeAdj_SpinUp() {
-    if (stepUp(v(Cam::IrisGateSize), pal() ? 3 : 2))
-        gateSizeStepped();
-}
-
-void Form2::GateSizeAdj_SpinDown() {
-    if (stepDown(v(Cam::IrisGateSize), 0))
-        gateSizeStepped();
-}
-
-void Form2::gateSizeStepped() {
-    showNow(GateSizeDsp, v(Cam::IrisGateSize) + 1);
-    s_.link.QueueBitsFrame("28", "01", v(Cam::IrisGateSize), 5, "9F");
-}
-
-void Form2::IrisGateSel_Click(int Index) {
-    if (!sending())
-        return;
-    v(Cam::IrisGateMode) = static_cast<qint16>(Index);
-    s_.link.QueueBitsFrame("28", "00", Index, 6, "3F");
-}
-
-void Form2::IdDspSel_Click(int Index) {
-    if (!sending())
-        return;
-    v(Cam::IdMode) = static_cast<qint16>(Index);
-    s_.link.QueueBitsFrame("28", "00", Index, 0, "FC");
-}
-
-void Form2::TtDspSel_Click(int Index) {
-    if (!sending())
-        return;
-    v(Cam::TitleMode) = static_cast<qint16>(Index);
-    s_.link.QueueBitsFrame("28", "00", Index, 2, "F3");
+void Form2::setIdSetEnabled(bool enabled) {
+    IdSetFrm->setEnabled(enabled);
 }
 
 void Form2::IdOkSw_Click() {
-    const QString id = StorableText(IdChr->text().left(kIdLength));
-    s_.table.CamId[s_.CurCam] = id;
-    main_.ShowCamId(s_.CurCam);
+    s_.parameters.set(EntryRef::cameraId(), IdChr->text(), Origin::Operator);
 }
 
 void Form2::TtOkSw_Click() {
-    const QString title = StorableText(
-        (TitleChr->text() + QString(kTitleLength, QLatin1Char(' '))).left(kTitleLength));
-    s_.table.CamTitle[s_.CurCam] = title;
-    s_.link.QueueTextFrame("48", "00", title);
-}
-
-void Form2::ExtTrigSel_Click(int Index) {
-    if (!sending())
-        return;
-    v(Cam::TriggerShutter) = static_cast<qint16>(Index);
-    s_.link.QueueBitsFrame("20", "05", Index, 6, "3F");
-}
-
-void Form2::ShtPresetSel_Click(int Index) {
-    if (!sending())
-        return;
-    v(Cam::PresetShutter) = static_cast<qint16>(Index);
-    s_.link.QueueBitsFrame("20", "05", Index, 3, "C7");
+    s_.parameters.set(EntryRef::title(), TitleChr->text(), Origin::Operator);
 }
 
 void Form2::Exit_Click() {

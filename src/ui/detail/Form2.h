@@ -4,6 +4,7 @@
 
 #include "model/ParamTable.h"
 #include "widgets/ControlArray.h"
+#include "widgets/ControlBindings.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,32 +29,20 @@ class Form2 : public QWidget {
 public:
     Form2(Session& session, Form1& main, QWidget* parent = nullptr);
 
+    // Fills the option groups, check boxes and value labels; the bars, the texts and the
+    // lock-scan text are left to the refresh that follows.
     void Form_Load();
     void RefreshSub1();
-    void ShowLockScan(int v);
+    // The lens-type enable rule: a VIDEO lens drives its own iris.
     void ApplyLensType(int lensType);
+    // The camera mode's part in this window: the lens type is the camera's own in AUTO.
+    void applyCameraMode(int mode);
+    // The ID is set only where the multi-camera unit addresses cameras by it.
+    void setIdSetEnabled(bool enabled);
 
-    void LensSel_Click(int Index);
-    void CloseAdjChk_Click();
-    void OpenAdjChk_Click();
-    void VScroll1_Change();
-    void VScroll2_Change();
-    void VScroll3_Change();
-    void SpeedAdj_SpinUp();
-    void SpeedAdj_SpinDown();
-    void IrisGateSel_Click(int Index);
-    void PosiHAdj_SpinUp();
-    void PosiHAdj_SpinDown();
-    void PosiVAdj_SpinUp();
-    void PosiVAdj_SpinDown();
-    void GateSizeAdj_SpinUp();
-    void GateSizeAdj_SpinDown();
-    void IdDspSel_Click(int Index);
-    void TtDspSel_Click(int Index);
+    // The two texts go to the camera when their Ok buttons are pressed.
     void IdOkSw_Click();
     void TtOkSw_Click();
-    void ExtTrigSel_Click(int Index);
-    void ShtPresetSel_Click(int Index);
     void Exit_Click();
 
     QGroupBox *IrisGateFrm, *PositionFrm, *GateSizeFrm;
@@ -71,21 +60,13 @@ public:
     QPushButton *IdOkSw, *TtOkSw, *Exit;
 
 private:
-    void showSettings();
-    void speedStepped();
-    void gateHStepped();
-    void gateVStepped();
-    void gateSizeStepped();
-    bool pal() const;
-    qint16& v(Cam entry);
-    bool sending() const;
+    bool skipLockScanGap(int position);
+    void afterShown(const Binding& row, Origin origin);
     void build();
 
     Session& s_;
     Form1& main_;
+    ControlBindings* bindings_ = nullptr;
 };
-
-// Texts as the panel stores them: a double quote would break the data file's quoting.
-QString StorableText(const QString& text);
 
 }  // namespace orvex::ui

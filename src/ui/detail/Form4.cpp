@@ -6,11 +6,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "WindowBindings.h"
 #include "app/Session.h"
 #include "model/Display.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
-#include "widgets/SpinStep.h"
 
 namespace orvex::ui {
 
@@ -22,11 +22,13 @@ void option(QWidget* frame, OptionArray<QRadioButton>& array, const char* name, 
     b->setObjectName(memberName(QLatin1String(name), index));
     b->setGeometry(6, y, 66, 18);
     array.add(index, b);
+    array.setName(QLatin1String(name));
 }
 
 }  // namespace
 
-Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s_(session) {
+Form4::Form4(Session& session, FillGuard& guard, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session), guard_(guard) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Orvex Control Sub2"));
     setColours(this, lightGrey(), Qt::black);
@@ -114,145 +116,31 @@ Form4::Form4(Session& session, QWidget* parent) : QWidget(parent, Qt::Window), s
     Command1->setFont(systemFont(13.5));
     Command1->setGeometry(406, 210, 74, 32);
 
-    GammaCont.onClick([this](int i) { GammaCont_Click(i); });
-    KneeCont.onClick([this](int i) { KneeCont_Click(i); });
-    WhtClipCont.onClick([this](int i) { WhtClipCont_Click(i); });
-    GSyncCont.onClick([this](int i) { GSyncCont_Click(i); });
-    GlInCont.onClick([this](int i) { GlInCont_Click(i); });
-    FldCont.onClick([this](int i) { FldCont_Click(i); });
-    SModeCont.onClick([this](int i) { SModeCont_Click(i); });
-    connect(VScroll1, &QScrollBar::valueChanged, this, &Form4::VScroll1_Change);
-    connect(VScroll2, &QScrollBar::valueChanged, this, &Form4::VScroll2_Change);
-    connect(VScroll3, &QScrollBar::valueChanged, this, &Form4::VScroll3_Change);
-    connect(VScroll4, &QScrollBar::valueChanged, this, &Form4::VScroll4_Change);
-    connect(VScroll5, &QScrollBar::valueChanged, this, &Form4::VScroll5_Change);
-    connect(Spin2, &SpinButton::SpinUp, this, &Form4::Spin2_SpinUp);
-    connect(Spin2, &SpinButton::SpinDown, this, &Form4::Spin2_SpinDown);
+    const BindingTable bound = ProcessWindowBindings();
+    bindings_ = new ControlBindings(s_, guard_, this, bound.first, bound.last, this);
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
 
     fitCaptions(this);
     placeWindow(this, 1500, 2145, 7335, 4125);
 }
 
-qint16& Form4::v(Cam entry) {
-    return s_.table.at(entry, s_.CurCam);
-}
-
-bool Form4::sending() const {
-    return s_.SendOnChange == 1;
-}
-
 void Form4::Form_Load() {
-    showSettings();
+    bindings_->refresh(true);
 }
 
 void Form4::RefreshSub2() {
-    s_.SendOnChange = 0;
-    showSettings();
-    VScroll1->setValue(v(Cam::RedShading));
-    VScroll2->setValue(v(Cam::GreenShading));
-    VScroll3->setValue(v(Cam::BlueShading));
-    VScroll5->setValue(v(Cam::ScFine));
-    VScroll4->setValue(v(Cam::HPhase));
-    s_.SendOnChange = 1;
+    bindings_->refresh();
 }
 
-// The switches and value labels; the bars are the refresh's.
-void Form4::showSettings() {
-    GammaCont.select(v(Cam::GammaSw));
-    KneeCont.select(v(Cam::KneeSw));
-    WhtClipCont.select(v(Cam::WhiteClipSw));
-    GSyncCont.select(v(Cam::GOnSyncSw));
-    GlInCont.select(v(Cam::GlInImpedance));
-    FldCont.select(v(Cam::FieldFrameSw));
-    SModeCont.select(v(Cam::ShadingMode));
-    ShdRvalue->setText(PlainNumber(v(Cam::RedShading)));
-    ShdGvalue->setText(PlainNumber(v(Cam::GreenShading)));
-    ShdBvalue->setText(PlainNumber(v(Cam::BlueShading)));
-    HPvalue->setText(PlainNumber(v(Cam::HPhase)));
-    ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
-    ScFvalue->setText(PlainNumber(v(Cam::ScFine)));
-}
-
-void Form4::switchClicked(Cam entry, int index, const char* group, const char* address, int shift,
-                          const char* mask) {
-    if (!sending())
-        return;
-    v(entry) = static_cast<qint16>(index);
-    s_.link.QueueBitsFrame(QLatin1String(group), QLatin1String(address), v(entry), shift,
-                           QLatin1String(mask));
-}
-
-void Form4::GammaCont_Click(int Index) {
-    switchClicked(Cam::GammaSw, Index, "20", "02", 1, "FD");
-}
-void Form4::KneeCont_Click(int Index) {
-    switchClicked(Cam::KneeSw, Index, "20", "02", 2, "FB");
-}
-void Form4::WhtClipCont_Click(int Index) {
-    switchClicked(Cam::WhiteClipSw, Index, "20", "02", 3, "F7");
-}
-void Form4::GSyncCont_Click(int Index) {
-    switchClicked(Cam::GOnSyncSw, Index, "20", "11", 5, "DF");
-}
-void Form4::GlInCont_Click(int Index) {
-    switchClicked(Cam::GlInImpedance, Index, "20", "11", 7, "7F");
-}
-void Form4::FldCont_Click(int Index) {
-    switchClicked(Cam::FieldFrameSw, Index, "28", "01", 4, "EF");
-}
-void Form4::SModeCont_Click(int Index) {
-    switchClicked(Cam::ShadingMode, Index, "28", "01", 2, "FB");
-}
-
-void Form4::barChanged(Cam entry, QScrollBar* bar, QLabel* label, const char* address) {
-    if (!sending())
-        return;
-    v(entry) = static_cast<qint16>(bar->value());
-    label->setText(PlainNumber(v(entry)));
-    s_.link.QueueWriteFrame(QStringLiteral("30"), QLatin1String(address), v(entry), 0);
-}
-
-void Form4::VScroll1_Change() {
-    barChanged(Cam::RedShading, VScroll1, ShdRvalue, "8F");
-}
-void Form4::VScroll2_Change() {
-    barChanged(Cam::GreenShading, VScroll2, ShdGvalue, "90");
-}
-void Form4::VScroll3_Change() {
-    barChanged(Cam::BlueShading, VScroll3, ShdBvalue, "91");
-}
-void Form4::VScroll4_Change() {
-    barChanged(Cam::HPhase, VScroll4, HPvalue, "34");
-}
-
-void Form4::queueSubcarrier() {
-    s_.link.QueueWriteFrame(QStringLiteral("30"), QStringLiteral("33"), v(Cam::ScCoarse),
-                            v(Cam::ScFine));
-}
-
-void Form4::VScroll5_Change() {
-    if (!sending())
-        return;
-    v(Cam::ScFine) = static_cast<qint16>(VScroll5->value());
-    ScFvalue->setText(PlainNumber(v(Cam::ScFine)));
-    queueSubcarrier();
-}
-
-void Form4::Spin2_SpinUp() {
-    if (stepUp(v(Cam::ScCoarse), 3))
-        coarseStepped();
-}
-
-void Form4::Spin2_SpinDown() {
-    if (stepDown(v(Cam::ScCoarse), 0))
-        coarseStepped();
-}
-
-void Form4::coarseStepped() {
-    ScCvalue->setText(PlainNumber(v(Cam::ScCoarse)));
-    ScCvalue->repaint();
-    queueSubcarrier();
+void Form4::applyCameraMode(int mode) {
+    const FillGuard::Scope filling = guard_.fill();
+    if (mode == 0) {
+        Frame1->setEnabled(true);
+        GammaCont.select(s_.table.at(Cam::GammaSw, s_.CurCam));
+    } else if (mode == 1) {
+        GammaCont.select(0);
+        Frame1->setEnabled(false);
+    }
 }
 
 void Form4::Command1_Click() {

@@ -4,6 +4,7 @@
 
 #include "model/ParamTable.h"
 #include "widgets/ControlArray.h"
+#include "widgets/ControlBindings.h"
 
 class QGroupBox;
 class QLabel;
@@ -23,25 +24,13 @@ class SpinButton;
 class Form4 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form4(Session& session, QWidget* parent = nullptr);
+    Form4(Session& session, FillGuard& guard, QWidget* parent = nullptr);
 
+    // Fills the switches and value labels; the bars are left to the refresh that follows.
     void Form_Load();
     void RefreshSub2();
-
-    void GammaCont_Click(int Index);
-    void KneeCont_Click(int Index);
-    void WhtClipCont_Click(int Index);
-    void GSyncCont_Click(int Index);
-    void GlInCont_Click(int Index);
-    void FldCont_Click(int Index);
-    void SModeCont_Click(int Index);
-    void VScroll1_Change();
-    void VScroll2_Change();
-    void VScroll3_Change();
-    void VScroll4_Change();
-    void VScroll5_Change();
-    void Spin2_SpinUp();
-    void Spin2_SpinDown();
+    // The camera mode's part in this window: in AUTO the camera keeps gamma ON.
+    void applyCameraMode(int mode);
     void Command1_Click();
 
     QGroupBox *Frame1, *Frame2, *Frame3, *Frame4, *Frame5, *Frame6, *Frame7, *Frame8, *Frame9,
@@ -54,16 +43,9 @@ public:
     QPushButton* Command1;
 
 private:
-    qint16& v(Cam entry);
-    bool sending() const;
-    void switchClicked(Cam entry, int index, const char* group, const char* address, int shift,
-                       const char* mask);
-    void barChanged(Cam entry, QScrollBar* bar, QLabel* label, const char* address);
-    void queueSubcarrier();
-    void coarseStepped();
-    void showSettings();
-
     Session& s_;
+    FillGuard& guard_;
+    ControlBindings* bindings_ = nullptr;
 };
 
 }  // namespace orvex::ui

@@ -16,6 +16,7 @@
 #include "detail/Form6.h"
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
+#include "WindowBindings.h"
 #include "main/StatusNotes.h"
 #include "detail/PreferencesDialog.h"
 #include "widgets/Design.h"
@@ -47,6 +48,7 @@ void ribbons(QWidget* frame, OptionArray<SSRibbon>& array, const char* name,
         array.add(m.index, b);
         ++row;
     }
+    array.setName(QLatin1String(name));
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect geometry) {
@@ -75,7 +77,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
 
     form2 = new Form2(s_, *this, this);
     form3 = new Form3(s_, *this, this);
-    form4 = new Form4(s_, this);
+    form4 = new Form4(s_, fill_, this);
     form5 = new MonitorWindow(QStringLiteral("Form5"), QStringLiteral("Send Monitor"),
                               QStringLiteral("Label7"), QRect(195, 7305, 4170, 465), 3975, this);
     form6 = new Form6(s_, *this, this);
@@ -302,30 +304,17 @@ void Form1::buildMenus() {
 }
 
 void Form1::connectHandlers() {
-    WhiteBalSel.onClick([this](int i) { WhiteBalSel_Click(i); });
-    WhtPresetSel.onClick([this](int i) { WhtPresetSel_Click(i); });
-    CamModeSel.onClick([this](int i) { CamModeSel_Click(i); });
-    ShutterSel.onClick([this](int i) { ShutterSel_Click(i); });
-    ContrastSel.onClick([this](int i) { ContrastSel_Click(i); });
-    BarcamSel.onClick([this](int i) { BarcamSel_Click(i); });
-    DtlSel.onClick([this](int i) { DtlSel_Click(i); });
-    IrisSel.onClick([this](int i) { IrisSel_Click(i); });
-    AgcSel.onClick([this](int i) { AgcSel_Click(i); });
-    GainSel.onClick([this](int i) { GainSel_Click(i); });
+    const BindingTable rows = MainWindowBindings();
+    bindings_ = new ControlBindings(s_, fill_, centralWidget(), rows.first, rows.last, this);
+    bindings_->setAfterShown([this](const Binding& row, Origin o) { afterShown(row, o); });
+    connect(&s_.parameters, &ParameterService::editMarkChanged, EditDsp, &QLabel::setVisible);
+    connect(&s_.parameters, &ParameterService::changed, this,
+            [this](EntryRef p, int cam, const ParameterValue&, Origin origin) {
+                if (p == EntryRef::cameraId() && origin != Origin::Refresh &&
+                    origin != Origin::File)
+                    ShowCamId(cam);
+            });
     LoadScene.onClick([this](int i) { LoadScene_Click(i); });
-    connect(AgcLimitAdj, &SpinButton::SpinUp, this, &Form1::AgcLimitAdj_SpinUp);
-    connect(AgcLimitAdj, &SpinButton::SpinDown, this, &Form1::AgcLimitAdj_SpinDown);
-    connect(GainMaxAdj, &SpinButton::SpinUp, this, &Form1::GainMaxAdj_SpinUp);
-    connect(GainMaxAdj, &SpinButton::SpinDown, this, &Form1::GainMaxAdj_SpinDown);
-    connect(GainHighAdj, &SpinButton::SpinUp, this, &Form1::GainHighAdj_SpinUp);
-    connect(GainHighAdj, &SpinButton::SpinDown, this, &Form1::GainHighAdj_SpinDown);
-    connect(VScroll1, &QScrollBar::valueChanged, this, &Form1::VScroll1_Change);
-    connect(VScroll2, &QScrollBar::valueChanged, this, &Form1::VScroll2_Change);
-    connect(VScroll3, &QScrollBar::valueChanged, this, &Form1::VScroll3_Change);
-    connect(VScroll4, &QScrollBar::valueChanged, this, &Form1::VScroll4_Change);
-    connect(VScroll5, &QScrollBar::valueChanged, this, &Form1::VScroll5_Change);
-    connect(VScroll6, &QScrollBar::valueChanged, this, &Form1::VScroll6_Change);
-    connect(VScroll7, &QScrollBar::valueChanged, this, &Form1::VScroll7_Change);
     for (int n : CamSel.indices()) {
         connect(CamSel(n), &QPushButton::clicked, this, [this, n] {
             CamSel_Click(n);
@@ -350,14 +339,6 @@ void Form1::connectHandlers() {
     connect(Setup, &QAction::triggered, this, &Form1::Setup_Click);
     connect(Help, &QAction::triggered, this, &Form1::Help_Click);
     connect(preferencesItem, &QAction::triggered, this, &Form1::showPreferences);
-}
-
-bool Form1::sending() const {
-    return s_.SendOnChange == 1;
-}
-
-bool Form1::manual() const {
-    return CamModeSel.isSelected(0);
 }
 
 qint16& Form1::w(Scene entry) {
@@ -391,11 +372,11 @@ void Form1::ApplyControlMode() {
         CamNoFrm->setEnabled(true);
         if (QLabel* id = CamIDdsp(s_.CurCam))
             id->setEnabled(true);
-        form2->IdSetFrm->setEnabled(true);
+        form2->setIdSetEnabled(true);
     } else {
         s_.CurCam = 0;
         CamNoFrm->setEnabled(false);
-        form2->IdSetFrm->setEnabled(false);
+        form2->setIdSetEnabled(false);
         if (QLabel* id = CamIDdsp(camNo))
             id->setEnabled(false);
     }

@@ -8,6 +8,7 @@
 #include "link/Link.h"
 #include "model/ParamTable.h"
 #include "widgets/ControlArray.h"
+#include "widgets/ControlBindings.h"
 #include "widgets/SSRibbon.h"
 
 class QAction;
@@ -51,36 +52,19 @@ public:
     // What ends the program once END_Click has shut the link down (quits the application).
     std::function<void()> onExit;
 
-    // Adjustments of the main window.
-    void WhiteBalSel_Click(int Index);
-    void WhtPresetSel_Click(int Index);
-    void CamModeSel_Click(int Index);
-    void ShutterSel_Click(int Index);
-    void ContrastSel_Click(int Index);
-    void BarcamSel_Click(int Index);
-    void DtlSel_Click(int Index);
-    void IrisSel_Click(int Index);
-    void AgcSel_Click(int Index);
-    void GainSel_Click(int Index);
-    void AgcLimitAdj_SpinUp();
-    void AgcLimitAdj_SpinDown();
-    void GainMaxAdj_SpinUp();
-    void GainMaxAdj_SpinDown();
-    void GainHighAdj_SpinUp();
-    void GainHighAdj_SpinDown();
-    void VScroll1_Change();
-    void VScroll2_Change();
-    void VScroll3_Change();
-    void VScroll4_Change();
-    void VScroll5_Change();
-    void VScroll6_Change();
-    void VScroll7_Change();
+    // The parameters' controls are bound to the parameter service (MainWindowBindings).
     void CamSel_Click(int Index);
     void Sub1_Click();
     void Sub2_Click();
     void SetEditMark(int n);
     void ApplyAgcMode(int m);
     void ApplyCamMode(int m);
+    // The lens-type rule's part in this window: the iris frames and the AES button.
+    void showLensType(bool dc);
+
+    // While the panel fills its controls, their changes neither store nor send.
+    FillGuard& fillGuard() { return fill_; }
+    bool sending() const { return fill_.sending(); }
 
     // Refresh from the table.
     void RefreshAll();
@@ -161,23 +145,19 @@ private:
     void buildControls();
     void buildMenus();
     void connectHandlers();
-    bool sending() const;
-    bool manual() const;
+    void afterShown(const Binding& row, Origin origin);
+    void refreshAll(Origin origin);
     qint16& w(Scene entry);
     void showAuto(const QString& title, AutoSetup which);
     bool confirm(const QString& text, const QString& title);
-    void spun(QLabel* display, int value);
-    void agcLimitStepped();
-    void maxGainStepped();
-    void highGainStepped();
-    // A value label and its bar, label first.
-    static void showValue(QLabel* label, QScrollBar* bar, int value);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
     // "what at 18:22:05" on the status line for a few seconds.
     void noteDone(const QString& what);
 
     Session& s_;
+    FillGuard fill_;
+    ControlBindings* bindings_ = nullptr;
     bool ended_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/PanelActions.h"
 #include "app/Session.h"
+#include "app/Version.h"
 #include "detail/Form6.h"
 #include "detail/ManualWindow.h"
 #include "detail/PreferencesDialog.h"
@@ -69,8 +70,8 @@ void Form1::showPreferences() {
 }
 
 void Form1::Help_Click() {
-    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion 0.05"), Prompter::Information,
-                         AppTitle());
+    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion ") + QString::fromLatin1(kVersion),
+                         Prompter::Information, AppTitle());
     if (!manualWindow)
         manualWindow = new ManualWindow(this);
     manualWindow->show();
