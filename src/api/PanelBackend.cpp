@@ -210,7 +210,6 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             return std::nullopt;
         case Operation::ScenePreset:
             PresetScene(s_);
-            emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::AutoWhite:

@@ -35,8 +35,8 @@ public:
     void controlModeChanged();
 
 signals:
-    // A remote operation replaced the working set of the current camera (scene recall, clear,
-    // preset): the main window should show it again.
+    // A remote scene recall or clear made the working set its scene again: the main window
+    // should show the chosen scene.
     void workingSetReplaced();
     // A remote operation replaced more than that (another camera, a loaded file): every window
     // should be refreshed from the table, which announces every parameter. While nothing is

@@ -14,7 +14,7 @@
 #include "app/Version.h"
 #include "detail/PreferencesDialog.h"
 #include "link/LinePort.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 #include "widgets/Design.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -56,22 +56,24 @@ int main(int argc, char** argv) {
         prefs.networkLine = line.line;
     line.api.applyTo(prefs);
     session.setPreferences(prefs);
-    orvex::ui::Form1 main(session);
+    orvex::ui::MainWindow main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };
     // SIGTERM, SIGHUP, SIGINT: close the port and end with status 0, without the exit question.
     const orvex::SignalExit signalExit([&session] { session.ClosePort(); });
     // Before the first window shows, so each opens where the operator left it.
     orvex::ui::WindowPlaces places(main);
-    main.Form_Load();
+    main.start();
     // The control API: remote clients change the parameters the way the windows do.
     orvex::api::ApiHost api(session);
     orvex::ShowRemoteOperations(api.backend(), main);
-    main.preferencesDialog->tokens = [&api] {
+    main.preferencesDialog()->tokens = [&api] {
         const orvex::api::AccessTokens& t = api.tokens();
         return t.isLoaded() ? QStringList{t.observeToken(), t.controlToken()} : QStringList();
     };
-    main.preferencesDialog->renewTokens = [&api](QString* error) { return api.renewTokens(error); };
+    main.preferencesDialog()->renewTokens = [&api](QString* error) {
+        return api.renewTokens(error);
+    };
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {

@@ -79,15 +79,15 @@ constexpr Binding kProcessRows[] = {
 }  // namespace
 
 BindingTable MainWindowBindings() {
-    return {"Form1", std::begin(kMainRows), std::end(kMainRows)};
+    return {"Form1", "main window", std::begin(kMainRows), std::end(kMainRows)};
 }
 
 BindingTable LensWindowBindings() {
-    return {"Form2", std::begin(kLensRows), std::end(kLensRows)};
+    return {"Form2", "detail window 1 (SUB1)", std::begin(kLensRows), std::end(kLensRows)};
 }
 
 BindingTable ProcessWindowBindings() {
-    return {"Form4", std::begin(kProcessRows), std::end(kProcessRows)};
+    return {"Form4", "detail window 2 (SUB2)", std::begin(kProcessRows), std::end(kProcessRows)};
 }
 
 }  // namespace orvex::ui

@@ -11,6 +11,7 @@ namespace orvex::ui {
 
 struct BindingTable {
     const char* window;  // the window's design name
+    const char* role;    // what the operator calls it
     const Binding* first;
     const Binding* last;
 };

@@ -168,7 +168,7 @@ private slots:
 
         QVERIFY(!rig.run(Operation::ScenePreset));
         QVERIFY(rig.session.parameters.editMark());
-        QCOMPARE(replaced.size(), 3);
+        QCOMPARE(replaced.size(), 2);  // recall and clear
     }
 
     // Remote file operations report a failure in the reply, never in a box.

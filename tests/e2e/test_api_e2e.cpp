@@ -291,8 +291,10 @@ private slots:
             during = client.request(setRequest("paint.blue_gain", 5));
             queuedDuring = rig.s->link.TxCount();
         };
-        rig.main->VScroll4->setValue(1);  // acknowledged; the camera is silent from then on
-        rig.main->VScroll6->setValue(3);  // goes unacknowledged: "No Acknowledge"
+        // The first is acknowledged; the camera is silent from then on, so the second gets
+        // "No Acknowledge".
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(1);
+        rig.main->findChild<QScrollBar*>("VScroll6")->setValue(3);
         QVERIFY(QTest::qWaitFor([&] { return !during.isEmpty(); }, 5000));
         QVERIFY2(during.contains("result"), QJsonDocument(during).toJson().constData());
         QCOMPARE(rig.work(Scene::BlueGain), qint16(5));

@@ -46,9 +46,9 @@ qint16* entry(UiRig& rig, const QString& where, const QString& name) {
 
 QWidget* window(UiRig& rig, const QString& where) {
     if (where == QLatin1String("sub1"))
-        return rig.main.form2;
+        return rig.main.lensWindow();
     if (where == QLatin1String("sub2"))
-        return rig.main.form4;
+        return rig.main.processWindow();
     return &rig.main;
 }
 
@@ -392,7 +392,7 @@ private slots:
             camera.values[address] = hex(v);
         const ParamTable before = rig.s.table;
 
-        rig.main.BlockRead->trigger();
+        rig.main.findChild<QAction*>("BlockRead")->trigger();
         test::RunUntilIdle(rig.s.link, camera);
 
         QCOMPARE(camera.received.size(), 32);

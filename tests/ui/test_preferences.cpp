@@ -17,13 +17,15 @@ using orvex::test::UiRig;
 namespace {
 
 // File > Preferences... with the mouse, as the user opens it.
-void openFromMenu(ui::Form1& main) {
+void openFromMenu(ui::MainWindow& main) {
     QMenuBar* bar = main.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                      bar->actionGeometry(main.Filie->menuAction()).center());
-    QTRY_VERIFY(main.Filie->isVisible());
-    QTest::mouseClick(main.Filie, Qt::LeftButton, Qt::NoModifier,
-                      main.Filie->actionGeometry(main.preferencesItem).center());
+                      bar->actionGeometry(main.findChild<QMenu*>("Filie")->menuAction()).center());
+    QTRY_VERIFY(main.findChild<QMenu*>("Filie")->isVisible());
+    QTest::mouseClick(main.findChild<QMenu*>("Filie"), Qt::LeftButton, Qt::NoModifier,
+                      main.findChild<QMenu*>("Filie")
+                          ->actionGeometry(main.findChild<QAction*>("preferencesItem"))
+                          .center());
 }
 
 const QStringList kReopened{"dtr off",        "close", "open COM1 1024 128", "flush 0", "flush 1",
@@ -59,7 +61,7 @@ private slots:
         Preferences start;
         start.networkLine = before;
         rig.s.setPreferences(start);
-        ui::PreferencesDialog& d = *rig.main.preferencesDialog;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
         d.storeFile = rig.dir.filePath("prefs.ini");
         openFromMenu(rig.main);
         QTRY_VERIFY(d.isVisible());
@@ -87,7 +89,7 @@ private slots:
 
     void malformedLine_staysInTheWindowWithTheReason_andNothingChanges() {
         UiRig rig;
-        ui::PreferencesDialog& d = *rig.main.preferencesDialog;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
         d.storeFile = rig.dir.filePath("prefs.ini");
         openFromMenu(rig.main);
         QTRY_VERIFY(d.isVisible());
@@ -110,7 +112,7 @@ private slots:
     // shown and renewed in place; an allow-list entry that is no address keeps the window open.
     void apiFields_areStored_andTheTokensShownAndRenewed() {
         UiRig rig;
-        ui::PreferencesDialog& d = *rig.main.preferencesDialog;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
         d.storeFile = rig.dir.filePath("prefs.ini");
         QStringList tokens;
         d.tokens = [&] { return tokens; };

@@ -5,6 +5,7 @@
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "app/ApiWindows.h"
+#include "detail/LensWindow.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -43,19 +44,19 @@ private slots:
     // By the time the client has its reply the control shows the value: no refresh waited for.
     void remoteSet_showsInTheWindowsControlAtOnce() {
         Rig rig;
-        ui::Form1& m = rig.main;
-        ui::Form2& w1 = *m.form2;
-        QVERIFY(m.EditDsp->isHidden());
+        ui::MainWindow& m = rig.main;
+        ui::LensWindow& w1 = *m.lensWindow();
+        QVERIFY(UiRig::find(&m, "EditDsp")->isHidden());
         QVERIFY(rig.run({{"op", "set"},
                          {"values", QJsonObject{{"paint.red_gain", 40},
                                                 {"shutter.preset", "1/10000"},
                                                 {"id.title", "NEWS DESK"}}}})
                     .contains("result"));
-        QCOMPARE(m.VScroll4->value(), 40);
-        QCOMPARE(m.GainRDsp->text(), QStringLiteral("40"));
+        QCOMPARE(UiRig::find<QScrollBar>(&m, "VScroll4")->value(), 40);
+        QCOMPARE(UiRig::text(&m, "GainRDsp"), QStringLiteral("40"));
         QVERIFY(rig.pressed(&w1, "ShtPresetSel(7)"));
-        QCOMPARE(w1.TitleChr->text().trimmed(), QStringLiteral("NEWS DESK"));
-        QVERIFY(!m.EditDsp->isHidden());
+        QCOMPARE(UiRig::text(&w1, "TitleChr").trimmed(), QStringLiteral("NEWS DESK"));
+        QVERIFY(!UiRig::find(&m, "EditDsp")->isHidden());
         // Shown, not sent again: one frame per remote value.
         QCOMPARE(rig.s.link.TxCount(), 3);
     }
@@ -63,27 +64,27 @@ private slots:
     // A remote recall presses the scene's button without recalling it a second time.
     void remoteSceneRecall_pressesTheScenesButton_once() {
         Rig rig;
-        ui::Form1& m = rig.main;
+        ui::MainWindow& m = rig.main;
         rig.s.table.at(Scene::RedGain, 0, 3) = -7;
         QVERIFY(rig.run({{"op", "scene.recall"}, {"scene", 3}}).contains("result"));
         QVERIFY(rig.pressed(&m, "LoadScene(3)"));
-        QCOMPARE(m.VScroll4->value(), -7);
+        QCOMPARE(UiRig::find<QScrollBar>(&m, "VScroll4")->value(), -7);
         QCOMPARE(rig.s.link.TxCount(), 18);
-        QVERIFY(m.EditDsp->isHidden());
+        QVERIFY(UiRig::find(&m, "EditDsp")->isHidden());
     }
 
     // Another camera chosen remotely: the camera buttons, the IDs and every window follow.
     void remoteCameraSelect_showsTheChosenCamera() {
         Rig rig("Control mode= PDM\r\n");
-        ui::Form1& m = rig.main;
+        ui::MainWindow& m = rig.main;
         rig.s.table.at(Scene::RedGain, 6, 0) = 12;
         rig.s.table.SceneNo[6] = 0;
         QVERIFY(rig.run({{"op", "camera.select"}, {"camera", 6}}).contains("result"));
         QCOMPARE(rig.s.CurCam, 6);
         QVERIFY(rig.pressed(&m, "CamSel(6)"));
-        QVERIFY(m.CamIDdsp(6)->isEnabled());
-        QVERIFY(!m.CamIDdsp(1)->isEnabled());
-        QCOMPARE(m.VScroll4->value(), 12);
+        QVERIFY(UiRig::find(&m, "CamIDdsp(6)")->isEnabled());
+        QVERIFY(!UiRig::find(&m, "CamIDdsp(1)")->isEnabled());
+        QCOMPARE(UiRig::find<QScrollBar>(&m, "VScroll4")->value(), 12);
     }
 };
 

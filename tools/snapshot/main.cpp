@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "app/Session.h"
-#include "detail/Form2.h"
-#include "detail/Form3.h"
-#include "detail/Form4.h"
-#include "detail/Form6.h"
-#include "detail/Form7.h"
+#include "detail/LensWindow.h"
+#include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
+#include "detail/ProcessWindow.h"
+#include "detail/SetupDialog.h"
+#include "detail/StoreSceneDialog.h"
 #include "link/Frames.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/Design.h"
@@ -41,23 +41,24 @@ int main(int argc, char** argv) {
     // start-up state.
     orvex::Session session(std::make_unique<orvex::test::FakeSerialPort>(),
                            std::make_unique<orvex::test::ScriptedPrompter>(), work.path());
-    orvex::ui::Form1 main(session);
-    main.Form_Load();
+    orvex::ui::MainWindow main(session);
+    main.start();
     session.shutDownLink();
 
     // A little life in the strips and the message window.
-    main.form5->showBytes(QByteArray::fromHex("02043018140000CF"));
-    main.form8->showBytes(QByteArray::fromHex("06"));
-    main.form7->Label1->setText(QStringLiteral("AUTO WHITE"));
-    main.form7->Label2->setText(QStringLiteral("OK : COLOR TEMP.=3200K"));
+    main.sendMonitor()->showBytes(QByteArray::fromHex("02043018140000CF"));
+    main.receiveMonitor()->showBytes(QByteArray::fromHex("06"));
+    main.messageWindow()->findChild<QLabel*>("Label1")->setText(QStringLiteral("AUTO WHITE"));
+    main.messageWindow()->findChild<QLabel*>("Label2")->setText(
+        QStringLiteral("OK : COLOR TEMP.=3200K"));
 
     bool ok = save(&main, out, QStringLiteral("main-window.png"));
-    ok &= save(main.form2, out, QStringLiteral("detail-window-1.png"));
-    ok &= save(main.form4, out, QStringLiteral("detail-window-2.png"));
-    ok &= save(main.form3, out, QStringLiteral("store-dialog.png"));
-    ok &= save(main.form6, out, QStringLiteral("setup-dialog.png"));
-    ok &= save(main.form7, out, QStringLiteral("message-window.png"));
-    ok &= save(main.form5, out, QStringLiteral("send-monitor.png"));
-    ok &= save(main.form8, out, QStringLiteral("receive-monitor.png"));
+    ok &= save(main.lensWindow(), out, QStringLiteral("detail-window-1.png"));
+    ok &= save(main.processWindow(), out, QStringLiteral("detail-window-2.png"));
+    ok &= save(main.storeDialog(), out, QStringLiteral("store-dialog.png"));
+    ok &= save(main.setupDialog(), out, QStringLiteral("setup-dialog.png"));
+    ok &= save(main.messageWindow(), out, QStringLiteral("message-window.png"));
+    ok &= save(main.sendMonitor(), out, QStringLiteral("send-monitor.png"));
+    ok &= save(main.receiveMonitor(), out, QStringLiteral("receive-monitor.png"));
     return ok ? 0 : 1;
 }

@@ -3,28 +3,28 @@
 #include <QLabel>
 
 #include "app/Session.h"
-#include "detail/Form2.h"
-#include "detail/Form4.h"
-#include "main/Form1.h"
+#include "detail/LensWindow.h"
+#include "detail/ProcessWindow.h"
+#include "main/MainWindow.h"
 
 namespace orvex::ui {
 
-void Form1::RefreshAll() {
+void MainWindow::RefreshAll() {
     refreshAll(Origin::Refresh);
 }
 
-void Form1::refreshAll(Origin origin) {
+void MainWindow::refreshAll(Origin origin) {
     {
         const FillGuard::Scope filling = fill_.fill();
         const int scene = s_.table.SceneNo[s_.CurCam];
         if (IsSceneSlot(scene)) {
-            LoadScene.select(scene);
+            sceneGroup.select(scene);
             s_.table.CopyScene(s_.CurCam, 0, scene);
         }
         RefreshMain();
         SetEditMark(0);
-        form2->RefreshSub1();
-        form4->RefreshSub2();
+        lensWindow_->RefreshSub1();
+        processWindow_->RefreshSub2();
         // The detail windows show their own entries, the gamma switch among them; the camera
         // mode decides over those it governs.
         ApplyCamMode(w(Scene::CamMode));
@@ -34,19 +34,19 @@ void Form1::refreshAll(Origin origin) {
     s_.parameters.announceAll(origin);
 }
 
-void Form1::RefreshMain() {
+void MainWindow::RefreshMain() {
     const FillGuard::Scope filling = fill_.fill();
     bindings_->refresh();
-    form2->ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
+    lensWindow_->ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
 }
 
-void Form1::ShowCamIds() {
+void MainWindow::ShowCamIds() {
     for (int cam = 1; cam <= 8; ++cam)
         ShowCamId(cam);
 }
 
-void Form1::ShowCamId(int cam) {
-    if (QLabel* label = CamIDdsp(cam))
+void MainWindow::ShowCamId(int cam) {
+    if (QLabel* label = cameraIdLabels(cam))
         label->setText(s_.table.CamId[cam]);
     if (cam == s_.CurCam)
         markChosenCamera();

@@ -4,19 +4,19 @@
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "app/Version.h"
-#include "detail/Form6.h"
 #include "detail/ManualWindow.h"
 #include "detail/PreferencesDialog.h"
-#include "main/Form1.h"
+#include "detail/SetupDialog.h"
+#include "main/MainWindow.h"
 #include "model/DataFile.h"
 
 namespace orvex::ui {
 
-bool Form1::confirm(const QString& text, const QString& title) {
+bool MainWindow::confirm(const QString& text, const QString& title) {
     return s_.prompter().MsgBox(text, Prompter::Question, title) == Prompter::Ok;
 }
 
-void Form1::Load_Click() {
+void MainWindow::loadFile() {
     if (!confirm(QStringLiteral("Load file ?"), QStringLiteral("File load")))
         return;
     // A file that could not be read has been reported; refreshing now would throw away the
@@ -27,21 +27,21 @@ void Form1::Load_Click() {
     RefreshAll();
 }
 
-void Form1::Save_Click() {
+void MainWindow::saveFile() {
     if (!confirm(QStringLiteral("Save file ?"), QStringLiteral("File save")))
         return;
     if (s_.SaveDataFile())
         noteDone(tr("Save: the scenes saved in %1").arg(DataFileName()));
 }
 
-void Form1::BlockRead_Click() {
+void MainWindow::readFromCamera() {
     if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
         return;
     ReadAllSettings(s_);
     SetEditMark(1);
 }
 
-void Form1::BlockWrite_Click() {
+void MainWindow::writeToCamera() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
     WriteAllSettings(s_);
@@ -50,7 +50,7 @@ void Form1::BlockWrite_Click() {
                  : tr("Write: every setting queued for the camera"));
 }
 
-void Form1::MemorySet_Click() {
+void MainWindow::storeInCamera() {
     if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
         return;
     StoreSettingsInCamera(s_);
@@ -59,24 +59,24 @@ void Form1::MemorySet_Click() {
                  : tr("Set: store in EEPROM queued for the camera"));
 }
 
-void Form1::Setup_Click() {
-    form6->show();
-    form6->raise();
-    form6->activateWindow();
+void MainWindow::showSetup() {
+    setupDialog_->show();
+    setupDialog_->raise();
+    setupDialog_->activateWindow();
 }
 
-void Form1::showPreferences() {
-    preferencesDialog->open();
+void MainWindow::showPreferences() {
+    preferencesDialog_->open();
 }
 
-void Form1::Help_Click() {
+void MainWindow::showHelp() {
     s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion ") + QString::fromLatin1(kVersion),
                          Prompter::Information, AppTitle());
-    if (!manualWindow)
-        manualWindow = new ManualWindow(this);
-    manualWindow->show();
-    manualWindow->raise();
-    manualWindow->activateWindow();
+    if (!manualWindow_)
+        manualWindow_ = new ManualWindow(this);
+    manualWindow_->show();
+    manualWindow_->raise();
+    manualWindow_->activateWindow();
 }
 
 }  // namespace orvex::ui

@@ -4,8 +4,8 @@
 
 #include "app/PanelActions.h"
 #include "app/Session.h"
-#include "detail/Form7.h"
-#include "main/Form1.h"
+#include "detail/MessageWindow.h"
+#include "main/MainWindow.h"
 #include "main/StatusNotes.h"
 
 namespace orvex::ui {
@@ -57,7 +57,7 @@ QString lookUp(const Result (&table)[N], const QString& code) {
 
 }  // namespace
 
-QStringList Form1::autoMessageTexts() {
+QStringList MainWindow::autoMessageTexts() {
     QStringList texts = {QStringLiteral("doing"), QStringLiteral("NG : ????")};
     for (const Result& r : kWhite)
         texts << QLatin1String(r.text);
@@ -69,53 +69,49 @@ QStringList Form1::autoMessageTexts() {
     return texts;
 }
 
-void Form1::showAuto(const QString& title, AutoSetup which) {
+void MainWindow::showAuto(const QString& title, AutoSetup which) {
     StartAutoSetup(s_, which);
-    form7->show();
-    form7->Label1->setText(title);
-    form7->Label2->setText(QStringLiteral("doing"));
-    if (!s_.rules().repliesRead) {
-        form7->Timer1.start(kMsgTickMs);
-        form7->MsgCount = kOneWayCount;
-    }
+    messageWindow_->show();
+    messageWindow_->showMessage(title, QStringLiteral("doing"));
+    if (!s_.rules().repliesRead)
+        messageWindow_->closeAfter(kOneWayCount, kMsgTickMs);
 }
 
-void Form1::AutoWhite_Click() {
+void MainWindow::startAutoWhite() {
     showAuto(QStringLiteral("AUTO WHITE"), AutoSetup::White);
 }
-void Form1::AutoBlack_Click() {
+void MainWindow::startAutoBlack() {
     showAuto(QStringLiteral("AUTO BLACK"), AutoSetup::Black);
 }
-void Form1::AutoShad_Click() {
+void MainWindow::startAutoShading() {
     showAuto(QStringLiteral("AUTO SHADING"), AutoSetup::Shading);
 }
 
-void Form1::ShowAutoResult(const QString& operation, const QString& code) {
-    form7->show();
-    form7->Timer1.start(kMsgTickMs);
-    form7->MsgCount = kResultCount;
+void MainWindow::ShowAutoResult(const QString& operation, const QString& code) {
+    messageWindow_->show();
+    int ticks = kResultCount;
     QString title;
     QString text;
     if (operation == QLatin1String("10")) {
         title = QStringLiteral("AUTO WHITE");
         text = lookUp(kWhite, code);
         if (code == QLatin1String("01"))
-            form7->MsgCount = kOkCount;
+            ticks = kOkCount;
     } else if (operation == QLatin1String("20")) {
         title = QStringLiteral("AUTO BLACK");
         text = lookUp(kBlack, code);
         if (code == QLatin1String("00"))
-            form7->MsgCount = kOkCount;
+            ticks = kOkCount;
     } else if (operation == QLatin1String("30")) {
         title = QStringLiteral("AUTO SHADING");
         text = lookUp(kShading, code);
         if (code == QLatin1String("00"))
-            form7->MsgCount = kOkCount;
+            ticks = kOkCount;
     }
-    form7->Label1->setText(title);
-    form7->Label2->setText(text);
+    messageWindow_->closeAfter(ticks, kMsgTickMs);
+    messageWindow_->showMessage(title, text);
     if (!title.isEmpty())
-        notes->showAutoResult(title, text, QTime::currentTime());
+        statusNotes_->showAutoResult(title, text, QTime::currentTime());
 }
 
 }  // namespace orvex::ui

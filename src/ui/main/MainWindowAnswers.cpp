@@ -2,17 +2,18 @@
 // parameter of the answered register; the bound controls show them without sending back.
 #include "app/RegisterTransfer.h"
 #include "app/Session.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 
 namespace orvex::ui {
 
-void Form1::DecodeSwitchReply(const QString& group, const QString& address, const QString& data1) {
+void MainWindow::DecodeSwitchReply(const QString& group, const QString& address,
+                                   const QString& data1) {
     if (const auto answer = AnswerFromText(group, address, {&data1}))
         s_.parameters.applyAnswer(*answer);
 }
 
-void Form1::DecodeValueReply(const QString& group, const QString& address, const QString& data1,
-                             const QString& data2) {
+void MainWindow::DecodeValueReply(const QString& group, const QString& address,
+                                  const QString& data1, const QString& data2) {
     if (const auto answer = AnswerFromText(group, address, {&data1, &data2}))
         s_.parameters.applyAnswer(*answer);
 }
