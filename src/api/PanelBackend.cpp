@@ -254,10 +254,12 @@ Outcome PanelBackend::run(const OperationRequest& r) {
 }
 
 void PanelBackend::tableWasReplaced(orvex::Origin origin) {
-    // The windows' refresh announces the table itself; without windows it is done here.
-    if (isSignalConnected(QMetaMethod::fromSignal(&PanelBackend::tableReplaced)))
+    // The windows' refresh announces the table itself, as a refresh; without windows, or for
+    // a loaded file, it is announced here with its own origin.
+    const bool windows = isSignalConnected(QMetaMethod::fromSignal(&PanelBackend::tableReplaced));
+    if (windows)
         emit tableReplaced();
-    else
+    if (!windows || origin != orvex::Origin::Refresh)
         s_.parameters.announceAll(origin);
 }
 

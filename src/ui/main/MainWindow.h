@@ -143,23 +143,17 @@ private:
 
     // The controls the window's rules and commands reach; each has its design name as its
     // object name, and the bound ones are found by it.
-    QGroupBox *cameraNumberFrame, *shutterFrame, *detailFrame, *whiteBalanceFrame, *cameraModeFrame,
-        *autoSetupFrame, *sceneFrame, *irisModeFrame, *agcFrame, *masterBlackFrame,
-        *masterGainFrame, *irisLevelFrame, *contrastFrame, *paintFrame, *paintBlackFrame,
-        *paintGainFrame, *gainSwitchFrame, *outputFrame;
+    QGroupBox *cameraNumberFrame, *shutterFrame, *whiteBalanceFrame, *irisModeFrame, *agcFrame,
+        *masterGainFrame, *irisLevelFrame, *paintFrame, *gainSwitchFrame;
     OptionArray<SSRibbon> whiteBalanceGroup{this}, colourTemperatureGroup{this},
         cameraModeGroup{this}, shutterGroup{this}, contrastGroup{this}, outputGroup{this},
         detailGroup{this}, irisModeGroup{this}, agcGroup{this}, gainSwitchGroup{this},
         sceneGroup{this};
     ControlArray<QPushButton> cameraButtons;
     ControlArray<QLabel> cameraIdLabels;
-    SpinButton *agcLimitSpin, *maxGainSpin, *highGainSpin;
-    QScrollBar *masterBlackBar, *masterGainBar, *irisLevelBar, *redGainBar, *blueGainBar,
-        *redBlackBar, *blueBlackBar;
-    QLabel *masterBlackLabel, *masterGainLabel, *irisLevelLabel, *redGainLabel, *blueGainLabel,
-        *redBlackLabel, *blueBlackLabel;
-    QLabel *agcLimitLabel, *agcLimitCaption, *maxGainLabel, *highGainLabel, *editMarkLabel,
-        *conditionLabel;
+    SpinButton* agcLimitSpin;
+    QLabel *redGainLabel, *blueGainLabel, *redBlackLabel, *blueBlackLabel;
+    QLabel *agcLimitCaption, *editMarkLabel, *conditionLabel;
     QPushButton *lensWindowButton, *processWindowButton, *autoWhiteButton, *autoShadingButton,
         *autoBlackButton, *presetButton, *clearButton, *storeButton;
     QMenu *fileMenu, *cameraMenu;

@@ -1,8 +1,10 @@
-// Scene memory: four stored scenes per camera beside the working set the window edits.
+// Scene memory: four stored scenes per camera beside the working set the window edits. A scene
+// taken into the working set is announced, so listeners of the parameter service follow it.
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/StoreSceneDialog.h"
 #include "main/MainWindow.h"
+#include "widgets/Design.h"
 
 namespace orvex::ui {
 
@@ -12,27 +14,28 @@ void MainWindow::recallScene(int scene) {
     RecallScene(s_, scene);
     RefreshMain();
     SetEditMark(0);
+    s_.parameters.announceAll(Origin::Refresh);
 }
 
 void MainWindow::clearScene() {
     ClearScene(s_);
     RefreshMain();
     SetEditMark(0);
+    s_.parameters.announceAll(Origin::Refresh);
 }
 
 void MainWindow::openStoreDialog() {
     const int scene = s_.table.SceneNo[s_.CurCam];
     s_.table.StoreSceneNo = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
     storeDialog_->showScene(s_.table.StoreSceneNo);
-    storeDialog_->show();
-    storeDialog_->raise();
-    storeDialog_->activateWindow();
+    bringToFront(storeDialog_);
 }
 
 void MainWindow::presetScene() {
     PresetScene(s_);
     RefreshMain();
     SetEditMark(1);
+    s_.parameters.announceAll(Origin::Refresh);
 }
 
 }  // namespace orvex::ui
