@@ -32,6 +32,7 @@ class MessageWindow;
 class ManualWindow;
 class PreferencesDialog;
 class MonitorWindow;
+class TrafficWindow;
 class SpinButton;
 class StatusNotes;
 
@@ -114,6 +115,7 @@ public:
     MessageWindow* messageWindow() const { return messageWindow_; }
     MonitorWindow* receiveMonitor() const { return receiveMonitor_; }
     PreferencesDialog* preferencesDialog() const { return preferencesDialog_; }
+    TrafficWindow* trafficWindow() const { return trafficWindow_; }
     // The status line under the designed window.
     StatusNotes* statusNotes() const { return statusNotes_; }
     // The manual Help opens after its box; made on first use.
@@ -159,6 +161,7 @@ private:
     QMenu *fileMenu, *cameraMenu;
     QAction *loadItem, *saveItem, *exitItem, *readItem, *writeItem, *setItem, *setupItem, *helpItem;
     QAction* preferencesItem;
+    QAction* trafficItem;
 
     LensWindow* lensWindow_;
     StoreSceneDialog* storeDialog_;
@@ -168,6 +171,7 @@ private:
     MessageWindow* messageWindow_;
     MonitorWindow* receiveMonitor_;
     PreferencesDialog* preferencesDialog_;
+    TrafficWindow* trafficWindow_;
     StatusNotes* statusNotes_;
     ManualWindow* manualWindow_ = nullptr;
 };
