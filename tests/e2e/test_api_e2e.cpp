@@ -156,9 +156,11 @@ private slots:
         QVERIFY(rig.oscsend("/orvex/0/paint/red_gain", {"i", "35"}));
         QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
         QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
-        QVERIFY(rig.waitIdle());
-        QTRY_COMPARE(rig.camera().word(0x18), redGainWord(35));
+        // Each datagram is taken when the panel's loop reads it, after oscsend has ended.
+        QTRY_COMPARE(rig.s->table.CamTitle[0], QStringLiteral("STUDIO 2    "));
         QCOMPARE(rig.work(Scene::DtlSw), qint16(1));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(35));
         QCOMPARE(rig.camera().title, QByteArray("STUDIO 2    "));
 
         QVERIFY(rig.oscsend("/orvex/0/paint/red_gain"));
