@@ -1,7 +1,8 @@
 // The link against the wire limit: the real panel code and port layer on a pseudo-terminal with
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
 //   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--delays 0,5] [--pacing completion,tick]
-//               [--idle-seconds S] [--noise-seconds S]
+//               [--idle-seconds S] [--noise-seconds S] [--api-seconds S] [--api-only]
+//               [--traffic-only]
 // Network lines are measured through the distribution's ser2net on the loopback.
 // Figures are medians over the runs, each printed beside its goal. Needs a Qt platform
 // (offscreen is fine).
@@ -23,8 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include <QWebSocket>
+
 #include "BenchRig.h"
 #include "NetworkBench.h"
+#include "api/ApiHost.h"
 #include "app/RegisterTransfer.h"
 #include "app/traffic/TrafficService.h"
 #include "detail/TrafficWindow.h"
@@ -234,6 +238,197 @@ bool measureOverload(int baud) {
         "10 block writes + drag", queued, changes, delivered,
         delivered >= queued + 1 ? "none lost" : "FRAMES LOST", since.elapsed() / 1000.0, worst);
     return delivered >= queued + 1;
+}
+
+// The control API on the panel of PanelRig, on a free loopback port.
+struct ApiRig {
+    PanelRig panel{camsim()};
+    std::unique_ptr<api::ApiHost> host;
+
+    bool start(int baud) {
+        if (!panel.start(baud))
+            return false;
+        host = std::make_unique<api::ApiHost>(*panel.s,
+                                              panel.dir.filePath(QStringLiteral("api-tokens")));
+        Preferences prefs = panel.s->preferences();
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscEnabled = false;
+        return host->apply(prefs).isEmpty() && host->webSocket();
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host->webSocket()->port()));
+    }
+};
+
+QString setMessage(int id, int redGain) {
+    return QStringLiteral(R"({"id":%1,"op":"set","values":{"paint.red_gain":%2}})")
+        .arg(id)
+        .arg(redGain);
+}
+
+QByteArray redGainWrite(int v) {
+    return "30/18 " + QByteArray::number(v & 0xFF, 16).rightJustified(2, '0').toUpper() + " 00";
+}
+
+constexpr double kApiToLineGoalMs = 5.0;  // request to frame on an idle line: well inside a tick
+constexpr int kApiQueueGoal = 2;          // the frame on the line and one merged behind it
+constexpr double kAnswerGoalMs = 50.0;    // the window's event loop keeps answering
+
+// From a WebSocket set to its frame on the line, and to the camera holding the value.
+bool measureApiSet(int baud, int runs) {
+    ApiRig rig;
+    if (!rig.start(baud))
+        return false;
+    QWebSocket client;
+    client.open(rig.url());
+    if (!PanelRig::waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 onLine = -1;
+    QByteArray wanted;
+    QObject::connect(rig.panel.s.get(), &Session::linkExchange, [&](const LinkExchange& step) {
+        if (step.kind == LinkExchange::Sent && onLine < 0 && step.bytes.contains(wanted))
+            onLine = clock.nsecsElapsed();
+    });
+    std::vector<double> toLine, toCamera;
+    for (int i = 0; i < std::max(8, runs * 4); ++i) {
+        QThread::msleep(7 * i % 40);
+        const int v = 10 + i;
+        wanted = QByteArray::fromHex("3018") + char(v) + '\0';
+        onLine = -1;
+        const qint64 t0 = clock.nsecsElapsed();
+        client.sendTextMessage(setMessage(i, v));
+        if (!PanelRig::waitFor([&] { return rig.panel.camera.lastWrite == redGainWrite(v); }, 5000))
+            return false;
+        toCamera.push_back((clock.nsecsElapsed() - t0) / 1e6);
+        toLine.push_back((onLine - t0) / 1e6);
+        PanelRig::waitFor([&] { return rig.panel.idle(); }, 5000);
+    }
+    const double wire = wireMs(8, baud);
+    std::printf("control API at %d baud (medians of %zu sets)\n", baud, toLine.size());
+    row("WebSocket set to frame on line", median(toLine), wire, kApiToLineGoalMs,
+        QStringLiteral("(goal: on the line within %1 ms)").arg(kApiToLineGoalMs));
+    row("WebSocket set to camera register", median(toCamera), wire,
+        kAdjustGoal * wire + kAdjustSlackMs + kApiToLineGoalMs,
+        QStringLiteral("(as a window's adjustment, plus the request)"));
+    return rig.panel.prompter->problems == 0;
+}
+
+// A client in its own thread sending sets at a steady rate, and counting the replies.
+class FloodClient : public QObject {
+public:
+    FloodClient(QUrl url, int perSecond, int seconds, const QElapsedTimer& clock)
+        : url_(std::move(url)), perSecond_(perSecond), total_(perSecond * seconds), clock_(clock) {}
+
+    static constexpr int kFinal = 77;
+    std::atomic<int> sent{0}, replies{0}, refused{0};
+    std::atomic<qint64> finalSentNs{-1};
+    std::atomic<bool> connected{false}, done{false};
+
+    void run() {
+        socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        timer_ = new QTimer(this);
+        timer_->setTimerType(Qt::PreciseTimer);
+        connect(socket_, &QWebSocket::textMessageReceived, this, [this](const QString& t) {
+            if (t.contains(QLatin1String("\"error\"")))
+                ++refused;
+            if (!t.contains(QLatin1String("\"event\"")) && ++replies == total_)
+                done = true;
+        });
+        connect(socket_, &QWebSocket::connected, this, [this] {
+            connected = true;
+            started_.start();
+            timer_->start(1);
+        });
+        connect(timer_, &QTimer::timeout, this, [this] { sendDue(); });
+        socket_->open(url_);
+    }
+
+private:
+    void sendDue() {
+        const qint64 due =
+            std::min<qint64>(total_, started_.nsecsElapsed() * perSecond_ / 1000000000);
+        while (sent < due) {
+            const int i = sent;
+            const bool last = i == total_ - 1;
+            socket_->sendTextMessage(setMessage(i, last ? kFinal : i % 200 - 100));
+            if (last) {
+                socket_->flush();
+                finalSentNs = clock_.nsecsElapsed();
+                timer_->stop();
+            }
+            ++sent;
+        }
+    }
+
+    QUrl url_;
+    int perSecond_;
+    int total_;
+    const QElapsedTimer& clock_;
+    QWebSocket* socket_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QElapsedTimer started_;
+};
+
+// 1,000 sets a second for a while: the queue stays short, the camera ends on the last value
+// soon after it was sent, and the window's event loop keeps answering.
+bool measureApiFlood(int baud, int seconds) {
+    ApiRig rig;
+    if (!rig.start(baud))
+        return false;
+    constexpr int kPerSecond = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    FloodClient client(rig.url(), kPerSecond, seconds, clock);
+    QThread thread;
+    client.moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(
+        &client, [&client] { client.run(); }, Qt::QueuedConnection);
+
+    int maxQueue = 0;
+    QObject::connect(rig.panel.s.get(), &Session::linkExchange, [&](const LinkExchange&) {
+        maxQueue = std::max(maxQueue, rig.panel.s->link.TxCount());
+    });
+    qint64 last = clock.nsecsElapsed();
+    double worstLate = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worstLate = std::max(worstLate, (now - last) / 1e6 - 10.0);
+        last = now;
+    });
+    const int writesBefore = rig.panel.camera.writes;
+    bool ok = PanelRig::waitFor([&] { return client.connected.load(); }, 5000);
+    probe.start(10);
+    ok = ok && PanelRig::waitFor(
+                   [&] {
+                       return client.finalSentNs >= 0 &&
+                              rig.panel.camera.lastWrite == redGainWrite(FloodClient::kFinal);
+                   },
+                   seconds * 1000 + 20000);
+    const double lagMs = (clock.nsecsElapsed() - client.finalSentNs) / 1e6;
+    ok = ok && PanelRig::waitFor([&] { return client.done.load(); }, 10000);
+    probe.stop();
+    thread.quit();
+    thread.wait();
+    const double exchange = wireMs(8 + 1, baud) + kMinSendGapMs;
+    std::printf("control API flood at %d baud: %d sets a second for %d s\n", baud, kPerSecond,
+                seconds);
+    std::printf("  %-32s %8d        bound %7d     %-6s\n", "largest queue", maxQueue, kApiQueueGoal,
+                verdict(maxQueue <= kApiQueueGoal));
+    row("lag of the final value", lagMs, exchange, 2 * exchange + kApiToLineGoalMs,
+        QStringLiteral("in exchanges; final value %1")
+            .arg(ok ? QStringLiteral("delivered") : QStringLiteral("MISSING")));
+    std::printf("  %-32s %8.1f ms                     bound %7.1f ms  %-6s\n",
+                "window event loop late by", worstLate, kAnswerGoalMs,
+                verdict(worstLate <= kAnswerGoalMs));
+    std::printf("  %-32s %d sent, %d replies, %d refused; %d writes reached the camera\n",
+                "requests", client.sent.load(), client.replies.load(), client.refused.load(),
+                rig.panel.camera.writes - writesBefore);
+    return ok && client.refused == 0;
 }
 
 double threadCpuMs() {
@@ -542,12 +737,20 @@ int main(int argc, char** argv) {
     QCommandLineOption pacingOpt("pacing", "completion, tick or both.", "list", "completion,tick");
     QCommandLineOption idleOpt("idle-seconds", "Length of each idle CPU sample.", "s", "10");
     QCommandLineOption noiseOpt("noise-seconds", "Length of the line-noise sample.", "s", "10");
+    QCommandLineOption apiSecondsOpt("api-seconds", "Length of the control API flood.", "s", "10");
+    QCommandLineOption apiOnlyOpt("api-only", "Only the control API's figures.");
     QCommandLineOption trafficOpt("traffic-only", "Only the traffic log's figures.");
-    parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, trafficOpt});
+    parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, apiSecondsOpt,
+                       apiOnlyOpt, trafficOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
     bool ok = true;
+    if (parser.isSet(apiOnlyOpt)) {
+        ok =
+            measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
+        return ok && failures == 0 ? 0 : 1;
+    }
     if (parser.isSet(trafficOpt)) {
         std::printf("traffic log at 9600 baud, sent on completion (medians of %d runs)\n", runs);
         return measureTraffic(runs) && failures == 0 ? 0 : 1;
@@ -569,6 +772,9 @@ int main(int argc, char** argv) {
         std::printf("overload at 9600 baud\n");
         ok = measureOverload(9600);
     }
+    if (ok)
+        ok =
+            measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
     if (ok) {
         std::printf("line noise at 9600 baud, no camera\n");
         for (const QString& pacing : parser.value(pacingOpt).split(','))

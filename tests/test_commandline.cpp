@@ -65,6 +65,12 @@ private slots:
         // The toolkit's own options pass; what follows them is still checked.
         QTest::newRow("after a toolkit option")
             << QStringList{"-style", "fusion", "--bogus"} << "Unknown option 'bogus'.";
+        QTest::newRow("control API port that is none")
+            << QStringList{"--api-websocket-port", "70000"}
+            << "--api-websocket-port: not a port: 70000";
+        QTest::newRow("OSC sender that is no address")
+            << QStringList{"--api-osc-allow", "hub.local"}
+            << "--api-osc-allow: not an address: hub.local";
     }
     void badCommandLine_printsErrorAndUsage_exitsWith2() {
         QFETCH(QStringList, args);
@@ -150,7 +156,9 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(PANEL_EXE), {QStringLiteral("--directory"), given});
+        // No API servers: their fixed ports may be held by another run.
+        p.start(QStringLiteral(PANEL_EXE),
+                {QStringLiteral("--directory"), given, QStringLiteral("--no-api")});
         QVERIFY(p.waitForStarted());
         while (!p.readAllStandardOutput().contains("shown"))
             QVERIFY2(p.waitForReadyRead(20000), p.readAllStandardError().constData());

@@ -6,20 +6,14 @@
 #include "api/AccessTokens.h"
 #include "api/OscServer.h"
 #include "api/WebSocketServer.h"
+#include "app/ApiOptions.h"
 #include "app/Preferences.h"
 
 namespace orvex::api {
 
-// The API's command-line options, for the composition root:
-//   --no-api                 neither server for this run
-//   --api-all-interfaces     listen on every interface (tokens and the allow-list apply)
-//   --api-websocket-port N, --api-osc-port N
-//   --api-osc-allow ADDRESS  one more accepted OSC sender (may be repeated)
-// They change this run only; the preferences on disk stay as they are.
-void AddApiOptions(QCommandLineParser& parser);
-// Returns false with a reason (a port or an address that is none).
-bool ApplyApiOptions(const QCommandLineParser& parser, Preferences& prefs,
-                     QString* error = nullptr);
+// The command-line options live with the panel's command line; the servers' options follow.
+using orvex::AddApiOptions;
+using orvex::ApplyApiOptions;
 
 WebSocketOptions WebSocketOptionsFrom(const Preferences& prefs);
 OscOptions OscOptionsFrom(const Preferences& prefs);

@@ -21,6 +21,11 @@ const char kDescription[] =
     "A camera behind a serial device server or ser2net is reached as tcp://host:port (raw\n"
     "bytes) or rfc2217://host:port (the panel sets speed, format and DTR at the far end),\n"
     "given to --line, to ORVX_COM1..3, or as the network line in File > Preferences.\n"
+    "\n"
+    "Control surfaces and scripts reach the panel over WebSocket/JSON (port 9460) and OSC\n"
+    "(UDP port 9461), on the loopback only unless File > Preferences or --api-all-interfaces\n"
+    "says otherwise.\n"
+    "\n"
     "Help on the menu bar opens the manual.";
 
 // The toolkit's own options, which QApplication takes out of the command line later.
@@ -99,6 +104,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
                        "rfc2217://host:port) instead of the COM port's device, for this run."),
         QStringLiteral("line"));
     parser.addOption(lineOption);
+    AddApiOptions(parser);
 
     if (!parser.parse(withoutToolkitOptions(arguments))) {
         printError(parser.errorText(), parser);
@@ -119,6 +125,12 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         printError(
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()),
             parser);
+        line.exitStatus = 2;
+        return line;
+    }
+    QString apiError;
+    if (!ReadApiOptions(parser, &line.api, &apiError)) {
+        printError(apiError, parser);
         line.exitStatus = 2;
         return line;
     }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/ApiOptions.h"
+
 namespace orvex {
 
 // What the panel's command line asks for, read before any window exists so that --help, a
@@ -14,6 +16,8 @@ struct CommandLine {
     QString directory;
     // A device path or network line for this run only, in place of the COM port's device.
     QString line;
+    // The control API's options for this run.
+    ApiOverrides api;
 
     // arguments: the whole command line, program name first. Prints help, version or the
     // error and the usage itself. Options of the toolkit (-platform, -style...) pass through.

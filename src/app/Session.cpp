@@ -233,18 +233,23 @@ bool Session::WriteSettings() {
     return false;
 }
 
-bool Session::SaveDataFile() {
+QString Session::saveDataFileQuietly() {
     const QString error = WriteWholeFile(filePath(DataFileName()), DataFileText(table));
     if (error.isEmpty())
+        return QString();
+    return QStringLiteral("The data file could not be saved; the previous file is unchanged.\n") +
+           error;
+}
+
+bool Session::SaveDataFile() {
+    const QString problem = saveDataFileQuietly();
+    if (problem.isEmpty())
         return true;
-    prompter_->MsgBox(QStringLiteral("The data file could not be saved; the previous file is "
-                                     "unchanged.\n") +
-                          error,
-                      Prompter::Exclamation, QStringLiteral("File save"));
+    prompter_->MsgBox(problem, Prompter::Exclamation, QStringLiteral("File save"));
     return false;
 }
 
-bool Session::LoadDataFile() {
+QString Session::loadDataFileQuietly(QString* refusedNote) {
     QByteArray text;
     const QString path = filePath(DataFileName());
     QString error;
@@ -253,16 +258,23 @@ bool Session::LoadDataFile() {
     } else {
         error = ReadWholeFile(path, &text);
     }
-    if (!error.isEmpty()) {
-        prompter_->MsgBox(QStringLiteral("The data file could not be loaded; nothing was "
-                                         "changed.\n") +
-                              error,
-                          Prompter::Exclamation, QStringLiteral("File load"));
+    if (!error.isEmpty())
+        return QStringLiteral("The data file could not be loaded; nothing was changed.\n") + error;
+    const QList<RefusedValue> refused = LoadDataFileText(text, &table);
+    if (refusedNote)
+        *refusedNote = refused.isEmpty() ? QString() : refusedText(refused);
+    return QString();
+}
+
+bool Session::LoadDataFile() {
+    QString refused;
+    const QString problem = loadDataFileQuietly(&refused);
+    if (!problem.isEmpty()) {
+        prompter_->MsgBox(problem, Prompter::Exclamation, QStringLiteral("File load"));
         return false;
     }
-    const QList<RefusedValue> refused = LoadDataFileText(text, &table);
     if (!refused.isEmpty())
-        prompter_->MsgBox(refusedText(refused), Prompter::Exclamation, QStringLiteral("File load"));
+        prompter_->MsgBox(refused, Prompter::Exclamation, QStringLiteral("File load"));
     return true;
 }
 

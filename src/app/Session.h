@@ -56,6 +56,10 @@ public:
     // numbers outside their entries' ranges are not taken, and one message lists them.
     bool SaveDataFile();
     bool LoadDataFile();
+    // The same without a box, for remote requests: the text the box would show, empty on
+    // success. Values a load did not take are listed in *refusedNote (the load succeeds).
+    QString saveDataFileQuietly();
+    QString loadDataFileQuietly(QString* refusedNote = nullptr);
 
     ControlModeRules rules() const { return RulesFor(settings.CtlMode); }
     // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.

@@ -5,11 +5,14 @@
 #include <memory>
 
 #include "WindowPlaces.h"
+#include "api/ApiHost.h"
+#include "app/ApiWindows.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
 #include "app/Version.h"
+#include "detail/PreferencesDialog.h"
 #include "link/LinePort.h"
 #include "main/MainWindow.h"
 #include "widgets/Design.h"
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
     // A line from the command line holds for this run; the stored preference stays as it is.
     if (!line.line.isEmpty())
         prefs.networkLine = line.line;
+    line.api.applyTo(prefs);
     session.setPreferences(prefs);
     orvex::ui::MainWindow main(session);
     boxes->setParent(&main);
@@ -60,6 +64,23 @@ int main(int argc, char** argv) {
     // Before the first window shows, so each opens where the operator left it.
     orvex::ui::WindowPlaces places(main);
     main.start();
+    // The control API: remote clients change the parameters the way the windows do.
+    orvex::api::ApiHost api(session);
+    orvex::ShowRemoteOperations(api.backend(), main);
+    main.preferencesDialog()->tokens = [&api] {
+        const orvex::api::AccessTokens& t = api.tokens();
+        return t.isLoaded() ? QStringList{t.observeToken(), t.controlToken()} : QStringList();
+    };
+    main.preferencesDialog()->renewTokens = [&api](QString* error) {
+        return api.renewTokens(error);
+    };
+    api.onProblem = [&session](const QString& problem) {
+        // After the event that brought it, so no box opens in the middle of applying.
+        QTimer::singleShot(0, [&session, problem] {
+            session.prompter().MsgBox(problem, orvex::Prompter::Exclamation, orvex::AppTitle());
+        });
+    };
+    api.follow();
     main.show();
     // For the start-up benchmark: one line once the main window is on screen.
     if (qEnvironmentVariableIsSet("ORVX_REPORT_SHOWN")) {

@@ -8,6 +8,7 @@
 #include "api/AccessTokens.h"
 #include "api/ApiConfig.h"
 #include "api/CatalogueDoc.h"
+#include "api/PanelBackend.h"
 #include "support/FakeControlBackend.h"
 
 using namespace orvex;
@@ -294,7 +295,7 @@ void TestApiConfig::apiDocument_isCurrent() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString current = QString::fromUtf8(file.readAll());
     file.close();
-    const QString wanted = WithGeneratedPart(current, CatalogueMarkdown({}));
+    const QString wanted = WithGeneratedPart(current, CatalogueMarkdown(PanelCatalogue()));
     if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(wanted.toUtf8());

@@ -370,7 +370,8 @@ private slots:
         panel.setProcessEnvironment(env);
         panel.setWorkingDirectory(dir.path());
         panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        panel.start(QStringLiteral(PANEL_EXE), QStringList());
+        // No API servers: their fixed ports may be held by another run.
+        panel.start(QStringLiteral(PANEL_EXE), {QStringLiteral("--no-api")});
         QVERIFY(panel.waitForStarted(5000));
         if (lineThere) {
             QByteArray out;

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "app/Preferences.h"
@@ -104,6 +105,54 @@ private slots:
         QVERIFY(d.isHidden());
         QVERIFY(rig.s.preferences() == Preferences());
         QVERIFY(rig.port->calls.isEmpty());
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    // The control API's fields: what is typed is stored and taken into force; the tokens are
+    // shown and renewed in place; an allow-list entry that is no address keeps the window open.
+    void apiFields_areStored_andTheTokensShownAndRenewed() {
+        UiRig rig;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
+        d.storeFile = rig.dir.filePath("prefs.ini");
+        QStringList tokens;
+        d.tokens = [&] { return tokens; };
+        d.renewTokens = [&](QString*) {
+            tokens = {QString(32, 'a'), QString(32, 'b')};
+            return true;
+        };
+        openFromMenu(rig.main);
+        QTRY_VERIFY(d.isVisible());
+        QVERIFY(d.apiWebSocket->isChecked() && d.apiOsc->isChecked());
+        QVERIFY(!d.apiAllInterfaces->isChecked());  // the loopback only, until chosen
+        QCOMPARE(d.apiWebSocketPort->value(), 9460);
+        QVERIFY(d.observeToken->text().startsWith("(made when"));
+        QTest::mouseClick(d.renew, Qt::LeftButton);
+        QCOMPARE(d.observeToken->text(), QString(32, 'a'));
+        QCOMPARE(d.controlToken->text(), QString(32, 'b'));
+
+        QTest::mouseClick(d.apiOsc, Qt::LeftButton, Qt::NoModifier, d.apiOsc->rect().center());
+        QTest::mouseClick(d.apiAllInterfaces, Qt::LeftButton, Qt::NoModifier,
+                          d.apiAllInterfaces->rect().center());
+        d.apiWebSocketPort->selectAll();
+        QTest::keyClicks(d.apiWebSocketPort, "9470");
+        QTest::keyClicks(d.apiOscAllowList, "192.168.1.20, hub");
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QVERIFY2(d.problem->text().contains("hub is not an address"),
+                 qPrintable(d.problem->text()));
+        QVERIFY(!QFile::exists(d.storeFile));
+
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(d.apiOscAllowList, Qt::Key_Backspace);
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+        QVERIFY(d.isHidden());
+        const Preferences saved = Preferences::load(d.storeFile);
+        QVERIFY(saved.apiWebSocketEnabled);
+        QVERIFY(!saved.apiOscEnabled);
+        QVERIFY(saved.apiAllInterfaces);
+        QCOMPARE(saved.apiWebSocketPort, quint16(9470));
+        QCOMPARE(saved.apiOscAllowList, QStringList{"192.168.1.20"});
+        QVERIFY(rig.s.preferences() == saved);
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 };

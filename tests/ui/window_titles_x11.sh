@@ -24,7 +24,7 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
-(cd "$work" && ORVX_COM1=/nonexistent/orvex-port QT_QPA_PLATFORM=xcb exec "$panel") \
+(cd "$work" && ORVX_COM1=/nonexistent/orvex-port QT_QPA_PLATFORM=xcb exec "$panel" --no-api) \
     >"$work/panel.log" 2>&1 &
 panel_pid=$!
 

@@ -2,10 +2,14 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
@@ -31,6 +35,52 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     networkLine->setMinimumWidth(280);
     paceByTick = new QCheckBox(QStringLiteral("Pace frames by the 40 ms tick"), this);
     paceByTick->setObjectName(QStringLiteral("paceByTick"));
+
+    apiWebSocket = new QCheckBox(QStringLiteral("WebSocket server (JSON)"), this);
+    apiWebSocket->setObjectName(QStringLiteral("apiWebSocket"));
+    apiOsc = new QCheckBox(QStringLiteral("OSC server (UDP)"), this);
+    apiOsc->setObjectName(QStringLiteral("apiOsc"));
+    const auto portBox = [this](const char* name, int minimum, const QString& zeroText) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(minimum, 65535);
+        box->setSpecialValueText(zeroText);
+        return box;
+    };
+    apiWebSocketPort = portBox("apiWebSocketPort", 1, QString());
+    apiOscPort = portBox("apiOscPort", 1, QString());
+    apiOscReplyPort = portBox("apiOscReplyPort", 0, QStringLiteral("the sender's port"));
+    apiOscReplyPort->setToolTip(QStringLiteral(
+        "Where OSC answers go: the port the question came from, or a fixed port for hubs that "
+        "send from one port and listen on another."));
+    apiAllInterfaces = new QCheckBox(
+        QStringLiteral("Listen on every network interface (other machines can reach the panel)"),
+        this);
+    apiAllInterfaces->setObjectName(QStringLiteral("apiAllInterfaces"));
+    apiLoopbackTrusted =
+        new QCheckBox(QStringLiteral("Programs on this computer need no token"), this);
+    apiLoopbackTrusted->setObjectName(QStringLiteral("apiLoopbackTrusted"));
+    apiLoopbackTrusted->setToolTip(
+        QStringLiteral("Turn it off on a computer that others use too."));
+    apiOscAllowList = new QLineEdit(this);
+    apiOscAllowList->setObjectName(QStringLiteral("apiOscAllowList"));
+    apiOscAllowList->setPlaceholderText(
+        QStringLiteral("addresses, e.g. 192.168.1.20 192.168.1.21"));
+    apiOscAllowList->setToolTip(
+        QStringLiteral("OSC senders on other machines are accepted only from these addresses."));
+    const auto tokenField = [this](const char* name) {
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QLatin1String(name));
+        field->setReadOnly(true);
+        field->setMinimumWidth(280);
+        return field;
+    };
+    observeToken = tokenField("observeToken");
+    controlToken = tokenField("controlToken");
+    renew = new QPushButton(QStringLiteral("Renew tokens"), this);
+    renew->setObjectName(QStringLiteral("renewTokens"));
+    renew->setToolTip(QStringLiteral("New tokens for both levels; the old ones stop working."));
+
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -44,24 +94,74 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Network line"), networkLine);
     form->addRow(QString(), paceByTick);
+    auto* api = new QGroupBox(QStringLiteral("Control API"), this);
+    api->setObjectName(QStringLiteral("apiFrame"));
+    auto* apiForm = new QFormLayout(api);
+    auto* webSocketRow = new QHBoxLayout;
+    webSocketRow->addWidget(apiWebSocket);
+    webSocketRow->addWidget(new QLabel(QStringLiteral("Port"), api));
+    webSocketRow->addWidget(apiWebSocketPort);
+    auto* oscRow = new QHBoxLayout;
+    oscRow->addWidget(apiOsc);
+    oscRow->addWidget(new QLabel(QStringLiteral("Port"), api));
+    oscRow->addWidget(apiOscPort);
+    apiForm->addRow(webSocketRow);
+    apiForm->addRow(oscRow);
+    apiForm->addRow(apiAllInterfaces);
+    apiForm->addRow(apiLoopbackTrusted);
+    apiForm->addRow(QStringLiteral("OSC senders allowed"), apiOscAllowList);
+    apiForm->addRow(QStringLiteral("OSC answers to"), apiOscReplyPort);
+    apiForm->addRow(QStringLiteral("Observe token"), observeToken);
+    apiForm->addRow(QStringLiteral("Control token"), controlToken);
+    apiForm->addRow(QString(), renew);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(api);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &PreferencesDialog::save);
     connect(networkLine, &QLineEdit::returnPressed, this, &PreferencesDialog::save);
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
+    connect(renew, &QPushButton::clicked, this, &PreferencesDialog::onRenew);
+}
+
+void PreferencesDialog::showTokens() {
+    const QStringList t = tokens ? tokens() : QStringList();
+    const QString none = QStringLiteral("(made when other machines are let in)");
+    observeToken->setText(t.size() == 2 ? t.at(0) : none);
+    controlToken->setText(t.size() == 2 ? t.at(1) : none);
+}
+
+void PreferencesDialog::onRenew() {
+    QString why;
+    if (!renewTokens || !renewTokens(&why)) {
+        problem->setText(QStringLiteral("The tokens were not renewed: ") + why);
+        problem->show();
+        return;
+    }
+    problem->hide();
+    showTokens();
 }
 
 void PreferencesDialog::open() {
     const Preferences& p = s_.preferences();
     networkLine->setText(p.networkLine);
     paceByTick->setChecked(p.paceByTick);
+    apiWebSocket->setChecked(p.apiWebSocketEnabled);
+    apiWebSocketPort->setValue(p.apiWebSocketPort);
+    apiOsc->setChecked(p.apiOscEnabled);
+    apiOscPort->setValue(p.apiOscPort);
+    apiOscReplyPort->setValue(p.apiOscReplyPort);
+    apiAllInterfaces->setChecked(p.apiAllInterfaces);
+    apiLoopbackTrusted->setChecked(p.apiLoopbackTrusted);
+    apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
+    showTokens();
     problem->hide();
     show();
     raise();
@@ -79,6 +179,26 @@ void PreferencesDialog::save() {
         networkLine->setFocus();
         return;
     }
+    const QStringList allowed = apiOscAllowList->text().split(
+        QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+    for (const QString& a : allowed) {
+        if (QHostAddress(a).isNull()) {
+            problem->setText(QStringLiteral("The OSC senders were not taken: %1 is not an "
+                                            "address.")
+                                 .arg(a));
+            problem->show();
+            apiOscAllowList->setFocus();
+            return;
+        }
+    }
+    prefs.apiWebSocketEnabled = apiWebSocket->isChecked();
+    prefs.apiWebSocketPort = static_cast<quint16>(apiWebSocketPort->value());
+    prefs.apiOscEnabled = apiOsc->isChecked();
+    prefs.apiOscPort = static_cast<quint16>(apiOscPort->value());
+    prefs.apiOscReplyPort = static_cast<quint16>(apiOscReplyPort->value());
+    prefs.apiAllInterfaces = apiAllInterfaces->isChecked();
+    prefs.apiLoopbackTrusted = apiLoopbackTrusted->isChecked();
+    prefs.apiOscAllowList = allowed;
     NetworkLine parsed;
     prefs.networkLine = ParseNetworkLine(line, &parsed) ? parsed.text() : QString();
     prefs.paceByTick = paceByTick->isChecked();

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace orvex {
 class Session;
@@ -17,7 +20,7 @@ namespace orvex::ui {
 class MainWindow;
 
 // The panel's own preferences (kept in the user's configuration, not in ORVX.INI): the
-// network line that takes the place of the COM port, and frame pacing.
+// network line that takes the place of the COM port, frame pacing, and the control API.
 class PreferencesDialog : public QWidget {
     Q_OBJECT
 public:
@@ -30,14 +33,32 @@ public:
     // a scratch file).
     QString storeFile;
 
+    // The control API's tokens: observe and control, empty before there are any; and their
+    // renewal, false with a reason. Set by the composition root.
+    std::function<QStringList()> tokens;
+    std::function<bool(QString*)> renewTokens;
+
     QLineEdit* networkLine;
     QCheckBox* paceByTick;
+    QCheckBox* apiWebSocket;
+    QSpinBox* apiWebSocketPort;
+    QCheckBox* apiOsc;
+    QSpinBox* apiOscPort;
+    QSpinBox* apiOscReplyPort;
+    QCheckBox* apiAllInterfaces;
+    QCheckBox* apiLoopbackTrusted;
+    QLineEdit* apiOscAllowList;
+    QLineEdit* observeToken;
+    QLineEdit* controlToken;
+    QPushButton* renew;
     QLabel* problem;
     QPushButton* ok;
     QPushButton* cancel;
 
 private:
     void save();
+    void showTokens();
+    void onRenew();
 
     Session& s_;
     MainWindow& main_;

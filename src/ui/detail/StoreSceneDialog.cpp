@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "main/MainWindow.h"
 #include "widgets/Design.h"
@@ -51,8 +52,7 @@ void StoreSceneDialog::chooseScene(int scene) {
 }
 
 void StoreSceneDialog::onStoreConfirmed() {
-    if (IsSceneSlot(s_.table.StoreSceneNo))
-        s_.table.CopyScene(s_.CurCam, s_.table.StoreSceneNo, 0);
+    StoreScene(s_, s_.table.StoreSceneNo);
     main_.SetEditMark(0);
     hide();
 }

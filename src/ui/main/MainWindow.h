@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/PanelActions.h"
 #include "link/Link.h"
 #include "model/ParamTable.h"
 #include "widgets/ControlArray.h"
@@ -136,7 +137,7 @@ private:
     void showInitialValues();
     void refreshAll(Origin origin);
     qint16& w(Scene entry);
-    void showAuto(const QString& title, const QString& request);
+    void showAuto(const QString& title, AutoSetup which);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTime>
 
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/MessageWindow.h"
 #include "main/MainWindow.h"
@@ -68,8 +69,8 @@ QStringList MainWindow::autoMessageTexts() {
     return texts;
 }
 
-void MainWindow::showAuto(const QString& title, const QString& request) {
-    s_.link.QueueReadFrame("40", request);
+void MainWindow::showAuto(const QString& title, AutoSetup which) {
+    StartAutoSetup(s_, which);
     messageWindow_->show();
     messageWindow_->showMessage(title, QStringLiteral("doing"));
     if (!s_.rules().repliesRead)
@@ -77,13 +78,13 @@ void MainWindow::showAuto(const QString& title, const QString& request) {
 }
 
 void MainWindow::startAutoWhite() {
-    showAuto(QStringLiteral("AUTO WHITE"), QStringLiteral("10"));
+    showAuto(QStringLiteral("AUTO WHITE"), AutoSetup::White);
 }
 void MainWindow::startAutoBlack() {
-    showAuto(QStringLiteral("AUTO BLACK"), QStringLiteral("20"));
+    showAuto(QStringLiteral("AUTO BLACK"), AutoSetup::Black);
 }
 void MainWindow::startAutoShading() {
-    showAuto(QStringLiteral("AUTO SHADING"), QStringLiteral("30"));
+    showAuto(QStringLiteral("AUTO SHADING"), AutoSetup::Shading);
 }
 
 void MainWindow::ShowAutoResult(const QString& operation, const QString& code) {

@@ -1,7 +1,7 @@
 // The menu bar: operations on the whole setting set, each confirmed first.
 #include <QGroupBox>
 
-#include "app/RegisterTransfer.h"
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "app/Version.h"
 #include "detail/ManualWindow.h"
@@ -38,16 +38,14 @@ void MainWindow::saveFile() {
 void MainWindow::readFromCamera() {
     if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
         return;
-    RequestAllSettings(s_.link);
+    ReadAllSettings(s_);
     SetEditMark(1);
 }
 
 void MainWindow::writeToCamera() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
-    SendSub1Settings(s_.link, s_.table, s_.CurCam);
-    SendSub2Settings(s_.link, s_.table, s_.CurCam);
+    WriteAllSettings(s_);
     noteDone(s_.rules().cameraSelection
                  ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
                  : tr("Write: every setting queued for the camera"));
@@ -56,7 +54,7 @@ void MainWindow::writeToCamera() {
 void MainWindow::storeInCamera() {
     if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
         return;
-    s_.link.QueueStoreCommand();
+    StoreSettingsInCamera(s_);
     noteDone(s_.rules().cameraSelection
                  ? tr("Set: store in EEPROM queued for camera %1").arg(s_.CurCam)
                  : tr("Set: store in EEPROM queued for the camera"));

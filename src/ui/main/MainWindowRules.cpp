@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/LensWindow.h"
 #include "detail/ProcessWindow.h"
@@ -31,10 +32,9 @@ void MainWindow::chooseCamera(int number) {
     // After a data file brought another camera number, the camera shown is not CamNo.
     if (QLabel* shown = cameraIdLabels(s_.CurCam))
         shown->setEnabled(false);
-    s_.table.CamNo = static_cast<qint16>(number);
+    SelectCamera(s_, number);
     if (QLabel* now = cameraIdLabels(number))
         now->setEnabled(true);
-    s_.CurCam = s_.table.CamNo;
     RefreshAll();
 }
 

@@ -1,6 +1,6 @@
 // Scene memory: four stored scenes per camera beside the working set the window edits. A scene
 // taken into the working set is announced, so listeners of the parameter service follow it.
-#include "app/RegisterTransfer.h"
+#include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/StoreSceneDialog.h"
 #include "main/MainWindow.h"
@@ -11,20 +11,15 @@ namespace orvex::ui {
 void MainWindow::recallScene(int scene) {
     if (!sending())
         return;  // pressed by a refresh
-    s_.table.SceneNo[s_.CurCam] = static_cast<qint16>(scene);
-    s_.table.CopyScene(s_.CurCam, 0, scene);
+    RecallScene(s_, scene);
     RefreshMain();
     SetEditMark(0);
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
     s_.parameters.announceAll(Origin::Refresh);
 }
 
 void MainWindow::clearScene() {
-    const int scene = s_.table.SceneNo[s_.CurCam];
-    if (IsSceneSlot(scene))
-        s_.table.CopyScene(s_.CurCam, 0, scene);
+    ClearScene(s_);
     RefreshMain();
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
     SetEditMark(0);
     s_.parameters.announceAll(Origin::Refresh);
 }
@@ -37,9 +32,8 @@ void MainWindow::openStoreDialog() {
 }
 
 void MainWindow::presetScene() {
-    s_.table.PresetWorkingSet(s_.CurCam);
+    PresetScene(s_);
     RefreshMain();
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
     SetEditMark(1);
     s_.parameters.announceAll(Origin::Refresh);
 }

@@ -1,0 +1,95 @@
+#include "api/ApiHost.h"
+
+#include "api/ApiConfig.h"
+#include "app/Session.h"
+
+namespace orvex::api {
+
+namespace {
+
+bool sameWebSocket(const Preferences& a, const Preferences& b) {
+    return a.apiWebSocketEnabled == b.apiWebSocketEnabled &&
+           a.apiAllInterfaces == b.apiAllInterfaces && a.apiWebSocketPort == b.apiWebSocketPort &&
+           a.apiLoopbackTrusted == b.apiLoopbackTrusted;
+}
+
+bool sameOsc(const Preferences& a, const Preferences& b) {
+    return a.apiOscEnabled == b.apiOscEnabled && a.apiAllInterfaces == b.apiAllInterfaces &&
+           a.apiOscPort == b.apiOscPort && a.apiLoopbackTrusted == b.apiLoopbackTrusted &&
+           a.apiOscAllowList == b.apiOscAllowList && a.apiOscReplyPort == b.apiOscReplyPort;
+}
+
+}  // namespace
+
+ApiHost::ApiHost(Session& session, QString tokenFile, QObject* parent)
+    : QObject(parent), s_(session), backend_(session), tokens_(std::move(tokenFile)) {}
+
+ApiHost::~ApiHost() = default;
+
+QStringList ApiHost::apply(const Preferences& prefs) {
+    QStringList problems;
+    if (!applied_ || !sameWebSocket(prefs, running_)) {
+        webSocket_.reset();
+        if (prefs.apiWebSocketEnabled) {
+            WebSocketOptions options = WebSocketOptionsFrom(prefs);
+            QString why;
+            const bool tokensKept = PrepareTokens(prefs, tokens_, &why);
+            if (!tokensKept) {
+                // Without tokens only the trusted loopback may be served.
+                problems << QStringLiteral(
+                                "The API tokens could not be kept (%1); the WebSocket "
+                                "server listens on this machine only.")
+                                .arg(why);
+                options.address = QHostAddress(QHostAddress::LocalHost);
+                options.loopbackTrusted = true;
+            }
+            webSocket_ = std::make_unique<WebSocketServer>(
+                backend_, tokens_.isLoaded() ? &tokens_ : nullptr, options);
+            if (!webSocket_->listen(&why)) {
+                problems << QStringLiteral(
+                                "The WebSocket server could not listen on port %1 (%2); "
+                                "the panel runs without it.")
+                                .arg(options.port)
+                                .arg(why);
+                webSocket_.reset();
+            }
+        }
+    }
+    if (!applied_ || !sameOsc(prefs, running_)) {
+        osc_.reset();
+        if (prefs.apiOscEnabled) {
+            const OscOptions options = OscOptionsFrom(prefs);
+            osc_ = std::make_unique<OscServer>(backend_, options);
+            QString why;
+            if (!osc_->listen(&why)) {
+                problems << QStringLiteral(
+                                "The OSC server could not listen on port %1 (%2); the "
+                                "panel runs without it.")
+                                .arg(options.port)
+                                .arg(why);
+                osc_.reset();
+            }
+        }
+    }
+    applied_ = true;
+    running_ = prefs;
+    return problems;
+}
+
+void ApiHost::follow() {
+    const auto applyNow = [this] {
+        const QStringList problems = apply(s_.preferences());
+        if (onProblem) {
+            for (const QString& p : problems)
+                onProblem(p);
+        }
+    };
+    connect(&s_, &Session::preferencesChanged, this, applyNow);
+    applyNow();
+}
+
+bool ApiHost::renewTokens(QString* error) {
+    return tokens_.renew(error);
+}
+
+}  // namespace orvex::api

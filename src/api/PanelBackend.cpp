@@ -1,0 +1,295 @@
+#include "api/PanelBackend.h"
+
+#include <QMetaMethod>
+
+#include "app/PanelActions.h"
+#include "app/Session.h"
+#include "model/ParameterCatalogue.h"
+
+namespace orvex::api {
+
+namespace {
+
+ParameterKind kindOf(orvex::ParameterKind k) {
+    switch (k) {
+        case orvex::ParameterKind::Number:
+            return ParameterKind::Number;
+        case orvex::ParameterKind::Choice:
+            return ParameterKind::Choice;
+        case orvex::ParameterKind::OnOff:
+            return ParameterKind::OnOff;
+        case orvex::ParameterKind::Text:
+            return ParameterKind::Text;
+    }
+    return ParameterKind::Number;
+}
+
+Origin originOf(orvex::Origin o) {
+    switch (o) {
+        case orvex::Origin::Operator:
+            return Origin::Operator;
+        case orvex::Origin::Remote:
+            return Origin::Remote;
+        case orvex::Origin::CameraAnswer:
+            return Origin::CameraAnswer;
+        case orvex::Origin::Refresh:
+            return Origin::Refresh;
+        case orvex::Origin::File:
+            return Origin::File;
+    }
+    return Origin::Operator;
+}
+
+ErrorCode codeOf(Rejection::Reason r) {
+    switch (r) {
+        case Rejection::WrongType:
+            return ErrorCode::WrongType;
+        case Rejection::OutOfRange:
+            return ErrorCode::OutOfRange;
+        case Rejection::NotAvailable:
+            return ErrorCode::NotAvailable;
+    }
+    return ErrorCode::Failed;
+}
+
+Failure failure(ErrorCode code, const QString& message) {
+    return Failure{code, message};
+}
+
+// Operations that act on the current camera, as the windows' buttons do.
+bool onCurrentCamera(Operation op) {
+    return op != Operation::CameraSelect && op != Operation::FileSave && op != Operation::FileLoad;
+}
+
+}  // namespace
+
+QList<ParameterInfo> PanelCatalogue() {
+    QList<ParameterInfo> out;
+    for (const ParameterRow& row : kParameterRows) {
+        ParameterInfo p;
+        p.name = QLatin1String(row.name);
+        p.kind = kindOf(row.kind);
+        p.minimum = ParameterMinimum(row);
+        p.maximum = ParameterMaximum(row);
+        for (int m = 0; m < row.memberCount; ++m)
+            p.members.append({QLatin1String(row.members[m].name), row.members[m].value});
+        p.maxLength = ParameterMaxLength(row);
+        p.scene = IsSceneParameter(row);
+        p.available = row.modes == ParameterModes::All;
+        p.description = QString::fromUtf8(row.meaning);
+        out.append(p);
+    }
+    return out;
+}
+
+PanelBackend::PanelBackend(Session& session, QObject* parent)
+    : ControlBackend(parent),
+      s_(session),
+      catalogue_(PanelCatalogue()),
+      lastMultiCamera_(multiCamera()) {
+    linkTimer_.setSingleShot(true);
+    linkTimer_.setInterval(0);
+    connect(&linkTimer_, &QTimer::timeout, this, &PanelBackend::noteLinkState);
+    published_ = linkState();
+    connect(&s_.parameters, &ParameterService::changed, this,
+            [this](EntryRef p, int camera, const ParameterValue& v, orvex::Origin origin) {
+                emit changed(camera, QLatin1String(ParameterOf(p).name), v, originOf(origin));
+            });
+    connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    connect(&s_, &Session::linkStateChanged, this, [this] {
+        controlModeChanged();
+        linkTimer_.start();
+    });
+}
+
+bool PanelBackend::multiCamera() const {
+    return s_.rules().cameraSelection;
+}
+
+void PanelBackend::controlModeChanged() {
+    if (multiCamera() == lastMultiCamera_)
+        return;
+    lastMultiCamera_ = multiCamera();
+    emit catalogueChanged();
+}
+
+QList<ParameterInfo> PanelBackend::catalogue() const {
+    QList<ParameterInfo> out = catalogue_;
+    for (int i = 0; i < out.size(); ++i)
+        out[i].available = AppliesInMode(kParameterRows[i], multiCamera());
+    return out;
+}
+
+int PanelBackend::currentCamera() const {
+    return s_.CurCam;
+}
+
+QMap<QString, Value> PanelBackend::get(int camera, const QStringList& names) const {
+    QMap<QString, Value> out;
+    for (const QString& n : names) {
+        if (const ParameterRow* row = FindParameter(n))
+            out.insert(n, s_.parameters.value(row->entry, camera));
+    }
+    return out;
+}
+
+QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values) {
+    // All or nothing: every value is checked before any is stored.
+    QMap<QString, Failure> failed;
+    QList<std::pair<EntryRef, Value>> accepted;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const ParameterRow* row = FindParameter(it.key());
+        if (!row) {
+            failed.insert(it.key(), failure(ErrorCode::UnknownParameter,
+                                            QStringLiteral("no parameter \"%1\"").arg(it.key())));
+            continue;
+        }
+        // Frames go to the current camera only; another camera is chosen first, as in the
+        // window.
+        if (camera != s_.CurCam) {
+            failed.insert(it.key(),
+                          failure(ErrorCode::NotAvailable,
+                                  QStringLiteral("camera %1 is not the current camera (%2); "
+                                                 "camera.select chooses it")
+                                      .arg(camera)
+                                      .arg(s_.CurCam)));
+            continue;
+        }
+        if (const SetResult r =
+                s_.parameters.check(row->entry, it.value(), orvex::Origin::Remote)) {
+            failed.insert(it.key(), failure(codeOf(r->reason), r->message));
+            continue;
+        }
+        accepted.append({row->entry, it.value()});
+    }
+    if (!failed.isEmpty())
+        return failed;
+    for (const auto& [entry, value] : accepted) {
+        // One value can switch another off (agc.mode and the gains): that one is refused.
+        if (const SetResult r = s_.parameters.set(entry, value, orvex::Origin::Remote))
+            failed.insert(QLatin1String(ParameterOf(entry).name),
+                          failure(codeOf(r->reason), r->message));
+    }
+    return failed;
+}
+
+Outcome PanelBackend::run(const OperationRequest& r) {
+    const QString name = OperationName(r.operation);
+    if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
+        return failure(ErrorCode::NotAvailable,
+                       QStringLiteral("camera %1 is not the current camera (%2); camera.select "
+                                      "chooses it")
+                           .arg(r.camera)
+                           .arg(s_.CurCam));
+    }
+    switch (r.operation) {
+        case Operation::CameraSelect:
+            if (!multiCamera())
+                return failure(ErrorCode::NotAvailable,
+                               QStringLiteral("camera.select needs the multi-camera mode"));
+            if (r.camera < 1 || r.camera > 8)
+                return failure(ErrorCode::OutOfRange,
+                               QStringLiteral("camera.select takes camera 1 to 8"));
+            if (r.camera != s_.CurCam) {
+                SelectCamera(s_, r.camera);
+                tableWasReplaced(orvex::Origin::Refresh);
+            }
+            return std::nullopt;
+        case Operation::SceneRecall:
+            RecallScene(s_, r.scene);
+            emit workingSetReplaced();
+            s_.parameters.announceAll(orvex::Origin::Remote);
+            return std::nullopt;
+        case Operation::SceneStore:
+            StoreScene(s_, r.scene);
+            return std::nullopt;
+        case Operation::SceneClear:
+            ClearScene(s_);
+            emit workingSetReplaced();
+            s_.parameters.announceAll(orvex::Origin::Remote);
+            return std::nullopt;
+        case Operation::ScenePreset:
+            PresetScene(s_);
+            s_.parameters.announceAll(orvex::Origin::Remote);
+            return std::nullopt;
+        case Operation::AutoWhite:
+            StartAutoSetup(s_, AutoSetup::White);
+            return std::nullopt;
+        case Operation::AutoBlack:
+            StartAutoSetup(s_, AutoSetup::Black);
+            return std::nullopt;
+        case Operation::AutoShading:
+            StartAutoSetup(s_, AutoSetup::Shading);
+            return std::nullopt;
+        case Operation::BlockRead:
+            if (!s_.rules().blockRead)
+                return failure(ErrorCode::NotAvailable,
+                               QStringLiteral("block.read needs a control mode in which the "
+                                              "camera answers; this one only sends"));
+            ReadAllSettings(s_);
+            return std::nullopt;
+        case Operation::BlockWrite:
+            WriteAllSettings(s_);
+            return std::nullopt;
+        case Operation::EepromStore:
+            StoreSettingsInCamera(s_);
+            return std::nullopt;
+        case Operation::FileSave: {
+            const QString problem = s_.saveDataFileQuietly();
+            if (!problem.isEmpty())
+                return failure(ErrorCode::Failed, problem);
+            return std::nullopt;
+        }
+        case Operation::FileLoad: {
+            const QString problem = s_.loadDataFileQuietly();
+            if (!problem.isEmpty())
+                return failure(ErrorCode::Failed, problem);
+            ReloadWorkingSet(s_);
+            s_.parameters.setEditMark(false);
+            tableWasReplaced(orvex::Origin::File);
+            return std::nullopt;
+        }
+    }
+    return failure(ErrorCode::UnknownOperation, QStringLiteral("no operation %1").arg(name));
+}
+
+void PanelBackend::tableWasReplaced(orvex::Origin origin) {
+    // The windows' refresh announces the table itself, as a refresh; without windows, or for
+    // a loaded file, it is announced here with its own origin.
+    const bool windows = isSignalConnected(QMetaMethod::fromSignal(&PanelBackend::tableReplaced));
+    if (windows)
+        emit tableReplaced();
+    if (!windows || origin != orvex::Origin::Refresh)
+        s_.parameters.announceAll(origin);
+}
+
+LinkState PanelBackend::linkState() const {
+    LinkState state;
+    state.online = !s_.offline();
+    state.queueLength = s_.link.TxCount();
+    state.lastTimeout = lastTimeout_;
+    state.lastTimeoutText = lastTimeoutText_;
+    return state;
+}
+
+void PanelBackend::onExchange(const LinkExchange& step) {
+    if (step.kind == LinkExchange::AckTimedOut) {
+        lastTimeout_ = QDateTime::currentDateTimeUtc();
+        lastTimeoutText_ = QStringLiteral("No Acknowledge");
+    } else if (step.kind == LinkExchange::AnswerTimedOut) {
+        lastTimeout_ = QDateTime::currentDateTimeUtc();
+        lastTimeoutText_ = QStringLiteral("No Answer");
+    }
+    if (!linkTimer_.isActive())
+        linkTimer_.start();
+}
+
+void PanelBackend::noteLinkState() {
+    const LinkState now = linkState();
+    if (now == published_)
+        return;
+    published_ = now;
+    emit linkStateChanged(now);
+}
+
+}  // namespace orvex::api

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QTimer>
+
+#include "api/ControlBackend.h"
+#include "app/ParameterService.h"
+#include "link/Link.h"
+
+namespace orvex {
+class Session;
+}
+
+namespace orvex::api {
+
+// The catalogue as the API serves it, from the panel's parameter catalogue. Here available
+// means in every control mode; PanelBackend marks those of the mode in force.
+QList<ParameterInfo> PanelCatalogue();
+
+// The control API's view of the running panel: parameters through the session's parameter
+// service (the same checks, table, edit mark and frame as a window's change), operations
+// through the same actions as the windows' buttons and menus, without any box.
+class PanelBackend : public ControlBackend {
+    Q_OBJECT
+public:
+    explicit PanelBackend(Session& session, QObject* parent = nullptr);
+
+    QList<ParameterInfo> catalogue() const override;
+    int currentCamera() const override;
+    QMap<QString, Value> get(int camera, const QStringList& names) const override;
+    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
+    Outcome run(const OperationRequest& request) override;
+    LinkState linkState() const override;
+
+    // Tells the API that the control mode may have changed (the set-up dialog applied).
+    void controlModeChanged();
+
+signals:
+    // A remote scene recall or clear made the working set its scene again: the main window
+    // should show the chosen scene.
+    void workingSetReplaced();
+    // A remote operation replaced more than that (another camera, a loaded file): every window
+    // should be refreshed from the table, which announces every parameter. While nothing is
+    // connected, the backend announces them itself.
+    void tableReplaced();
+
+private:
+    void tableWasReplaced(orvex::Origin origin);
+    void onExchange(const LinkExchange& step);
+    void noteLinkState();
+    bool multiCamera() const;
+
+    Session& s_;
+    QList<ParameterInfo> catalogue_;
+    bool lastMultiCamera_;
+    LinkState published_;
+    QDateTime lastTimeout_;
+    QString lastTimeoutText_;
+    // Link-state pushes are gathered: a burst of queued frames is one push.
+    QTimer linkTimer_;
+};
+
+}  // namespace orvex::api

@@ -1,0 +1,82 @@
+#include "app/PanelActions.h"
+
+#include "app/RegisterTransfer.h"
+#include "app/Session.h"
+
+namespace orvex {
+
+void ReadAllSettings(Session& s) {
+    RequestAllSettings(s.link);
+    s.parameters.setEditMark(true);
+}
+
+void WriteAllSettings(Session& s) {
+    SendMainSettings(s.link, s.table, s.CurCam);
+    SendSub1Settings(s.link, s.table, s.CurCam);
+    SendSub2Settings(s.link, s.table, s.CurCam);
+}
+
+void StoreSettingsInCamera(Session& s) {
+    s.link.QueueStoreCommand();
+}
+
+void RecallScene(Session& s, int scene) {
+    if (!IsSceneSlot(scene))
+        return;
+    s.table.SceneNo[s.CurCam] = static_cast<qint16>(scene);
+    s.table.CopyScene(s.CurCam, 0, scene);
+    s.parameters.setEditMark(false);
+    SendMainSettings(s.link, s.table, s.CurCam);
+}
+
+void StoreScene(Session& s, int scene) {
+    if (IsSceneSlot(scene))
+        s.table.CopyScene(s.CurCam, scene, 0);
+    s.parameters.setEditMark(false);
+}
+
+void ClearScene(Session& s) {
+    ReloadWorkingSet(s);
+    SendMainSettings(s.link, s.table, s.CurCam);
+    s.parameters.setEditMark(false);
+}
+
+void PresetScene(Session& s) {
+    s.table.PresetWorkingSet(s.CurCam);
+    SendMainSettings(s.link, s.table, s.CurCam);
+    s.parameters.setEditMark(true);
+}
+
+void ReloadWorkingSet(Session& s) {
+    const int scene = s.table.SceneNo[s.CurCam];
+    if (IsSceneSlot(scene))
+        s.table.CopyScene(s.CurCam, 0, scene);
+}
+
+QString AutoSetupRequest(AutoSetup which) {
+    switch (which) {
+        case AutoSetup::White:
+            return QStringLiteral("10");
+        case AutoSetup::Black:
+            return QStringLiteral("20");
+        case AutoSetup::Shading:
+            return QStringLiteral("30");
+    }
+    return QString();
+}
+
+void StartAutoSetup(Session& s, AutoSetup which) {
+    s.link.QueueReadFrame(QStringLiteral("40"), AutoSetupRequest(which));
+}
+
+bool SelectCamera(Session& s, int camera) {
+    if (camera < 1 || camera >= kCameras)
+        return false;
+    s.table.CamNo = static_cast<qint16>(camera);
+    s.CurCam = s.table.CamNo;
+    ReloadWorkingSet(s);
+    s.parameters.setEditMark(false);
+    return true;
+}
+
+}  // namespace orvex

@@ -1,0 +1,247 @@
+// The control API's backend over a real session (with a scripted port): what each request does
+// to the table, the queue and the edit mark, and what it refuses, without a window or a box.
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "api/ApiHost.h"
+#include "api/PanelBackend.h"
+#include "app/PanelActions.h"
+#include "app/Session.h"
+#include "support/FakeSerialPort.h"
+#include "support/FrameText.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace orvex;
+using api::ErrorCode;
+using api::Operation;
+
+namespace {
+
+struct Rig {
+    QTemporaryDir dir;
+    test::ScriptedPrompter* prompter = new test::ScriptedPrompter;
+    Session session{std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(prompter),
+                    dir.path()};
+    api::PanelBackend backend{session};
+
+    explicit Rig(const QString& ctlMode = QStringLiteral("SVW"), int camNo = 1) {
+        session.settings.CtlMode = ctlMode;
+        session.table.InitDefaults();
+        session.table.CamNo = static_cast<qint16>(camNo);
+        session.ApplyCurCamRule();
+    }
+    QStringList frames() const { return test::FrameTexts(session.link.queue()); }
+    qint16& work(Scene e) { return session.table.work(e, session.CurCam); }
+    api::Outcome run(Operation op, int scene = 0) {
+        return backend.run({op, session.CurCam, scene});
+    }
+};
+
+}  // namespace
+
+class TestPanelBackend : public QObject {
+    Q_OBJECT
+private slots:
+    // A remote set is a window's change: table, edit mark, one frame, origin remote.
+    void set_goesTheWayOfAWindowsChange() {
+        Rig rig;
+        QSignalSpy changed(&rig.backend, &api::ControlBackend::changed);
+        QVERIFY(rig.backend.set(0, {{"paint.red_gain", 40}}).isEmpty());
+        QCOMPARE(rig.work(Scene::RedGain), qint16(40));
+        QVERIFY(rig.session.parameters.editMark());
+        QCOMPARE(rig.frames(), QStringList{"30/18 28 00"});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][1].toString(), QStringLiteral("paint.red_gain"));
+        QCOMPARE(changed[0][3].value<api::Origin>(), api::Origin::Remote);
+        QCOMPARE(std::get<int>(rig.backend.get(0, {"paint.red_gain"}).value("paint.red_gain")), 40);
+    }
+
+    // Every value is checked before any is stored; a refusal keeps its own code.
+    void set_isAllOrNothing_data() {
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("code");
+        QTest::newRow("switched off by the lens")
+            << "lens.iris_speed" << 1 << int(ErrorCode::NotAvailable);
+        QTest::newRow("range of the moment")
+            << "gain.high" << 12 << int(ErrorCode::OutOfRange);  // not below gain.max
+        QTest::newRow("lock scan gap") << "shutter.lock_scan" << 1 << int(ErrorCode::OutOfRange);
+        QTest::newRow("multi-camera only") << "id.camera" << 0 << int(ErrorCode::WrongType);
+    }
+    void set_isAllOrNothing() {
+        QFETCH(QString, bad);
+        QFETCH(int, value);
+        QFETCH(int, code);
+        Rig rig;
+        rig.work(Scene::MaxGain) = 12;
+        const qint16 before = rig.work(Scene::BlueGain);
+        const auto failed = rig.backend.set(0, {{"paint.blue_gain", 3}, {bad, value}});
+        QCOMPARE(failed.keys(), QStringList{bad});
+        if (bad == "id.camera")
+            QCOMPARE(failed.value(bad).code, ErrorCode::NotAvailable);  // checked before type
+        else
+            QCOMPARE(int(failed.value(bad).code), code);
+        QCOMPARE(rig.work(Scene::BlueGain), before);
+        QVERIFY(rig.frames().isEmpty());
+    }
+
+    // Frames go to the current camera only; the others are chosen first.
+    void anotherCamera_isChosenFirst() {
+        Rig rig(QStringLiteral("PDM"), 2);
+        const auto failed = rig.backend.set(5, {{"paint.red_gain", 1}});
+        QCOMPARE(failed.value("paint.red_gain").code, ErrorCode::NotAvailable);
+        QCOMPARE(rig.backend.run({Operation::BlockWrite, 5, 0})->code, ErrorCode::NotAvailable);
+        QVERIFY(rig.frames().isEmpty());
+
+        rig.session.table.at(Scene::RedGain, 5, 3) = 17;
+        rig.session.table.SceneNo[5] = 3;
+        QSignalSpy replaced(&rig.backend, &api::PanelBackend::tableReplaced);
+        QVERIFY(!rig.backend.run({Operation::CameraSelect, 5, 0}));
+        QCOMPARE(rig.session.CurCam, 5);
+        QCOMPARE(rig.session.table.CamNo, qint16(5));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(17));  // its working set from its scene
+        QCOMPARE(replaced.size(), 1);
+        QVERIFY(rig.backend.set(5, {{"paint.red_gain", 1}}).isEmpty());
+        QCOMPARE(rig.backend.run({Operation::CameraSelect, 9, 0})->code, ErrorCode::OutOfRange);
+    }
+
+    void modeRules_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("cameraSelect");
+        QTest::addColumn<bool>("blockRead");
+        QTest::addColumn<bool>("cameraId");
+        QTest::newRow("1-way") << "KMW" << false << false << false;
+        QTest::newRow("2-way") << "SVW" << false << true << false;
+        QTest::newRow("multi-camera") << "PDM" << true << true << true;
+    }
+    void modeRules() {
+        QFETCH(QString, mode);
+        QFETCH(bool, cameraSelect);
+        QFETCH(bool, blockRead);
+        QFETCH(bool, cameraId);
+        Rig rig(mode, 3);
+        const api::Outcome select = rig.backend.run({Operation::CameraSelect, 4, 0});
+        QCOMPARE(!select, cameraSelect);
+        const api::Outcome read = rig.run(Operation::BlockRead);
+        QCOMPARE(!read, blockRead);
+        if (read)
+            QCOMPARE(read->code, ErrorCode::NotAvailable);
+        QCOMPARE(rig.frames().size(), blockRead ? 32 : 0);
+        for (const api::ParameterInfo& p : rig.backend.catalogue()) {
+            if (p.name == "id.camera")
+                QCOMPARE(p.available, cameraId);
+        }
+    }
+
+    // The set-up dialog reopens the port after a new control mode: clients hear of it.
+    void newControlMode_announcesTheCatalogue() {
+        Rig rig;
+        QSignalSpy catalogue(&rig.backend, &api::ControlBackend::catalogueChanged);
+        rig.session.settings.CtlMode = QStringLiteral("PDM");
+        rig.session.ClosePort();
+        rig.session.OpenPort();
+        QCOMPARE(catalogue.size(), 1);
+    }
+
+    // The scene operations do what the scene buttons do, and tell the window to show it.
+    void sceneOperations_matchTheButtons() {
+        Rig rig;
+        QSignalSpy replaced(&rig.backend, &api::PanelBackend::workingSetReplaced);
+        rig.session.table.at(Scene::RedGain, 0, 2) = 21;
+        QVERIFY(!rig.run(Operation::SceneRecall, 2));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(21));
+        QCOMPARE(rig.session.table.SceneNo[0], qint16(2));
+        QCOMPARE(rig.frames().size(), 18);
+        QVERIFY(!rig.session.parameters.editMark());
+
+        QVERIFY(rig.backend.set(0, {{"paint.red_gain", 30}}).isEmpty());
+        QVERIFY(rig.session.parameters.editMark());
+        QVERIFY(!rig.run(Operation::SceneStore, 4));
+        QCOMPARE(rig.session.table.at(Scene::RedGain, 0, 4), qint16(30));
+        QVERIFY(!rig.session.parameters.editMark());
+
+        QVERIFY(rig.backend.set(0, {{"paint.red_gain", 31}}).isEmpty());
+        QVERIFY(!rig.run(Operation::SceneClear));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(21));  // scene 2 again
+
+        QVERIFY(!rig.run(Operation::ScenePreset));
+        QVERIFY(rig.session.parameters.editMark());
+        QCOMPARE(replaced.size(), 2);  // recall and clear
+    }
+
+    // Remote file operations report a failure in the reply, never in a box.
+    void fileOperations_failInTheReply_withoutABox() {
+        Rig rig;
+        const api::Outcome load = rig.run(Operation::FileLoad);
+        QVERIFY(load);
+        QCOMPARE(load->code, ErrorCode::Failed);
+        QVERIFY(load->message.startsWith("The data file could not be loaded"));
+        QVERIFY(!rig.run(Operation::FileSave));
+        rig.work(Scene::RedGain) = 5;
+        QSignalSpy replaced(&rig.backend, &api::PanelBackend::tableReplaced);
+        QVERIFY(!rig.run(Operation::FileLoad));
+        QCOMPARE(replaced.size(), 1);
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    // online, queue length and the last time-out, gathered into one push per event-loop turn.
+    void linkState_followsTheLink() {
+        Rig rig;
+        rig.session.OpenPort();
+        QSignalSpy pushes(&rig.backend, &api::ControlBackend::linkStateChanged);
+        QVERIFY(rig.backend.set(0, {{"paint.red_gain", 1}, {"paint.blue_gain", 2}}).isEmpty());
+        QTRY_COMPARE(pushes.size(), 1);
+        QCOMPARE(pushes[0][0].value<api::LinkState>().queueLength, 2);
+        QVERIFY(pushes[0][0].value<api::LinkState>().online);
+        rig.session.link.sendHead();
+        for (int i = 0; i < 12; ++i)
+            rig.session.link.Timer2_Timer();  // a second without an ACK
+        QTRY_VERIFY(rig.backend.linkState().lastTimeout.isValid());
+        QCOMPARE(rig.backend.linkState().lastTimeoutText, QStringLiteral("No Acknowledge"));
+    }
+
+    // The servers follow the preferences: on, off, a port that is taken (reported, the other
+    // server runs on), tokens made once a token is needed.
+    void host_followsThePreferences() {
+        Rig rig;
+        const QString tokenFile = rig.dir.filePath("api-tokens");
+        api::ApiHost host(rig.session, tokenFile);
+        Preferences prefs;
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = 0;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QVERIFY(host.webSocket() && host.osc());
+        QVERIFY(!QFile::exists(tokenFile));  // the trusted loopback needs none
+        api::WebSocketServer* ws = host.webSocket();
+
+        prefs.apiOscEnabled = false;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QVERIFY(!host.osc());
+        QCOMPARE(host.webSocket(), ws);  // untouched
+
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        prefs.apiWebSocketPort = holder.serverPort();
+        prefs.apiOscEnabled = true;
+        const QStringList problems = host.apply(prefs);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].contains(QString::number(holder.serverPort())),
+                 qPrintable(problems[0]));
+        QVERIFY(!host.webSocket());
+        QVERIFY(host.osc());
+
+        prefs.apiWebSocketPort = 0;
+        prefs.apiLoopbackTrusted = false;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QVERIFY(host.tokens().isLoaded());
+        QCOMPARE(QFile::permissions(tokenFile) & 0x0077, QFileDevice::Permissions());
+        const QString control = host.tokens().controlToken();
+        QVERIFY(host.renewTokens());
+        QVERIFY(host.tokens().controlToken() != control);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPanelBackend)
+#include "test_panel_backend.moc"

@@ -1,0 +1,326 @@
+// The control API on the running panel: real WebSocket clients, the distribution's oscsend and
+// oscdump, the panel's windows, link and port layer, and orvex-camsim on a pseudo-terminal.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "E2eRig.h"
+#include "WsClient.h"
+#include "api/ApiHost.h"
+
+using namespace orvex;
+using orvex::test::E2eRig;
+using orvex::test::WsClient;
+
+namespace {
+
+// The panel of E2eRig with its control API on free loopback ports.
+struct ApiRig : E2eRig {
+    std::unique_ptr<api::ApiHost> host;
+    quint16 oscReplyPort = 0;
+
+    bool startApi(const QByteArray& ini = QByteArray(), const QStringList& simOptions = {}) {
+        if (!start(ini, simOptions))
+            return false;
+        host = std::make_unique<api::ApiHost>(*s, dir.filePath(QStringLiteral("api-tokens")));
+        Preferences prefs = s->preferences();
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = 0;
+        prefs.apiOscReplyPort = oscReplyPort;
+        return host->apply(prefs).isEmpty() && host->webSocket() && host->osc();
+    }
+    quint16 wsPort() const { return host->webSocket()->port(); }
+
+    // oscsend to the panel; its arguments after the address.
+    bool oscsend(const QString& address, const QStringList& typesAndValues = {}) {
+        QProcess p;
+        p.start(QStringLiteral("oscsend"),
+                QStringList{QStringLiteral("127.0.0.1"), QString::number(host->osc()->port()),
+                            address} +
+                    typesAndValues);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+};
+
+QJsonObject request(const char* op, QJsonObject body = {}) {
+    body.insert(QStringLiteral("op"), QLatin1String(op));
+    return body;
+}
+
+QJsonObject setRequest(const QString& name, const QJsonValue& value) {
+    return request("set", {{QStringLiteral("values"), QJsonObject{{name, value}}}});
+}
+
+quint16 freeUdpPort() {
+    QUdpSocket s;
+    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return s.localPort();
+}
+
+// oscdump on a port: the next line, without its time tag.
+struct Dump {
+    explicit Dump(quint16 port) {
+        process.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
+        process.waitForStarted(5000);
+        QTest::qWait(200);  // until it is bound
+    }
+    ~Dump() {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    QString next() {
+        (void)QTest::qWaitFor([this] { return process.canReadLine(); }, 5000);
+        return QString::fromUtf8(process.readLine()).trimmed().section(QLatin1Char(' '), 1);
+    }
+    QProcess process;
+};
+
+// Red gain's register as the simulator holds it: the value byte, then 00h.
+int redGainWord(int v) {
+    return (v & 0xFF) << 8;
+}
+
+}  // namespace
+
+class TestApiE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("oscsend")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("oscdump")).isEmpty())
+            QFAIL("oscsend and oscdump (liblo-tools) are needed; scripts/deps.sh installs them");
+    }
+    void initTestCase_data() {
+        QTest::addColumn<bool>("paceByTick");
+        QTest::newRow("sent on completion") << false;
+    }
+
+    void webSocketSet_reachesTheCamerasRegister_andSubscribersSeeItAsRemote() {
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        WsClient watcher, control;
+        QVERIFY(watcher.open(rig.wsPort()));
+        QVERIFY(control.open(rig.wsPort()));
+        QVERIFY(watcher.request(request("subscribe")).contains("result"));
+
+        const QJsonObject reply = control.request(request(
+            "set",
+            {{"values", QJsonObject{{"paint.red_gain", -20}, {"white_balance.mode", "memory"}}}}));
+        QVERIFY2(reply.contains("result"), QJsonDocument(reply).toJson().constData());
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(-20));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(-20));
+        QCOMPARE(rig.work(Scene::WhiteBal), qint16(1));
+        // As a window's change: the edit mark shows.
+        QVERIFY(rig.s->parameters.editMark());
+
+        QStringList seen;
+        for (QJsonObject e = watcher.nextEvent("changed"); !e.isEmpty();
+             e = watcher.nextEvent("changed")) {
+            QCOMPARE(e.value("origin").toString(), QStringLiteral("remote"));
+            seen << e.value("name").toString() + '=' + e.value("value").toVariant().toString();
+            if (seen.size() == 2)
+                break;
+        }
+        seen.sort();
+        QCOMPARE(seen, (QStringList{"paint.red_gain=-20", "white_balance.mode=memory"}));
+        // The link's state came too, and the queue emptied again.
+        QJsonObject link;
+        for (QJsonObject e = watcher.nextEvent("link"); !e.isEmpty(); e = watcher.nextEvent("link"))
+            link = e;
+        QCOMPARE(link.value("online").toBool(), true);
+        QCOMPARE(link.value("queue").toInt(), 0);
+
+        // A refused value changes nothing and sends nothing.
+        const qint64 writes = rig.camera().count("frames");
+        QCOMPARE(WsClient::code(control.request(setRequest("paint.red_gain", 300))),
+                 QStringLiteral("out_of_range"));
+        QCOMPARE(WsClient::code(control.request(setRequest("lens.iris_speed", 2))),
+                 QStringLiteral("not_available"));  // a VIDEO lens has no iris speed
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().count("frames"), writes);
+        QCOMPARE(rig.work(Scene::RedGain), qint16(-20));
+    }
+
+    void oscsend_setsAndAsks_againstTheRealBackend() {
+        ApiRig rig;
+        const quint16 dumpPort = freeUdpPort();
+        rig.oscReplyPort = dumpPort;
+        QVERIFY(rig.startApi());
+        Dump dump(dumpPort);
+        QVERIFY(rig.oscsend("/orvex/0/paint/red_gain", {"i", "35"}));
+        QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
+        QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
+        // Each datagram is taken when the panel's loop reads it, after oscsend has ended.
+        QTRY_COMPARE(rig.s->table.CamTitle[0], QStringLiteral("STUDIO 2    "));
+        QCOMPARE(rig.work(Scene::DtlSw), qint16(1));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(35));
+        QCOMPARE(rig.camera().title, QByteArray("STUDIO 2    "));
+
+        QVERIFY(rig.oscsend("/orvex/0/paint/red_gain"));
+        QCOMPARE(dump.next(), QStringLiteral("/orvex/0/paint/red_gain i 35"));
+        QVERIFY(rig.oscsend("/orvex/0/paint/red_gain", {"i", "999"}));
+        QVERIFY(dump.next().startsWith("/orvex/error sss \"out_of_range\""));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(35));
+
+        // A button sending 1 runs a bulk operation: the whole table goes to the camera.
+        const qint64 writes = rig.camera().count("writes");
+        QVERIFY(rig.oscsend("/orvex/0/block/write", {"i", "1"}));
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() > 0; }, 3000));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().count("writes"), writes + 36);
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
+    void bulkOperations_withoutConfirm_doNothing_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("osc");
+        QTest::newRow("block.read") << "block.read"
+                                    << "/orvex/0/block/read";
+        QTest::newRow("block.write") << "block.write"
+                                     << "/orvex/0/block/write";
+        QTest::newRow("eeprom.store") << "eeprom.store"
+                                      << "/orvex/0/eeprom/store";
+        QTest::newRow("file.save") << "file.save"
+                                   << "/orvex/0/file/save";
+        QTest::newRow("file.load") << "file.load"
+                                   << "/orvex/0/file/load";
+        QTest::newRow("scene.store") << "scene.store"
+                                     << "/orvex/0/scene/store/2";
+    }
+    void bulkOperations_withoutConfirm_doNothing() {
+        QFETCH(QString, op);
+        QFETCH(QString, osc);
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        const QString dat = rig.dir.filePath("ORVX.DAT");
+        const qint64 frames = rig.camera().count("frames");
+        const ParamTable before = rig.s->table;
+        rig.s->table.work(Scene::RedGain, 0) = 9;  // an edit a load or store would overwrite
+        WsClient client;
+        QVERIFY(client.open(rig.wsPort()));
+        QJsonObject r{{"op", op}};
+        if (op.startsWith("scene."))
+            r.insert("scene", 2);
+        QCOMPARE(WsClient::code(client.request(r)), QStringLiteral("not_confirmed"));
+        r.insert("confirm", false);
+        QCOMPARE(WsClient::code(client.request(r)), QStringLiteral("not_confirmed"));
+        QVERIFY(rig.oscsend(osc, {"i", "0"}));
+        QTest::qWait(300);
+        QCOMPARE(rig.s->link.TxCount(), 0);
+        QCOMPARE(rig.camera().count("frames"), frames);
+        QVERIFY(!QFile::exists(dat));
+        QCOMPARE(rig.s->table.work(Scene::RedGain, 0), qint16(9));
+        QCOMPARE(rig.s->table.at(Scene::RedGain, 0, 2), before.at(Scene::RedGain, 0, 2));
+        QVERIFY(rig.prompter->boxes.isEmpty());
+
+        // Confirmed, it runs, and still without a box on the operator's screen.
+        if (op == "file.load")
+            QVERIFY(rig.s->SaveDataFile());
+        r.insert("confirm", true);
+        const QJsonObject done = client.request(r);
+        QVERIFY2(done.contains("result"), QJsonDocument(done).toJson().constData());
+        QVERIFY(rig.prompter->boxes.isEmpty());
+        QVERIFY(rig.waitIdle());
+        if (op == "block.read" || op == "block.write" || op == "eeprom.store")
+            QVERIFY(rig.camera().count("frames") > frames);
+        if (op == "file.save")
+            QVERIFY(QFile::exists(dat));
+        if (op == "scene.store")
+            QCOMPARE(rig.s->table.at(Scene::RedGain, 0, 2), qint16(9));
+    }
+
+    // A fader on a control surface: 200 values a second for two seconds. The link merges each
+    // value into the unsent write at the queue's tail, as for a dragged bar, so the queue stays
+    // at the frame on the line and one waiting behind it, and the camera ends on the last value.
+    void fader_200PerSecond_cameraFollowsWithoutBacklog() {
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        WsClient fader;
+        QVERIFY(fader.open(rig.wsPort()));
+        int largestQueue = 0;
+        int merged = 0;
+        connect(rig.s.get(), &Session::linkExchange, this, [&](const LinkExchange& step) {
+            largestQueue = std::max(largestQueue, rig.s->link.TxCount());
+            merged += step.kind == LinkExchange::Merged;
+        });
+        constexpr int kSets = 400;
+        int sent = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            const int v = sent == kSets - 1 ? 77 : (sent * 7) % 200 - 100;
+            fader.socket.sendTextMessage(QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"id", sent},
+                                          {"op", "set"},
+                                          {"values", QJsonObject{{"paint.red_gain", v}}}})
+                    .toJson(QJsonDocument::Compact)));
+            if (++sent == kSets)
+                tick.stop();
+        });
+        tick.start(5);
+        QVERIFY(QTest::qWaitFor([&] { return sent == kSets; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return fader.inbox.size() >= kSets; }, 5000));
+        for (const QJsonObject& reply : fader.inbox)
+            QVERIFY2(reply.contains("result"), QJsonDocument(reply).toJson().constData());
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(77));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(77));
+        QVERIFY2(largestQueue <= 2, qPrintable(QString::number(largestQueue)));
+        QVERIFY(merged > 0);
+    }
+
+    // The link holds while one of its boxes is open; a remote set meanwhile is stored and
+    // queued, and reaches the camera once the line is free.
+    void remoteSet_whileTheLinksBoxIsOpen_isQueuedNotLost() {
+        ApiRig rig;
+        QVERIFY(rig.startApi(QByteArray(), {"--mute-after", "1"}));
+        WsClient client;
+        QVERIFY(client.open(rig.wsPort()));
+        QJsonObject during;
+        int queuedDuring = -1;
+        rig.prompter->whileOpen = [&] {
+            if (!during.isEmpty())
+                return;
+            during = client.request(setRequest("paint.blue_gain", 5));
+            queuedDuring = rig.s->link.TxCount();
+        };
+        // The first is acknowledged; the camera is silent from then on, so the second gets
+        // "No Acknowledge".
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(1);
+        rig.main->findChild<QScrollBar*>("VScroll6")->setValue(3);
+        QVERIFY(QTest::qWaitFor([&] { return !during.isEmpty(); }, 5000));
+        QVERIFY2(during.contains("result"), QJsonDocument(during).toJson().constData());
+        QCOMPARE(rig.work(Scene::BlueGain), qint16(5));
+        QVERIFY(queuedDuring >= 1);  // the remote write waits behind the box
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.prompter->texts().first(), QStringLiteral("No Acknowledge"));
+    }
+
+    // A remote set while a confirmed block read is under way waits behind the read's requests
+    // and reaches the camera after them.
+    void remoteSet_duringABlockRead_reachesTheCamera() {
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        WsClient client;
+        QVERIFY(client.open(rig.wsPort()));
+        QVERIFY(client.request(request("block.read", {{"confirm", true}})).contains("result"));
+        QVERIFY(rig.s->link.TxCount() > 20);
+        QVERIFY(client.request(setRequest("paint.red_gain", 44)).contains("result"));
+        QVERIFY(rig.waitIdle(30000));
+        QCOMPARE(rig.camera().word(0x18), redGainWord(44));
+        QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestApiE2e)
+#include "test_api_e2e.moc"
