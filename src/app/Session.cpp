@@ -90,6 +90,8 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     };
     events.exchange = [this](const LinkExchange& step) { emit linkExchange(step); };
     link.setEvents(std::move(events));
+    connect(this, &Session::linkExchange, &blocks, &BlockOperations::onExchange);
+    connect(&blocks, &BlockOperations::queueShortened, this, &Session::proceed);
     connect(this, &Session::preferencesChanged, this, [this] {
         if (!sendsOnCompletion())
             sendGap_.stop();

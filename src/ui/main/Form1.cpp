@@ -16,6 +16,7 @@
 #include "detail/Form6.h"
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
+#include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
 #include "detail/PreferencesDialog.h"
 #include "widgets/Design.h"
@@ -72,6 +73,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     buildControls();
     buildMenus();
     notes = new StatusNotes(statusBar());
+    blockStatus = new BlockStatus(s_.blocks, statusBar(), *notes, this);
 
     form2 = new Form2(s_, *this, this);
     form3 = new Form3(s_, *this, this);

@@ -32,6 +32,7 @@ class PreferencesDialog;
 class MonitorWindow;
 class SpinButton;
 class StatusNotes;
+class BlockStatus;
 
 // The main window: the operator's console and the owner of every other window. Handlers keep the
 // names the panel's design gives them.
@@ -150,6 +151,7 @@ public:
 
     // The status line under the designed window.
     StatusNotes* notes;
+    BlockStatus* blockStatus;
     // The manual Help opens after its box; made on first use.
     ManualWindow* manualWindow = nullptr;
 

@@ -36,16 +36,18 @@ void Form1::Save_Click() {
 void Form1::BlockRead_Click() {
     if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
         return;
-    RequestAllSettings(s_.link);
+    s_.blocks.run(BlockKind::Read, [this] { RequestAllSettings(s_.link); });
     SetEditMark(1);
 }
 
 void Form1::BlockWrite_Click() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
-    SendSub1Settings(s_.link, s_.table, s_.CurCam);
-    SendSub2Settings(s_.link, s_.table, s_.CurCam);
+    s_.blocks.run(BlockKind::Write, [this] {
+        SendMainSettings(s_.link, s_.table, s_.CurCam);
+        SendSub1Settings(s_.link, s_.table, s_.CurCam);
+        SendSub2Settings(s_.link, s_.table, s_.CurCam);
+    });
     noteDone(s_.rules().cameraSelection
                  ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
                  : tr("Write: every setting queued for the camera"));

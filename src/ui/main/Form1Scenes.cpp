@@ -13,7 +13,8 @@ void Form1::LoadScene_Click(int Index) {
     s_.table.CopyScene(s_.CurCam, 0, Index);
     RefreshMain();
     SetEditMark(0);
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
+    s_.blocks.run(
+        BlockKind::Scene, [this] { SendMainSettings(s_.link, s_.table, s_.CurCam); }, Index);
 }
 
 void Form1::SceneClear_Click() {
@@ -21,7 +22,10 @@ void Form1::SceneClear_Click() {
     if (IsSceneSlot(scene))
         s_.table.CopyScene(s_.CurCam, 0, scene);
     RefreshMain();
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
+    // CLEAR sends the stored scene again as a whole: a scene send the operator can stop.
+    s_.blocks.run(
+        BlockKind::Scene, [this] { SendMainSettings(s_.link, s_.table, s_.CurCam); },
+        IsSceneSlot(scene) ? scene : 0);
     SetEditMark(0);
 }
 
@@ -37,7 +41,7 @@ void Form1::SceneStore_Click() {
 void Form1::Command1_Click() {
     s_.table.PresetWorkingSet(s_.CurCam);
     RefreshMain();
-    SendMainSettings(s_.link, s_.table, s_.CurCam);
+    s_.blocks.run(BlockKind::Preset, [this] { SendMainSettings(s_.link, s_.table, s_.CurCam); });
     SetEditMark(1);
 }
 
