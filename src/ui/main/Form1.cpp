@@ -17,6 +17,7 @@
 #include "detail/Form7.h"
 #include "detail/MonitorWindow.h"
 #include "main/BlockStatus.h"
+#include "main/Shortcuts.h"
 #include "main/StatusNotes.h"
 #include "detail/PreferencesDialog.h"
 #include "widgets/Design.h"
@@ -92,6 +93,9 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     connect(&s_, &Session::linkStateChanged, this, &Form1::ShowCondition);
 
     connectHandlers();
+    shortcuts = new Shortcuts(*this);
+    shortcuts->addWindow(form2);
+    shortcuts->addWindow(form4);
     fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
 }

@@ -33,6 +33,7 @@ class MonitorWindow;
 class SpinButton;
 class StatusNotes;
 class BlockStatus;
+class Shortcuts;
 
 // The main window: the operator's console and the owner of every other window. Handlers keep the
 // names the panel's design gives them.
@@ -152,6 +153,7 @@ public:
     // The status line under the designed window.
     StatusNotes* notes;
     BlockStatus* blockStatus;
+    Shortcuts* shortcuts;
     // The manual Help opens after its box; made on first use.
     ManualWindow* manualWindow = nullptr;
 
