@@ -8,6 +8,7 @@
 
 #include "app/BlockOperations.h"
 #include "app/ControlMode.h"
+#include "app/ParameterService.h"
 #include "app/Preferences.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
@@ -68,10 +69,11 @@ public:
     Settings settings = Settings::Defaults();
     ParamTable table;
     int CurCam = 0;
-    int SendOnChange = 0;
 
     Link link;
     PortControl portControl;
+    // Every change of a parameter of the current camera goes through it.
+    ParameterService parameters{*this};
     // The block operations (Read, Write, a scene or PRESET sent whole) the operator follows
     // and may cancel.
     BlockOperations blocks{link};

@@ -30,15 +30,18 @@ constexpr quint8 AnswerGroup(quint8 group) {
 // keeps the camera entries in that window's section.
 enum class Block : quint8 { Main, Sub1, Sub2 };
 
-// A table entry as the map names it: a scene entry, a camera entry or the camera title.
+// A table entry as the map names it: a scene entry, a camera entry, the camera title or the
+// camera ID (a text with no register: it goes in front of every frame in the multi-camera mode).
 struct EntryRef {
-    enum Kind : quint8 { SceneEntry, CameraEntry, TitleText };
+    enum Kind : quint8 { SceneEntry, CameraEntry, TitleText, IdText };
     Kind kind;
     quint8 index;
 
     constexpr EntryRef(Scene e) : kind(SceneEntry), index(static_cast<quint8>(e)) {}
     constexpr EntryRef(Cam e) : kind(CameraEntry), index(static_cast<quint8>(e)) {}
     static constexpr EntryRef title() { return EntryRef(TitleText, 0); }
+    static constexpr EntryRef cameraId() { return EntryRef(IdText, 0); }
+    constexpr bool isText() const { return kind == TitleText || kind == IdText; }
 
     constexpr Scene scene() const { return static_cast<Scene>(index); }
     constexpr Cam camera() const { return static_cast<Cam>(index); }
@@ -311,9 +314,9 @@ constexpr const EntryRow& EntryRowOf(EntryRef e) {
     return e.kind == EntryRef::SceneEntry ? EntryRowOf(e.scene()) : EntryRowOf(e.camera());
 }
 
-// The block an entry belongs to; the title is detail window 1's.
+// The block an entry belongs to; the texts are detail window 1's.
 constexpr Block BlockOf(EntryRef e) {
-    return e.kind == EntryRef::TitleText ? Block::Sub1 : EntryRowOf(e).block;
+    return e.isText() ? Block::Sub1 : EntryRowOf(e).block;
 }
 
 }  // namespace orvex

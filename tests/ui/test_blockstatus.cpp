@@ -50,9 +50,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
         rig.s.link.Timer2_Timer();  // past the start-up wait
         rig.s.link.Timer3_Timer();
-        QPushButton* cancel = rig.main.blockStatus->cancelButton();
+        QPushButton* cancel = rig.main.blockStatus()->cancelButton();
         QVERIFY(!cancel->isVisible());
-        QVERIFY(!rig.main.blockStatus->cancelAction()->isEnabled());
+        QVERIFY(!rig.main.blockStatus()->cancelAction()->isEnabled());
 
         if (auto* item = rig.main.findChild<QAction*>(start))
             item->trigger();
@@ -62,7 +62,7 @@ private slots:
         rig.port->feed(start == QLatin1String("BlockRead") ? QByteArray(1, ACK) + answer("22040600")
                                                            : QByteArray(1, ACK));
         rig.s.link.Timer1_Timer();  // it is through; the second goes out
-        QTRY_COMPARE(rig.main.blockStatus->progressText(), progress);
+        QTRY_COMPARE(rig.main.blockStatus()->progressText(), progress);
         QVERIFY(cancel->isVisible());
 
         if (byEsc)
@@ -71,10 +71,10 @@ private slots:
             QTest::mouseClick(cancel, Qt::LeftButton);
         QVERIFY2(QRegularExpression(QRegularExpression::escape(summary) +
                                     QStringLiteral(" at \\d\\d:\\d\\d:\\d\\d$"))
-                     .match(rig.main.notes->doneText())
+                     .match(rig.main.statusNotes()->doneText())
                      .hasMatch(),
-                 qPrintable(rig.main.notes->doneText()));
-        QCOMPARE(rig.main.blockStatus->progressText(), QString());
+                 qPrintable(rig.main.statusNotes()->doneText()));
+        QCOMPARE(rig.main.blockStatus()->progressText(), QString());
         QVERIFY(!cancel->isVisible());
         QCOMPARE(rig.s.link.TxCount(), 1);  // only the frame on the line, which ends quietly
         for (int i = 0; i < kAckWaitTicks + 1; ++i)
@@ -87,10 +87,10 @@ private slots:
         UiRig rig;
         rig.main.show();
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
-        rig.main.VScroll4->setValue(5);
+        UiRig::moveBar(&rig.main, "VScroll4", 5);
         QTest::keyClick(&rig.main, Qt::Key_Escape);
         QCOMPARE(rig.s.link.TxCount(), 1);
-        QCOMPARE(rig.main.notes->doneText(), QString());
+        QCOMPARE(rig.main.statusNotes()->doneText(), QString());
     }
 };
 

@@ -19,8 +19,8 @@ namespace {
 QWidget* window(UiRig& rig, const QString& name) {
     if (name == QLatin1String("Form1"))
         return &rig.main;
-    return name == QLatin1String("Form2") ? static_cast<QWidget*>(rig.main.form2)
-                                          : static_cast<QWidget*>(rig.main.form4);
+    return name == QLatin1String("Form2") ? static_cast<QWidget*>(rig.main.lensWindow())
+                                          : static_cast<QWidget*>(rig.main.processWindow());
 }
 
 // The frame (or lone control) of the window that holds w.
@@ -83,7 +83,8 @@ private slots:
         UiRig rig("Control mode= PDM\r\n");
         if (autoMode)
             rig.click(&rig.main, "CamModeSel(1)");
-        rig.main.form2->LensSel(1)->click();  // a DC lens: its settings take the keyboard too
+        UiRig::find<QAbstractButton>(rig.main.lensWindow(), "LensSel(1)")
+            ->click();  // a DC lens: its settings take the keyboard too
         QWidget* win = ::window(rig, window);
         activate(win);
         const QList<QWidget*> seen = tabRound(win);
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(edge() != ui::focusMarkColour());
         w->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(edge(), ui::focusMarkColour());
-        rig.main.VScroll5->setFocus(Qt::TabFocusReason);
+        UiRig::find(&rig.main, "VScroll5")->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(edge() != ui::focusMarkColour());
     }
 
@@ -285,7 +286,7 @@ private slots:
         QVERIFY(manual.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(manual.readAll());
         // Ctrl+1 ... Ctrl+4 as one row of the table.
-        for (QAction* a : rig.main.shortcuts->actions()) {
+        for (QAction* a : rig.main.shortcuts()->actions()) {
             QString keys = a->shortcut().toString(QKeySequence::PortableText);
             if (keys.startsWith(QLatin1String("Ctrl+")) && keys.back().isDigit())
                 keys = QStringLiteral("Ctrl+1 … Ctrl+4");

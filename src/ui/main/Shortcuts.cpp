@@ -8,51 +8,30 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "main/Form1.h"
-
 namespace orvex::ui {
 
-namespace {
-
-template <int N>
-void loadScene(Form1& f) {
-    // The click the mouse would give: a scene already pressed raises nothing.
-    if (SSRibbon* b = f.LoadScene(N); b && b->isEnabled())
-        b->click();
-}
-
-}  // namespace
-
-Shortcuts::Shortcuts(Form1& main) : QObject(&main), main_(main) {
-    add("sceneShortcut(1)", tr("Load scene 1"), Qt::CTRL | Qt::Key_1, &loadScene<1>);
-    add("sceneShortcut(2)", tr("Load scene 2"), Qt::CTRL | Qt::Key_2, &loadScene<2>);
-    add("sceneShortcut(3)", tr("Load scene 3"), Qt::CTRL | Qt::Key_3, &loadScene<3>);
-    add("sceneShortcut(4)", tr("Load scene 4"), Qt::CTRL | Qt::Key_4, &loadScene<4>);
-    add("readShortcut", tr("Camera, Read"), Qt::CTRL | Qt::Key_R,
-        [](Form1& f) { f.BlockRead->trigger(); });
-    add("writeShortcut", tr("Camera, Write"), Qt::CTRL | Qt::Key_W,
-        [](Form1& f) { f.BlockWrite->trigger(); });
-    add("saveShortcut", tr("File, Save"), Qt::CTRL | Qt::Key_S,
-        [](Form1& f) { f.Save->trigger(); });
-    add("loadShortcut", tr("File, Load"), Qt::CTRL | Qt::Key_L,
-        [](Form1& f) { f.Load->trigger(); });
+Shortcuts::Shortcuts(QWidget* owner) : QObject(owner), owner_(owner) {
+    windows_ << owner;
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { followFocus(now); });
-    followFocus(QApplication::focusWidget());
 }
 
-QAction* Shortcuts::add(const char* name, const QString& text, QKeyCombination key, void (*run)(Form1&)) {
-    auto* a = new QAction(text, &main_);
+QAction* Shortcuts::add(const char* name, const QString& text, QKeyCombination keys,
+                        std::function<void()> run) {
+    auto* a = new QAction(text, owner_);
     a->setObjectName(QLatin1String(name));
-    a->setShortcut(QKeySequence(key));
+    a->setShortcut(QKeySequence(keys));
     a->setShortcutContext(Qt::WindowShortcut);
-    connect(a, &QAction::triggered, this, [this, run] { run(main_); });
-    main_.addAction(a);
+    connect(a, &QAction::triggered, this, std::move(run));
+    for (QWidget* w : windows_)
+        w->addAction(a);
     actions_ << a;
+    followFocus(QApplication::focusWidget());
     return a;
 }
 
 void Shortcuts::addWindow(QWidget* window) {
+    windows_ << window;
     window->addActions(actions_);
 }
 

@@ -1,0 +1,338 @@
+#include "app/ParameterService.h"
+
+#include "app/RegisterTransfer.h"
+#include "app/Session.h"
+
+namespace orvex {
+
+namespace {
+
+QString nameOf(EntryRef p) {
+    return QLatin1String(ParameterOf(p).name);
+}
+
+Rejection refused(Rejection::Reason reason, const QString& message) {
+    return Rejection{reason, message};
+}
+
+bool isOneOf(EntryRef p, std::initializer_list<EntryRef> set) {
+    for (EntryRef e : set) {
+        if (e == p)
+            return true;
+    }
+    return false;
+}
+
+// White balance, AGC and shutter: their buttons act only in the MANUAL camera mode.
+constexpr EntryRef kManualOnly[] = {Scene::WhiteBal, Scene::AgcSw, Scene::ShutterMode};
+
+}  // namespace
+
+GateBounds GateBoundsFor(const QString& camSystem) {
+    return camSystem == QLatin1String("PAL") ? GateBounds{8, 3} : GateBounds{6, 2};
+}
+
+int SkipLockScanGap(int old, int now) {
+    if ((now == 0 || now == 1) && old != now)
+        return old > now ? -1 : 2;
+    return now;
+}
+
+QString StorableText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return out;
+}
+
+ParameterService::ParameterService(Session& session, QObject* parent)
+    : QObject(parent), s_(session) {}
+
+int ParameterService::currentCamera() const {
+    return s_.CurCam;
+}
+
+qint16& ParameterService::entry(EntryRef p) {
+    return EntryValue(s_.table, s_.CurCam, p);
+}
+
+qint16 ParameterService::entry(EntryRef p) const {
+    return EntryValue(s_.table, s_.CurCam, p);
+}
+
+ParameterValue ParameterService::value(EntryRef p) const {
+    return value(p, currentCamera());
+}
+
+ParameterValue ParameterService::value(EntryRef p, int camera) const {
+    const bool inTable = camera >= 0 && camera < kCameras;
+    switch (p.kind) {
+        case EntryRef::TitleText:
+            return inTable ? s_.table.CamTitle[camera] : QString();
+        case EntryRef::IdText:
+            return inTable ? s_.table.CamId[camera] : QString();
+        case EntryRef::SceneEntry:
+        case EntryRef::CameraEntry:
+            break;
+    }
+    return inTable ? int(EntryValue(s_.table, camera, p)) : 0;
+}
+
+int ParameterService::number(EntryRef p) const {
+    const ParameterValue v = value(p);
+    const int* n = std::get_if<int>(&v);
+    return n ? *n : 0;
+}
+
+bool ParameterService::available(EntryRef p) const {
+    return AppliesInMode(ParameterOf(p), s_.rules().cameraSelection);
+}
+
+int ParameterService::minimum(EntryRef p) const {
+    if (p == EntryRef(Scene::MaxGain))
+        return entry(Scene::HighGain) + 1;
+    return ParameterMinimum(ParameterOf(p));
+}
+
+int ParameterService::maximum(EntryRef p) const {
+    const GateBounds gate = GateBoundsFor(s_.settings.CamSystem);
+    if (p == EntryRef(Cam::IrisGateV))
+        return gate.verticalMax;
+    if (p == EntryRef(Cam::IrisGateSize))
+        return gate.sizeMax;
+    if (p == EntryRef(Scene::HighGain))
+        return entry(Scene::MaxGain) - 1;
+    return ParameterMaximum(ParameterOf(p));
+}
+
+SetResult ParameterService::check(EntryRef p, const ParameterValue& v, Origin origin) const {
+    const ParameterRow& row = ParameterOf(p);
+    if (!available(p)) {
+        return refused(Rejection::NotAvailable,
+                       QStringLiteral("%1 is used only with the multi-camera unit").arg(row.name));
+    }
+    if (row.kind == ParameterKind::Text) {
+        const QString* text = std::get_if<QString>(&v);
+        if (!text)
+            return refused(Rejection::WrongType, QStringLiteral("%1 takes a text").arg(row.name));
+        const int length = ParameterMaxLength(row);
+        if (origin != Origin::Operator && text->size() > length) {
+            return refused(Rejection::OutOfRange,
+                           QStringLiteral("%1 takes up to %2 characters, not %3")
+                               .arg(row.name)
+                               .arg(length)
+                               .arg(text->size()));
+        }
+        return std::nullopt;
+    }
+    const int* n = std::get_if<int>(&v);
+    if (!n)
+        return refused(Rejection::WrongType, QStringLiteral("%1 takes a number").arg(row.name));
+    if (const auto why = rangeRefuses(p, *n))
+        return refused(Rejection::OutOfRange, *why);
+    if (const auto why = switchedOff(p, *n, origin))
+        return refused(Rejection::NotAvailable, *why);
+    return std::nullopt;
+}
+
+std::optional<QString> ParameterService::rangeRefuses(EntryRef p, int v) const {
+    const ParameterRow& row = ParameterOf(p);
+    switch (row.kind) {
+        case ParameterKind::Choice:
+            if (!MemberOf(row, v))
+                return QStringLiteral("%1 has no member %2").arg(row.name).arg(v);
+            return std::nullopt;
+        case ParameterKind::OnOff:
+            if (v != 0 && v != 1)
+                return QStringLiteral("%1 takes 0 or 1, not %2").arg(row.name).arg(v);
+            return std::nullopt;
+        case ParameterKind::Number:
+            break;
+        case ParameterKind::Text:
+            return std::nullopt;
+    }
+    const int low = std::max<int>(minimum(p), EntryRowOf(p).low);
+    const int high = std::min<int>(maximum(p), EntryRowOf(p).high);
+    if (v < low || v > high)
+        return QStringLiteral("%1 takes %2 to %3, not %4").arg(row.name).arg(low).arg(high).arg(v);
+    if (p == EntryRef(Cam::VarShutter) && (v == 0 || v == 1))
+        return QStringLiteral("%1 skips 0 and 1").arg(row.name);
+    return std::nullopt;
+}
+
+// The operator's controls are switched off by the windows themselves; only the manual-only
+// buttons, which code may press in AUTO, are checked here. Remote clients meet every rule the
+// windows' enabled states show.
+std::optional<QString> ParameterService::switchedOff(EntryRef p, int v, Origin origin) const {
+    if (origin == Origin::Operator) {
+        for (EntryRef e : kManualOnly) {
+            if (e == p && entry(Scene::CamMode) != 0)
+                return cameraModeForbids(p, origin);
+        }
+        return std::nullopt;
+    }
+    if (origin != Origin::Remote)
+        return std::nullopt;
+    if (auto why = cameraModeForbids(p, origin))
+        return why;
+    if (auto why = lensTypeForbids(p, v))
+        return why;
+    return agcModeForbids(p);
+}
+
+// In the AUTO camera mode the camera sets white balance, AGC, shutter, paint, the lens and
+// gamma itself.
+std::optional<QString> ParameterService::cameraModeForbids(EntryRef p, Origin origin) const {
+    if (entry(Scene::CamMode) == 0)
+        return std::nullopt;
+    const bool taken =
+        origin == Origin::Operator ||
+        isOneOf(p, {Scene::WhiteBal, Scene::ColorTemp, Scene::AgcSw, Scene::AgcLimit,
+                    Scene::ShutterMode, Scene::RedGain, Scene::BlueGain, Scene::RedBlack,
+                    Scene::BlueBlack, Cam::LensType, Cam::LensSpeed, Cam::LensOpenLimit,
+                    Cam::LensCloseLimit, Cam::OpenAdjust, Cam::CloseAdjust, Cam::GammaSw});
+    if (!taken)
+        return std::nullopt;
+    return QStringLiteral("%1 is set by the camera in the AUTO camera mode").arg(nameOf(p));
+}
+
+// A VIDEO lens drives its own iris: the iris settings, the DC lens tuning and the automatic
+// shutter do not apply.
+std::optional<QString> ParameterService::lensTypeForbids(EntryRef p, int v) const {
+    if (entry(Cam::LensType) != 0)
+        return std::nullopt;
+    const bool taken =
+        isOneOf(p, {Scene::IrisMode, Scene::IrisLevel, Cam::LensSpeed, Cam::LensOpenLimit,
+                    Cam::LensCloseLimit, Cam::OpenAdjust, Cam::CloseAdjust}) ||
+        (p == EntryRef(Scene::ShutterMode) && v == 5);
+    if (!taken)
+        return std::nullopt;
+    return QStringLiteral("%1 does not apply to a VIDEO lens").arg(nameOf(p));
+}
+
+// The AGC mode decides which gain is in use: the gain switch (OFF), the master gain (MANUAL)
+// or the AGC up to its limit (ON).
+std::optional<QString> ParameterService::agcModeForbids(EntryRef p) const {
+    const int agc = entry(Scene::AgcSw);
+    const bool taken = (p == EntryRef(Scene::AgcLimit) && agc != 2) ||
+                       (p == EntryRef(Scene::MasterGain) && agc != 1) ||
+                       (isOneOf(p, {Scene::GainSw, Scene::MaxGain, Scene::HighGain}) && agc != 0);
+    if (!taken)
+        return std::nullopt;
+    const ParameterRow& agcRow = ParameterOf(Scene::AgcSw);
+    const ChoiceMember* m = MemberOf(agcRow, agc);
+    return QStringLiteral("%1 is not in use while agc.mode is %2")
+        .arg(nameOf(p), m ? QLatin1String(m->name) : QString::number(agc));
+}
+
+SetResult ParameterService::set(EntryRef p, const ParameterValue& v, Origin origin) {
+    if (auto why = check(p, v, origin))
+        return why;
+    const bool sends = origin == Origin::Operator || origin == Origin::Remote;
+    if (sends && p == EntryRef(Scene::CamMode) && std::get<int>(v) != entry(Scene::CamMode))
+        cameraModeRule(std::get<int>(v), origin);
+    store(p, v, origin);
+    return std::nullopt;
+}
+
+SetResult ParameterService::step(EntryRef p, int delta, Origin origin) {
+    const ParameterRow& row = ParameterOf(p);
+    if (!available(p))
+        return check(p, 0, origin);
+    if (row.kind != ParameterKind::Number)
+        return refused(Rejection::WrongType, QStringLiteral("%1 has no steps").arg(row.name));
+    const int v = entry(p);
+    if (const auto why = switchedOff(p, v, origin))
+        return refused(Rejection::NotAvailable, *why);
+    if (delta > 0 && v >= maximum(p))
+        return refused(Rejection::OutOfRange,
+                       QStringLiteral("%1 is at its highest, %2").arg(row.name).arg(v));
+    if (delta < 0 && v <= minimum(p))
+        return refused(Rejection::OutOfRange,
+                       QStringLiteral("%1 is at its lowest, %2").arg(row.name).arg(v));
+    store(p, delta > 0 ? v + 1 : v - 1, origin);
+    return std::nullopt;
+}
+
+void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin) {
+    const int cam = currentCamera();
+    if (cam < 0 || cam >= kCameras)
+        return;
+    const bool sends = origin == Origin::Operator || origin == Origin::Remote;
+    if (sends && p.kind == EntryRef::SceneEntry)
+        setEditMark(true);
+    if (p == EntryRef::title()) {
+        const int length = ParameterMaxLength(ParameterOf(p));
+        s_.table.CamTitle[cam] =
+            StorableText((std::get<QString>(v) + QString(length, QLatin1Char(' '))).left(length));
+    } else if (p == EntryRef::cameraId()) {
+        s_.table.CamId[cam] = StorableText(std::get<QString>(v).left(kCameraIdChars));
+    } else {
+        entry(p) = static_cast<qint16>(std::get<int>(v));
+    }
+    if (sends)
+        queueWrite(p);
+    emit changed(p, cam, value(p), origin);
+}
+
+// The single write of the parameter's register. The iris level goes to the register of the
+// iris mode in use (and nowhere while there is none); the camera ID has no register.
+void ParameterService::queueWrite(EntryRef p) {
+    QueueFieldWrite(s_.link, s_.table, s_.CurCam, p);
+}
+
+// The camera mode takes over some settings in AUTO and gives them back in MANUAL. Going to
+// AUTO, gamma is switched ON. Going back to MANUAL, each manual-only setting and gamma is sent
+// again where its stored value differs from what AUTO showed (white balance AUTO, AGC ON, the
+// shutter OFF or, with a DC lens, AES; gamma ON), so the camera has the operator's values.
+void ParameterService::cameraModeRule(int mode, Origin origin) {
+    if (mode == 1) {
+        if (entry(Cam::GammaSw) != 0)
+            store(Cam::GammaSw, 0, origin);
+        return;
+    }
+    if (mode != 0)
+        return;
+    const int autoShutter = entry(Cam::LensType) == 0 ? 0 : 5;
+    const std::pair<EntryRef, int> shownInAuto[] = {{Scene::WhiteBal, 2},
+                                                    {Scene::AgcSw, 2},
+                                                    {Scene::ShutterMode, autoShutter},
+                                                    {Cam::GammaSw, 0}};
+    for (const auto& [p, shown] : shownInAuto) {
+        const int v = entry(p);
+        // A value no button shows presses none, so nothing is sent for it.
+        if (v != shown && MemberOf(ParameterOf(p), v))
+            store(p, v, origin);
+    }
+}
+
+void ParameterService::setEditMark(bool shown) {
+    if (shown == editMark_)
+        return;
+    editMark_ = shown;
+    emit editMarkChanged(shown);
+}
+
+bool ParameterService::applyAnswer(const RegisterAnswer& answer) {
+    const int cam = currentCamera();
+    bool applied = false;
+    if (answer.group == AnswerGroup(kSwitchBank1) || answer.group == AnswerGroup(kSwitchBank2)) {
+        applied = ApplySwitchReply(s_.table, cam, answer);
+    } else if (answer.group == AnswerGroup(kValueGroup)) {
+        applied = ApplyValueReply(s_.table, cam, answer);
+    }
+    if (!applied)
+        return false;
+    for (const FieldRow& f : kFieldRows) {
+        if (AnswerGroup(f.group) == answer.group && f.address == answer.address)
+            emit changed(f.entry, cam, value(f.entry), Origin::CameraAnswer);
+    }
+    return true;
+}
+
+void ParameterService::announceAll(Origin origin) {
+    const int cam = currentCamera();
+    for (const ParameterRow& row : kParameterRows)
+        emit changed(row.entry, cam, value(row.entry), origin);
+}
+
+}  // namespace orvex
