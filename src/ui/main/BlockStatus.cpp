@@ -21,9 +21,6 @@ BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& 
     progress_->setObjectName(QStringLiteral("StatusProgress"));
     cancel_->setObjectName(QStringLiteral("StatusCancel"));
     cancelAction_->setObjectName(QStringLiteral("cancelBlockAction"));
-    cancel_->setToolTip(
-        tr("Stop the running operation (Esc): frames not yet sent are dropped, "
-           "what was sent stays sent"));
     cancelAction_->setShortcut(QKeySequence(Qt::Key_Escape));
     cancelAction_->setShortcutContext(Qt::WindowShortcut);
     window->addAction(cancelAction_);

@@ -97,6 +97,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 
     connectHandlers();
     buildShortcuts();
+    buildTooltips();
     fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
 }

@@ -35,6 +35,7 @@ class SpinButton;
 class StatusNotes;
 class BlockStatus;
 class Shortcuts;
+class ControlTips;
 
 // The main window: the operator's console and the owner of every other window. Its parameter
 // controls are bound to the parameter service (MainWindowBindings); what remains here are the
@@ -121,6 +122,8 @@ public:
     BlockStatus* blockStatus() const { return blockStatus_; }
     // The keyboard shortcuts of the scenes and the menus.
     Shortcuts* shortcuts() const { return shortcuts_; }
+    // The tooltips of this window, the detail windows and the dialogs, one set per window.
+    const QList<ControlTips*>& controlTips() const { return controlTips_; }
     // The manual Help opens after its box; made on first use.
     ManualWindow* manualWindow() const { return manualWindow_; }
 
@@ -132,6 +135,7 @@ private:
     void buildMenus();
     void connectHandlers();
     void buildShortcuts();
+    void buildTooltips();
     void afterShown(const Binding& row, Origin origin);
     void refreshAll(Origin origin);
     qint16& w(Scene entry);
@@ -177,6 +181,7 @@ private:
     StatusNotes* statusNotes_;
     BlockStatus* blockStatus_;
     Shortcuts* shortcuts_ = nullptr;
+    QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
 };
 
