@@ -72,7 +72,20 @@ constexpr CommandTip kPreferencesCommands[] = {
     {"cancel", "Close without changing anything"},
 };
 
+constexpr CommandTip kTrafficCommands[] = {
+    {"cameraFilter", "Show the exchanges of one camera only"},
+    {"registerFilter", "Show the exchanges of one register only"},
+    {"resultFilter", "Show only exchanges with this outcome"},
+    {"pauseButton", "Hold the list still while the exchanges go on being recorded"},
+    {"clearButton", "Empty the list"},
+    {"copyButton", "Copy the chosen rows as text"},
+    {"exportButton", "Save the list as a CSV file"},
+    {"logSwitch", "Also write every exchange to the traffic log file"},
+    {"trafficView", "Every exchange on the line, newest last, in words"},
+};
+
 constexpr CommandTip kMenuItems[] = {
+    {"trafficItem", "Every exchange on the line as one row in words"},
     {"Load", "Read the data file ORVX.DAT into the panel; nothing is sent (Ctrl+L)"},
     {"Save", "Write the scenes, the detail windows' settings and the IDs to ORVX.DAT (Ctrl+S)"},
     {"preferencesItem", "The panel's own preferences: network line and pacing"},
@@ -107,9 +120,10 @@ QString buttonWord(QWidget* w) {
 }  // namespace
 
 QList<CommandTips> PanelCommandTips() {
-    return {tips("Form1", kMainCommands),    tips("Form2", kLensCommands),
-            tips("Form4", kProcessCommands), tips("Form3", kStoreCommands),
-            tips("Form6", kSetupCommands),   tips("PreferencesDialog", kPreferencesCommands)};
+    return {tips("Form1", kMainCommands),           tips("Form2", kLensCommands),
+            tips("Form4", kProcessCommands),        tips("Form3", kStoreCommands),
+            tips("Form6", kSetupCommands),          tips("PreferencesDialog", kPreferencesCommands),
+            tips("trafficWindow", kTrafficCommands)};
 }
 
 CommandTips MenuTips() {

@@ -4,11 +4,6 @@
 #include <QMenu>
 
 #include "ControlTips.h"
-#include "detail/LensWindow.h"
-#include "detail/PreferencesDialog.h"
-#include "detail/ProcessWindow.h"
-#include "detail/SetupDialog.h"
-#include "detail/StoreSceneDialog.h"
 #include "main/MainWindow.h"
 
 namespace orvex::ui {
@@ -22,18 +17,23 @@ void MainWindow::buildTooltips() {
         }
         return nullptr;
     };
-    const BindingTable mainRows = MainWindowBindings();
-    const BindingTable lensRows = LensWindowBindings();
-    const BindingTable processRows = ProcessWindowBindings();
-    const struct {
-        QWidget* window;
-        const BindingTable* rows;
-    } windows[] = {
-        {this, &mainRows},       {lensWindow_, &lensRows}, {processWindow_, &processRows},
-        {storeDialog_, nullptr}, {setupDialog_, nullptr},  {preferencesDialog_, nullptr},
+    const BindingTable tables[] = {MainWindowBindings(), LensWindowBindings(),
+                                   ProcessWindowBindings()};
+    auto rowsOf = [&tables](QWidget* window) -> const BindingTable* {
+        for (const BindingTable& t : tables) {
+            if (window->objectName() == QLatin1String(t.window))
+                return &t;
+        }
+        return nullptr;
     };
-    for (const auto& w : windows)
-        controlTips_ << new ControlTips(s_, w.window, w.rows, commandsOf(w.window));
+    // This window and every window it owns.
+    QList<QWidget*> windows{this};
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow())
+            windows << w;
+    }
+    for (QWidget* w : windows)
+        controlTips_ << new ControlTips(s_, w, rowsOf(w), commandsOf(w));
 
     const CommandTips menus = MenuTips();
     for (QMenu* menu : {fileMenu, cameraMenu}) {
