@@ -29,6 +29,9 @@ struct Preferences {
     // Off: programs on this machine meet the same rules as other machines (shared computers).
     bool apiLoopbackTrusted = true;
 
+    // The continuous traffic log in the user's data directory, for unattended shows.
+    bool trafficLog = false;
+
     bool operator==(const Preferences& other) const {
         return paceByTick == other.paceByTick && networkLine == other.networkLine &&
                apiWebSocketEnabled == other.apiWebSocketEnabled &&
@@ -36,7 +39,7 @@ struct Preferences {
                apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&
                apiOscAllowList == other.apiOscAllowList &&
                apiOscReplyPort == other.apiOscReplyPort &&
-               apiLoopbackTrusted == other.apiLoopbackTrusted;
+               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 

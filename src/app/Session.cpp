@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "link/LinkLogging.h"
 #include "link/PortErrors.h"
 #include "model/DataFile.h"
 #include "model/FileIo.h"
@@ -88,7 +89,11 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         if (sendsOnCompletion() && Timer3.isActive())
             Timer3.start();
     };
-    events.exchange = [this](const LinkExchange& step) { emit linkExchange(step); };
+    events.exchange = [this](const LinkExchange& step) {
+        if (lcLink().isDebugEnabled())
+            qCDebug(lcLink).noquote() << LinkStepName(step.kind) << MonitorText(step.bytes);
+        emit linkExchange(step);
+    };
     link.setEvents(std::move(events));
     connect(this, &Session::linkExchange, &blocks, &BlockOperations::onExchange);
     connect(&blocks, &BlockOperations::queueShortened, this, &Session::proceed);

@@ -19,6 +19,7 @@
 #include "detail/SetupDialog.h"
 #include "detail/StoreSceneDialog.h"
 #include "main/BlockStatus.h"
+#include "detail/TrafficWindow.h"
 #include "main/StatusNotes.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
@@ -89,6 +90,13 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     receiveMonitor_ =
         new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                           QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
+
+    trafficWindow_ = new TrafficWindow(s_, this);
+    connect(trafficItem, &QAction::triggered, trafficWindow_, &TrafficWindow::showWindow);
+    connect(sendMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
+            &TrafficWindow::showWindow);
+    connect(receiveMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
+            &TrafficWindow::showWindow);
 
     s_.link.setDecoder(this);
     s_.link.setSendMonitor([this](const QByteArray& b) { sendMonitor_->showBytes(b); });
@@ -291,6 +299,8 @@ void MainWindow::buildMenus() {
     // The panel's own preferences, beside the files; Exit stays last.
     preferencesItem = fileMenu->addAction(QStringLiteral("&Preferences..."));
     preferencesItem->setObjectName(QStringLiteral("preferencesItem"));
+    trafficItem = fileMenu->addAction(QStringLiteral("&Traffic..."));
+    trafficItem->setObjectName(QStringLiteral("trafficItem"));
     fileMenu->addSeparator();
     exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
     cameraMenu = bar->addMenu(QStringLiteral("&Camera  "));

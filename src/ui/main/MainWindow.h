@@ -31,6 +31,7 @@ class MessageWindow;
 class ManualWindow;
 class PreferencesDialog;
 class MonitorWindow;
+class TrafficWindow;
 class SpinButton;
 class StatusNotes;
 class BlockStatus;
@@ -116,6 +117,7 @@ public:
     MessageWindow* messageWindow() const { return messageWindow_; }
     MonitorWindow* receiveMonitor() const { return receiveMonitor_; }
     PreferencesDialog* preferencesDialog() const { return preferencesDialog_; }
+    TrafficWindow* trafficWindow() const { return trafficWindow_; }
     // The status line under the designed window.
     StatusNotes* statusNotes() const { return statusNotes_; }
     // A running Read, Write, scene or PRESET on the status line, with its Cancel.
@@ -169,6 +171,7 @@ private:
     QMenu *fileMenu, *cameraMenu;
     QAction *loadItem, *saveItem, *exitItem, *readItem, *writeItem, *setItem, *setupItem, *helpItem;
     QAction* preferencesItem;
+    QAction* trafficItem;
 
     LensWindow* lensWindow_;
     StoreSceneDialog* storeDialog_;
@@ -178,6 +181,7 @@ private:
     MessageWindow* messageWindow_;
     MonitorWindow* receiveMonitor_;
     PreferencesDialog* preferencesDialog_;
+    TrafficWindow* trafficWindow_;
     StatusNotes* statusNotes_;
     BlockStatus* blockStatus_;
     Shortcuts* shortcuts_ = nullptr;
