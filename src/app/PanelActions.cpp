@@ -6,14 +6,16 @@
 namespace orvex {
 
 void ReadAllSettings(Session& s) {
-    RequestAllSettings(s.link);
+    s.blocks.run(BlockKind::Read, [&s] { RequestAllSettings(s.link); });
     s.parameters.setEditMark(true);
 }
 
 void WriteAllSettings(Session& s) {
-    SendMainSettings(s.link, s.table, s.CurCam);
-    SendSub1Settings(s.link, s.table, s.CurCam);
-    SendSub2Settings(s.link, s.table, s.CurCam);
+    s.blocks.run(BlockKind::Write, [&s] {
+        SendMainSettings(s.link, s.table, s.CurCam);
+        SendSub1Settings(s.link, s.table, s.CurCam);
+        SendSub2Settings(s.link, s.table, s.CurCam);
+    });
 }
 
 void StoreSettingsInCamera(Session& s) {
@@ -26,7 +28,8 @@ void RecallScene(Session& s, int scene) {
     s.table.SceneNo[s.CurCam] = static_cast<qint16>(scene);
     s.table.CopyScene(s.CurCam, 0, scene);
     s.parameters.setEditMark(false);
-    SendMainSettings(s.link, s.table, s.CurCam);
+    s.blocks.run(
+        BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.CurCam); }, scene);
 }
 
 void StoreScene(Session& s, int scene) {
@@ -37,13 +40,17 @@ void StoreScene(Session& s, int scene) {
 
 void ClearScene(Session& s) {
     ReloadWorkingSet(s);
-    SendMainSettings(s.link, s.table, s.CurCam);
+    // CLEAR sends the stored scene again as a whole: a scene send the operator can stop.
+    const int scene = s.table.SceneNo[s.CurCam];
+    s.blocks.run(
+        BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.CurCam); },
+        IsSceneSlot(scene) ? scene : 0);
     s.parameters.setEditMark(false);
 }
 
 void PresetScene(Session& s) {
     s.table.PresetWorkingSet(s.CurCam);
-    SendMainSettings(s.link, s.table, s.CurCam);
+    s.blocks.run(BlockKind::Preset, [&s] { SendMainSettings(s.link, s.table, s.CurCam); });
     s.parameters.setEditMark(true);
 }
 

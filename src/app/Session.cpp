@@ -97,6 +97,8 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     link.setEvents(std::move(events));
     link.setSendMonitor([this](const QByteArray& frame) { emit frameSent(frame); });
     link.setRecvMonitor([this](const QByteArray& bytes) { emit bytesReceived(bytes); });
+    connect(this, &Session::linkExchange, &blocks, &BlockOperations::onExchange);
+    connect(&blocks, &BlockOperations::queueShortened, this, &Session::proceed);
     connect(this, &Session::preferencesChanged, this, [this] {
         if (!sendsOnCompletion())
             sendGap_.stop();

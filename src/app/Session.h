@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/BlockOperations.h"
 #include "app/ControlMode.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
@@ -88,6 +89,9 @@ public:
     PortControl portControl;
     // Every change of a parameter of the current camera goes through it.
     ParameterService parameters{*this};
+    // The block operations (Read, Write, a scene or PRESET sent whole) the operator follows
+    // and may cancel.
+    BlockOperations blocks{link};
 
     // The link's timers, by their design names. Timer1 ticks every 40 ms in every mode: in the
     // 1-way mode and when paced by the tick it reads, handles and sends; otherwise bytes are

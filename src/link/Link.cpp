@@ -34,12 +34,13 @@ void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) 
     frame.kind = kind;
     frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
     frame.registerKey = mergeWrites_ ? key : QByteArray();
+    frame.block = openBlock_;
     const QByteArray bytes = frame.bytes;
     if (queue_.replaceTail(frame, headSent_)) {
-        report(LinkExchange::Merged, bytes, kind);
+        report(LinkExchange::Merged, bytes, kind, openBlock_);
     } else {
         queue_.append(std::move(frame));
-        report(LinkExchange::Queued, bytes, kind);
+        report(LinkExchange::Queued, bytes, kind, openBlock_);
     }
     notify(events_.frameQueued);
 }
@@ -83,6 +84,44 @@ void Link::QueueStoreCommand() {
     queueFrame('S', StoreBody(), QByteArray());
 }
 
+int Link::openBlock() {
+    openBlock_ = ++lastBlock_;
+    return openBlock_;
+}
+
+void Link::closeBlock() {
+    openBlock_ = 0;
+}
+
+int Link::pendingInBlock(int block) const {
+    if (block == 0)
+        return 0;
+    const bool answerAwaited = AnswerWait > 0 && answerBlock_ == block;
+    return queue_.countBlock(block) + (answerAwaited ? 1 : 0);
+}
+
+int Link::cancelBlock(int block) {
+    if (block == 0)
+        return 0;
+    // AckWait is 0 while the "No Acknowledge" box is open: the head is still on the line then.
+    const bool inFlight = headSent_ && AckWait >= 0 && !queue_.isEmpty();
+    if (!inFlight && !queue_.isEmpty() && queue_.head().block == block)
+        headSent_ = false;  // the head goes with the rest; the next one has not been sent
+    const int dropped = queue_.removeBlock(block, inFlight);
+    if (inFlight && queue_.head().block == block)
+        queue_.head().cancelled = true;
+    if (answerBlock_ == block && AnswerWait > 0)
+        endAnswerWait();
+    return dropped;
+}
+
+void Link::awaitAnswerOfHead() {
+    if (queue_.isEmpty() || queue_.head().kind != 'R' || queue_.head().cancelled)
+        return;
+    armAnswer();
+    answerBlock_ = queue_.head().block;
+}
+
 void Link::showBox(const std::function<void()>& show) {
     held_ = true;
     show();
@@ -94,7 +133,10 @@ void Link::SendFrame(const QByteArray& frame) {
         return;
     headSent_ = true;
     const bool failed = port_->write(frame) < 0;
-    report(LinkExchange::Sent, frame, queue_.isEmpty() ? 0 : queue_.head().kind);
+    if (queue_.isEmpty())
+        report(LinkExchange::Sent, frame);
+    else
+        report(LinkExchange::Sent, frame, queue_.head().kind, queue_.head().block);
     if (failed)
         ShowErrorWord();
     if (sendMonitor_)
@@ -132,7 +174,7 @@ void Link::resumeAfterReopen() {
     if (AckWait > 0)
         AckWait = -1;
     if (AnswerWait > 0)
-        AnswerWait = -1;
+        endAnswerWait();
 }
 
 void Link::armAck() {
@@ -270,9 +312,9 @@ bool Link::scanReceived() {
                     RxBuffer.remove(0, length);
                     progressed = true;
                     if (CheckReplyFrame(frame, length) == 0) {
-                        report(LinkExchange::Answered, frame);
+                        report(LinkExchange::Answered, frame, 0, AnswerWait > 0 ? answerBlock_ : 0);
                         DecodeReply(frame, length);
-                        AnswerWait = -1;
+                        endAnswerWait();
                         sendByte(ACK);
                     } else {
                         report(LinkExchange::BadAnswer, frame);
@@ -292,8 +334,7 @@ bool Link::scanReceived() {
             if (AckWait > 0) {
                 reportHead(LinkExchange::Acked);
                 AckWait = -1;
-                if (!queue_.isEmpty() && queue_.head().kind == 'R')
-                    armAnswer();
+                awaitAnswerOfHead();
                 DropHeadFrame();
             } else {
                 report(LinkExchange::Noise, QByteArray(1, ACK));
@@ -301,8 +342,14 @@ bool Link::scanReceived() {
         } else {
             if (AckWait > 0 && !queue_.isEmpty()) {
                 reportHead(LinkExchange::Nakked);
-                SendFrame(queue_.head().bytes);
-                armAck();
+                if (queue_.head().cancelled) {
+                    // Refused, and no longer wanted: it is not sent again.
+                    AckWait = -1;
+                    DropHeadFrame();
+                } else {
+                    SendFrame(queue_.head().bytes);
+                    armAck();
+                }
             } else {
                 report(LinkExchange::Noise, QByteArray(1, NAK));
             }
@@ -323,13 +370,15 @@ void Link::Timer2_Timer() {
     if (AckWait != 0)
         return;
     reportHead(LinkExchange::AckTimedOut);
-    showBox([&] {
-        prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
-                         QStringLiteral("Acknowledge"));
-    });
+    const bool cancelled = !queue_.isEmpty() && queue_.head().cancelled;
+    if (!cancelled) {
+        showBox([&] {
+            prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
+                             QStringLiteral("Acknowledge"));
+        });
+    }
     AckWait = -1;
-    if (!queue_.isEmpty() && queue_.head().kind == 'R')
-        armAnswer();
+    awaitAnswerOfHead();
     DropHeadFrame();
 }
 
@@ -341,12 +390,12 @@ void Link::Timer3_Timer() {
     --AnswerWait;
     if (AnswerWait != 0)
         return;
-    report(LinkExchange::AnswerTimedOut, QByteArray());
+    report(LinkExchange::AnswerTimedOut, QByteArray(), 0, answerBlock_);
     showBox([&] {
         prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
                          QStringLiteral("Answer from Camera"));
     });
-    AnswerWait = -1;
+    endAnswerWait();
 }
 
 int Link::CheckReplyFrame(const QByteArray& frame, int n) {

@@ -65,6 +65,9 @@ struct LinkExchange {
     Kind kind;
     QByteArray bytes;
     char frameKind = 0;  // 'S' or 'R' for a queued frame, 0 otherwise
+    // The block operation the frame belongs to (for an answer or its time-out: the block of the
+    // request it answers); 0 for a frame of its own.
+    int block = 0;
 };
 
 // What the link tells its owner, so that an owner that sends as soon as the handshake allows
@@ -104,6 +107,20 @@ public:
     void QueueReadFrame(quint8 group, quint8 address);
     void QueueTextFrame(quint8 group, quint8 address, const QString& text);
     void QueueStoreCommand();
+
+    // Block operations (a Read, a Write, a scene sent whole): every frame queued between
+    // openBlock() and closeBlock() carries the block's number, so the operator can follow the
+    // block and stop it. Blocks do not nest; numbers are never reused within a run.
+    int openBlock();
+    void closeBlock();
+    // Frames of the block not through yet: waiting, on the line, or with their answer awaited.
+    int pendingInBlock(int block) const;
+    // Drops the block's frames not yet sent and returns how many. What was sent stays sent. The
+    // frame on the line keeps its acknowledgement wait, so that a late ACK is not taken for the
+    // next frame's, but it ends quietly: no "No Acknowledge", no repeat after a NAK, and no
+    // answer awaited after it. An answer the block awaits is given up at once, with no
+    // "No Answer"; if it comes after all it is decoded like any answer.
+    int cancelBlock(int block);
     // The same with registers named by two hex digits; the two values of a write are encoded by
     // address (see WriteBody).
     void QueueWriteFrame(const QString& group, const QString& address, int value1, int value2);
@@ -167,13 +184,21 @@ private:
     void agePartial(bool progressed);
     void armAck();
     void armAnswer();
-    void report(LinkExchange::Kind kind, const QByteArray& bytes, char frameKind = 0) {
+    void report(LinkExchange::Kind kind, const QByteArray& bytes, char frameKind = 0,
+                int block = 0) {
         if (events_.exchange)
-            events_.exchange(LinkExchange{kind, bytes, frameKind});
+            events_.exchange(LinkExchange{kind, bytes, frameKind, block});
     }
     void reportHead(LinkExchange::Kind kind) {
         if (!queue_.isEmpty())
-            report(kind, queue_.head().bytes, queue_.head().kind);
+            report(kind, queue_.head().bytes, queue_.head().kind, queue_.head().block);
+    }
+    // After the head frame's ACK or its time-out: a read waits for its answer, unless its
+    // block was cancelled.
+    void awaitAnswerOfHead();
+    void endAnswerWait() {
+        AnswerWait = -1;
+        answerBlock_ = 0;
     }
     void flushNoise(QByteArray* noise) {
         if (!noise->isEmpty())
@@ -200,6 +225,9 @@ private:
     int partialAge_ = 0;
     bool progressedSinceTick_ = false;
     LinkEvents events_;
+    int openBlock_ = 0;    // the block new frames join; 0 none
+    int lastBlock_ = 0;    // the last number given out
+    int answerBlock_ = 0;  // the block of the request whose answer is awaited
 };
 
 }  // namespace orvex

@@ -10,6 +10,8 @@ struct QueuedFrame {
     QByteArray bytes;        // exactly what goes on the line
     QByteArray registerKey;  // writes of one register field for one camera share this; empty =
                              // never merged
+    int block = 0;           // the block operation that queued it (see Link::openBlock); 0 none
+    bool cancelled = false;  // its block was cancelled while it was on the line
 };
 
 // First-in, first-out list of frames waiting to be sent. The head is the next (or current) frame.
@@ -31,6 +33,13 @@ public:
 
     void DropHeadFrame();
     void clear() { frames_.clear(); }
+
+    // Frames of a block still waiting (the head included, sent or not).
+    int countBlock(int block) const;
+    // Removes the frames of a block, all but the head when the head is on the line; returns
+    // how many went.
+    int removeBlock(int block, bool headInFlight);
+    QueuedFrame& head() { return frames_.front(); }
 
 private:
     QList<QueuedFrame> frames_;

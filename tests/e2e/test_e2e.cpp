@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include "E2eRig.h"
+#include "main/BlockStatus.h"
+#include "main/StatusNotes.h"
 
 using namespace orvex;
 using orvex::test::CamSimState;
@@ -298,6 +300,40 @@ private slots:
         QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Acknowledge"));
         QCOMPARE(rig.main->sendMonitor()->label()->text().left(12), QStringLiteral("02 04 30 21 "));
         QCOMPARE(rig.camera().word(0x18), 0x0100);
+    }
+
+    // Without cancel a Read of a silent camera takes 32 x (1 s + 25 s) and raises 64 boxes.
+    void silentCamera_blockReadEndsOnCancel_andRaisesNoBoxOfTheCancelledRequests_data() {
+        QTest::addColumn<int>("boxesBefore");
+        QTest::newRow("while the first request awaits its ACK") << 0;
+        QTest::newRow("after its No Acknowledge") << 1;
+    }
+    void silentCamera_blockReadEndsOnCancel_andRaisesNoBoxOfTheCancelledRequests() {
+        QFETCH(int, boxesBefore);
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(), {"--mute-after", "0"}));
+        rig.main->show();
+        rig.main->findChild<QAction*>("BlockRead")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.AckWait > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return problems(*rig.prompter).size() > 0; },
+                                boxesBefore > 0 ? 5000 : 0) == (boxesBefore > 0));
+        QCOMPARE(rig.main->blockStatus()->progressText(), QStringLiteral("Reading 0 / 32"));
+
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(rig.main->blockStatus()->cancelButton(), Qt::LeftButton);
+        QVERIFY(rig.main->statusNotes()->doneText().startsWith(
+            QStringLiteral("Read cancelled at 0 / 32; 31 not sent at ")));
+        // The request on the line ends within its acknowledgement wait, quietly.
+        QVERIFY(rig.waitIdle(2 * kAckWaitTicks * kTimer2Ms));
+        QVERIFY(took.elapsed() < 2 * kAckWaitTicks * kTimer2Ms);
+        QTest::qWait(3 * kTimer3Ms);
+        const QStringList boxes = boxesBefore > 0 ? QStringList{"No Acknowledge"} : QStringList{};
+        QCOMPARE(problems(*rig.prompter), boxes.join(QStringLiteral(" | ")));
+        // The panel goes on: the next adjustment goes out.
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(3);
+        QTRY_COMPARE(rig.main->sendMonitor()->label()->text().left(15),
+                     QStringLiteral("02 04 30 18 03 "));
     }
 
     void unpluggedLine_holdsTheQueue_andDeliversItWhenTheDeviceReturns() {

@@ -37,7 +37,7 @@ private slots:
         QTest::newRow("IDs") << "Multi-camera IDs"
                              << "ID SET";
         QTest::newRow("keyboard") << "The keyboard"
-                                  << "What exists now";
+                                  << "Ctrl+R";
         QTest::newRow("files") << "Files and where they live"
                                << "ORVX.DAT";
         QTest::newRow("environment") << "Environment variables"

@@ -18,6 +18,7 @@
 #include "detail/ProcessWindow.h"
 #include "detail/SetupDialog.h"
 #include "detail/StoreSceneDialog.h"
+#include "main/BlockStatus.h"
 #include "detail/TrafficWindow.h"
 #include "main/StatusNotes.h"
 #include "widgets/Design.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildControls();
     buildMenus();
     statusNotes_ = new StatusNotes(statusBar());
+    blockStatus_ = new BlockStatus(s_.blocks, statusBar(), *statusNotes_, this);
 
     lensWindow_ = new LensWindow(s_, *this, this);
     storeDialog_ = new StoreSceneDialog(s_, *this, this);
@@ -108,6 +110,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     });
 
     connectHandlers();
+    buildShortcuts();
+    buildTooltips();
     fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
 }

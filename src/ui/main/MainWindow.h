@@ -35,6 +35,9 @@ class MonitorWindow;
 class TrafficWindow;
 class SpinButton;
 class StatusNotes;
+class BlockStatus;
+class Shortcuts;
+class ControlTips;
 
 // The main window: the operator's console and the owner of every other window. Its parameter
 // controls are bound to the parameter service (MainWindowBindings); what remains here are the
@@ -120,6 +123,12 @@ public:
     TrafficWindow* trafficWindow() const { return trafficWindow_; }
     // The status line under the designed window.
     StatusNotes* statusNotes() const { return statusNotes_; }
+    // A running Read, Write, scene or PRESET on the status line, with its Cancel.
+    BlockStatus* blockStatus() const { return blockStatus_; }
+    // The keyboard shortcuts of the scenes and the menus.
+    Shortcuts* shortcuts() const { return shortcuts_; }
+    // The tooltips of this window, the detail windows and the dialogs, one set per window.
+    const QList<ControlTips*>& controlTips() const { return controlTips_; }
     // The manual Help opens after its box; made on first use.
     ManualWindow* manualWindow() const { return manualWindow_; }
 
@@ -130,6 +139,8 @@ private:
     void buildControls();
     void buildMenus();
     void connectHandlers();
+    void buildShortcuts();
+    void buildTooltips();
     void afterShown(const Binding& row, Origin origin);
     // The control mode's enable rules in the windows.
     void showControlMode();
@@ -179,6 +190,9 @@ private:
     PreferencesDialog* preferencesDialog_;
     TrafficWindow* trafficWindow_;
     StatusNotes* statusNotes_;
+    BlockStatus* blockStatus_;
+    Shortcuts* shortcuts_ = nullptr;
+    QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
 };
 

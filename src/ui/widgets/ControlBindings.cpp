@@ -97,8 +97,8 @@ void ControlBindings::connectRow(const Resolved& r) {
     }
 }
 
-QString ControlBindings::labelText(const Binding& row, int v) const {
-    switch (row.form) {
+QString ShownValue(DisplayForm form, int v, const QString& camSystem) {
+    switch (form) {
         case DisplayForm::None:
         case DisplayForm::Plain:
             return PlainNumber(v);
@@ -107,9 +107,13 @@ QString ControlBindings::labelText(const Binding& row, int v) const {
         case DisplayForm::Db:
             return FormatDb(v);
         case DisplayForm::LockScan:
-            return LockScanText(v, s_.settings.CamSystem);
+            return LockScanText(v, camSystem);
     }
     return PlainNumber(v);
+}
+
+QString ControlBindings::labelText(const Binding& row, int v) const {
+    return ShownValue(row.form, v, s_.settings.CamSystem);
 }
 
 void ControlBindings::showResolved(const Resolved& r, bool labelsOnly) {

@@ -47,6 +47,9 @@ enum class Shows : quint8 {
     OnRefresh,   // the refresh only (text boxes keep what the operator typed)
 };
 
+// A value as the row's label shows it (the lock-scan speed depends on the television system).
+QString ShownValue(DisplayForm form, int v, const QString& camSystem);
+
 struct Binding {
     const char* control;  // design name; for an option group its array name
     EntryRef parameter;

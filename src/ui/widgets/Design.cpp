@@ -162,6 +162,19 @@ void setColours(QWidget* w, const QColor& background, const QColor& text) {
     w->setAutoFillBackground(true);
 }
 
+void drawFocusMark(QPainter& p, const QRect& r) {
+    p.save();
+    p.setPen(QPen(focusMarkColour(), kFocusMarkWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+    p.restore();
+}
+
+const QColor& focusMarkColour() {
+    static const QColor colour(0, 90, 220);
+    return colour;
+}
+
 namespace {
 
 // A vertical bar drawn with its maximum at the top. Drawing it that way leaves the arrows and
@@ -172,6 +185,8 @@ public:
     explicit FaderBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
         setInvertedAppearance(true);
         setInvertedControls(false);
+        // Reached with Tab and by a click; the arrow and page keys then move it.
+        setFocusPolicy(Qt::StrongFocus);
         connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
             if (mouseHeld_)
                 turnStepRound(action);
@@ -186,6 +201,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         QScrollBar::mouseReleaseEvent(e);
         mouseHeld_ = e->buttons() != Qt::NoButton;
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QScrollBar::paintEvent(e);
+        if (hasFocus()) {
+            QPainter p(this);
+            drawFocusMark(p, rect());
+        }
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QScrollBar::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QScrollBar::focusOutEvent(e);
+        update();
     }
 
 private:

@@ -1,6 +1,10 @@
 #include "widgets/SpinButton.h"
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
+
+#include "widgets/Design.h"
 
 namespace orvex::ui {
 
@@ -21,6 +25,23 @@ QToolButton* arrow(QWidget* parent, Qt::ArrowType type, const char* name) {
     return b;
 }
 
+// The focus mark over the arrows, which cover the whole pair; the mouse goes through it.
+class FocusEdge : public QWidget {
+public:
+    explicit FocusEdge(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("focusEdge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        drawFocusMark(p, rect());
+    }
+};
+
 }  // namespace
 
 SpinButton::SpinButton(Qt::Orientation orientation, QWidget* parent)
@@ -30,18 +51,53 @@ SpinButton::SpinButton(Qt::Orientation orientation, QWidget* parent)
     down_ = arrow(this, vertical ? Qt::DownArrow : Qt::LeftArrow, "down");
     connect(up_, &QToolButton::clicked, this, &SpinButton::SpinUp);
     connect(down_, &QToolButton::clicked, this, &SpinButton::SpinDown);
+    edge_ = new FocusEdge(this);
+    // The arrows themselves never hold the focus; the pair does, as one control.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void SpinButton::resizeEvent(QResizeEvent*) {
+    placeArrows();
+}
+
+void SpinButton::placeArrows() {
+    const QRect r = rect();
+    edge_->setGeometry(r);
     if (orientation_ == Qt::Vertical) {
-        const int h = height() / 2;
-        up_->setGeometry(0, 0, width(), h);
-        down_->setGeometry(0, h, width(), height() - h);
+        const int h = r.height() / 2;
+        up_->setGeometry(r.x(), r.y(), r.width(), h);
+        down_->setGeometry(r.x(), r.y() + h, r.width(), r.height() - h);
     } else {
-        const int w = width() / 2;
-        down_->setGeometry(0, 0, w, height());
-        up_->setGeometry(w, 0, width() - w, height());
+        const int w = r.width() / 2;
+        down_->setGeometry(r.x(), r.y(), w, r.height());
+        up_->setGeometry(r.x() + w, r.y(), r.width() - w, r.height());
     }
+}
+
+void SpinButton::keyPressEvent(QKeyEvent* event) {
+    // Up goes the way the up arrow points: Up on a vertical pair, Right on a horizontal one.
+    const bool vertical = orientation_ == Qt::Vertical;
+    const int upKey = vertical ? Qt::Key_Up : Qt::Key_Right;
+    const int downKey = vertical ? Qt::Key_Down : Qt::Key_Left;
+    const int key = event->key();
+    if (key == upKey || key == Qt::Key_PageUp) {
+        emit SpinUp();
+    } else if (key == downKey || key == Qt::Key_PageDown) {
+        emit SpinDown();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SpinButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    edge_->raise();
+    edge_->show();
+}
+
+void SpinButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    edge_->hide();
 }
 
 }  // namespace orvex::ui

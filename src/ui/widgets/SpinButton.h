@@ -7,7 +7,8 @@ class QToolButton;
 namespace orvex::ui {
 
 // Two arrows and no value of its own. SpinUp and SpinDown come from the user only
-// (clicks, repeated while an arrow is held); code never raises them.
+// (clicks, repeated while an arrow is held; with the keyboard focus the arrow keys in the
+// direction the arrows point, and Page Up / Page Down); code never raises them.
 class SpinButton : public QWidget {
     Q_OBJECT
 public:
@@ -23,11 +24,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void placeArrows();
+
     Qt::Orientation orientation_;
     QToolButton* up_;
     QToolButton* down_;
+    QWidget* edge_;
 };
 
 }  // namespace orvex::ui
