@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/RegisterTransfer.h"
 #include "link/PortErrors.h"
 #include "model/DataFile.h"
 #include "model/FileIo.h"
@@ -88,7 +89,22 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         if (sendsOnCompletion() && Timer3.isActive())
             Timer3.start();
     };
-    events.exchange = [this](const LinkExchange& step) { emit linkExchange(step); };
+    events.exchange = [this](const LinkExchange& step) {
+        answers.take(step);
+        confirmed.take(step);
+        emit linkExchange(step);
+    };
+    link.setDecoder(&answers);
+    connect(&answers, &AnswerRouter::answerTaken, &confirmed, &ConfirmedState::takeAnswer);
+    connect(this, &Session::linkStateChanged, this, [this] {
+        const bool online = !offline();
+        confirmed.lineChanged(online);
+        answers.lineChanged(online);
+        const bool cameUp = online && !wasOnline_;
+        wasOnline_ = online;
+        if (cameUp && preferences_.readCameraOnConnect)
+            readCamera();
+    });
     link.setEvents(std::move(events));
     connect(this, &Session::preferencesChanged, this, [this] {
         if (!sendsOnCompletion())
@@ -99,6 +115,7 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
 
 Session::~Session() {
     link.setEvents(LinkEvents{});
+    link.setDecoder(nullptr);
     port_->setLostHandler(nullptr);
     port_->setWriteErrorHandler(nullptr);
     port_->setOpenedHandler(nullptr);
@@ -227,6 +244,8 @@ bool Session::LoadDataFile() {
         return false;
     }
     const QList<RefusedValue> refused = LoadDataFileText(text, &table);
+    confirmed.forget(-1, QStringLiteral("a data file was loaded"));
+    emit dataFileLoaded();
     if (!refused.isEmpty())
         prompter_->MsgBox(refusedText(refused), Prompter::Exclamation, QStringLiteral("File load"));
     return true;
@@ -238,6 +257,19 @@ void Session::setPreferences(const Preferences& prefs) {
     preferences_ = prefs;
     port_->setLineOverride(prefs.networkLine);
     emit preferencesChanged();
+}
+
+bool Session::readCamera() {
+    if (rules().form == FrameForm::OneWay)
+        return false;
+    RequestAllSettings(link);
+    emit cameraReadQueued(CurCam);
+    return true;
+}
+
+void Session::cameraSelected() {
+    if (preferences_.readCameraOnConnect && !offline())
+        readCamera();
 }
 
 void Session::ApplyCurCamRule() {

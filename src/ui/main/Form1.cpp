@@ -84,7 +84,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
     form8 = new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                               QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
 
-    s_.link.setDecoder(this);
+    s_.answers.setPanelDecoder(this);
     s_.link.setSendMonitor([this](const QByteArray& b) { form5->showBytes(b); });
     s_.link.setRecvMonitor([this](const QByteArray& b) { form8->showBytes(b); });
     connect(&s_, &Session::linkStateChanged, this, &Form1::ShowCondition);
@@ -95,7 +95,7 @@ Form1::Form1(Session& session, QWidget* parent) : QMainWindow(parent), s_(sessio
 }
 
 Form1::~Form1() {
-    s_.link.setDecoder(nullptr);
+    s_.answers.setPanelDecoder(nullptr);
     s_.link.setSendMonitor(nullptr);
     s_.link.setRecvMonitor(nullptr);
 }

@@ -36,7 +36,7 @@ void Form1::Save_Click() {
 void Form1::BlockRead_Click() {
     if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
         return;
-    RequestAllSettings(s_.link);
+    s_.readCamera();
     SetEditMark(1);
 }
 
