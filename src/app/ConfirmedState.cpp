@@ -106,6 +106,10 @@ void ConfirmedState::set(int camera, EntryRef p, Confirmation c, const QString& 
     emit stateChanged(p, camera, f);
 }
 
+void ConfirmedState::markConfirmed(int camera, EntryRef p, const QString& why) {
+    set(camera, p, Confirmation::Confirmed, why);
+}
+
 void ConfirmedState::forget(int camera, const QString& why) {
     for (int c = 0; c < kCameras; ++c) {
         if (camera >= 0 && c != camera)

@@ -68,6 +68,9 @@ public:
     // it was read for a compare, and a value unlike the panel's fails the field.
     void takeAnswer(int camera, const RegisterAnswer& answer, bool intoTable);
 
+    // The panel took the camera's value of a field.
+    void markConfirmed(int camera, EntryRef parameter, const QString& why);
+
 signals:
     void stateChanged(orvex::EntryRef parameter, int camera, const orvex::FieldState& state);
 
