@@ -9,7 +9,7 @@
 
 #include "app/Session.h"
 #include "link/QtSerialPort.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 
 namespace orvex::bench {
 
@@ -90,7 +90,7 @@ struct PanelRig {
     Camera camera;
     CountingPrompter* prompter = new CountingPrompter;
     std::unique_ptr<Session> s;
-    std::unique_ptr<ui::Form1> main;
+    std::unique_ptr<ui::MainWindow> main;
     int ticks = 0;
 
     explicit PanelRig(const QString& camsim) : camera(camsim, dir.path()) {}
@@ -108,10 +108,10 @@ struct PanelRig {
         Preferences prefs;
         prefs.paceByTick = paceByTick;
         s->setPreferences(prefs);
-        main = std::make_unique<ui::Form1>(*s);
+        main = std::make_unique<ui::MainWindow>(*s);
         main->onExit = [] {};
         QObject::connect(&s->Timer1, &QTimer::timeout, [this] { ++ticks; });
-        main->Form_Load();
+        main->start();
         // Past the link's start-up wait.
         return waitFor([&] { return s->link.AckWait == -1 && s->link.AnswerWait == -1; }, 3000);
     }

@@ -38,9 +38,9 @@ public:
         if (kind != LocalPty)
             prefs.networkLine = server.line();
         s.setPreferences(prefs);
-        ui::Form1 main(s);
+        ui::MainWindow main(s);
         main.onExit = [] {};
-        main.Form_Load();
+        main.start();
         auto idle = [&] {
             return !s.offline() && s.link.TxCount() == 0 && s.link.AckWait == -1 &&
                    s.link.AnswerWait == -1;

@@ -95,7 +95,7 @@ bool measureLink(int baud, int delayMs, bool tick, LinkFigures& f) {
     PanelRig rig(camsim());
     if (!rig.start(baud, delayMs, tick))
         return false;
-    ui::Form1& m = *rig.main;
+    ui::MainWindow& m = *rig.main;
     QElapsedTimer t;
 
     // Block read: 32 exchanges, each a request, its ACK, the answer and the panel's ACK.
@@ -129,7 +129,7 @@ bool measureLink(int baud, int delayMs, bool tick, LinkFigures& f) {
         QThread::msleep(7 * i % 40);
         const QByteArray want = QByteArray::number(i * 9, 16).rightJustified(2, '0').toUpper();
         t.restart();
-        m.VScroll4->setValue(i * 9);
+        m.findChild<QScrollBar*>("VScroll4")->setValue(i * 9);
         if (!PanelRig::waitFor([&] { return rig.camera.lastWrite == "30/18 " + want + " 00"; },
                                5000))
             return false;
@@ -144,7 +144,7 @@ bool measureDrag(int baud, int delayMs, bool tick) {
     PanelRig rig(camsim());
     if (!rig.start(baud, delayMs, tick))
         return false;
-    QScrollBar* bar = rig.main->VScroll4;
+    QScrollBar* bar = rig.main->findChild<QScrollBar*>("VScroll4");
     bar->setValue(-128);
     PanelRig::waitFor([&] { return rig.idle(); }, 5000);
     // Across the whole range at 60 changes a second, as a hand on the bar.
@@ -211,7 +211,7 @@ bool measureOverload(int baud) {
     drag.start();
     while (!rig.idle() || changes < 255) {
         if (changes < 255 && drag.nsecsElapsed() >= qint64(changes + 1) * 1000000000 / 60) {
-            rig.main->VScroll4->setValue(-127 + changes);
+            rig.main->findChild<QScrollBar*>("VScroll4")->setValue(-127 + changes);
             ++changes;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -252,9 +252,9 @@ bool measureNoise(int baud, int seconds, bool tick) {
     Preferences prefs;
     prefs.paceByTick = tick;
     s.setPreferences(prefs);
-    ui::Form1 main(s);
+    ui::MainWindow main(s);
     main.onExit = [] {};
-    main.Form_Load();
+    main.start();
     PanelRig::waitFor([&] { return s.link.AckWait == -1 && s.link.AnswerWait == -1; }, 3000);
 
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -294,7 +294,7 @@ bool measureNoise(int baud, int seconds, bool tick) {
     int changes = 0;
     QTimer hand;
     QObject::connect(&hand, &QTimer::timeout, [&] {
-        main.VScroll4->setValue(changes % 2 ? 10 : -10);
+        main.findChild<QScrollBar*>("VScroll4")->setValue(changes % 2 ? 10 : -10);
         ++changes;
     });
     hand.start(500);
@@ -307,7 +307,7 @@ bool measureNoise(int baud, int seconds, bool tick) {
     probe.stop();
     stop = true;
     line.join();
-    main.END_Click();
+    main.exitPanel();
     ::close(master);
     const double percent = cpuMs / wall * 100.0;
     std::printf(

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/Version.h"
+
 namespace {
 
 struct Run {
@@ -83,7 +85,7 @@ private slots:
         QTest::newRow("help") << "--help"
                               << "Usage: ";
         QTest::newRow("version") << "--version"
-                                 << "orvex-control 0.05\n";
+                                 << QStringLiteral("orvex-control %1\n").arg(orvex::kVersion);
     }
     void helpAndVersion_answerWithoutADisplay() {
         QFETCH(QString, arg);

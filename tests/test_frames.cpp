@@ -3,15 +3,14 @@
 
 #include "link/Frames.h"
 #include "link/Link.h"
+#include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
 
 namespace {
 
-QByteArray hex(const char* spaced) {
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
+using test::hex;
 
 using Build = std::function<void(Link&)>;
 

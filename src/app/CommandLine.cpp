@@ -4,6 +4,8 @@
 #include <QDir>
 #include <cstdio>
 
+#include "app/Version.h"
+
 namespace orvex {
 
 namespace {
@@ -109,7 +111,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         return line;
     }
     if (parser.isSet(version)) {
-        std::printf("orvex-control %s\n", qPrintable(QStringLiteral("0.05")));
+        std::printf("orvex-control %s\n", kVersion);
         line.exitStatus = 0;
         return line;
     }

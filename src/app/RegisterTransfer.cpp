@@ -35,8 +35,10 @@ std::optional<quint8> hexByte(const QString& s) {
     return static_cast<quint8>(hi * 16 + lo);
 }
 
-std::optional<RegisterAnswer> answerOf(const QString& group, const QString& address,
-                                       std::initializer_list<const QString*> data) {
+}  // namespace
+
+std::optional<RegisterAnswer> AnswerFromText(const QString& group, const QString& address,
+                                             std::initializer_list<const QString*> data) {
     const std::optional<quint8> g = hexByte(group);
     const std::optional<quint8> a = hexByte(address);
     if (!g || !a)
@@ -52,8 +54,6 @@ std::optional<RegisterAnswer> answerOf(const QString& group, const QString& addr
     }
     return answer;
 }
-
-}  // namespace
 
 void QueueRegisterWrite(Link& link, const RegisterWrite& w) {
     switch (w.kind) {
@@ -96,13 +96,13 @@ bool QueueFieldWrite(Link& link, const ParamTable& t, int cam, EntryRef entry) {
 
 bool ApplySwitchReplyText(ParamTable& t, int cam, const QString& group, const QString& address,
                           const QString& data1) {
-    const std::optional<RegisterAnswer> a = answerOf(group, address, {&data1});
+    const std::optional<RegisterAnswer> a = AnswerFromText(group, address, {&data1});
     return a && ApplySwitchReply(t, cam, *a);
 }
 
 bool ApplyValueReplyText(ParamTable& t, int cam, const QString& group, const QString& address,
                          const QString& data1, const QString& data2) {
-    const std::optional<RegisterAnswer> a = answerOf(group, address, {&data1, &data2});
+    const std::optional<RegisterAnswer> a = AnswerFromText(group, address, {&data1, &data2});
     return a && ApplyValueReply(t, cam, *a);
 }
 

@@ -4,8 +4,11 @@
 // become frames, and the answers the link hands over as hex text reach the table's decoders.
 
 #include <QString>
+#include <initializer_list>
+#include <optional>
 
 #include "link/Link.h"
+#include "model/AnswerDecoding.h"
 #include "model/ParamTable.h"
 #include "model/RegisterMap.h"
 #include "model/RegisterWrites.h"
@@ -31,6 +34,12 @@ void SendSub2Settings(Link& link, const ParamTable& t, int cam);
 // Queues the single write of one entry of camera cam as the table holds it; false when the
 // entry has nothing to send now (see FieldWrite).
 bool QueueFieldWrite(Link& link, const ParamTable& t, int cam, EntryRef entry);
+
+// An answer as the link hands it over: group, address and data as two hex digits each. Data
+// after the first string that is not two hex digits is taken as missing; nothing when the group
+// or address is not two hex digits.
+std::optional<RegisterAnswer> AnswerFromText(const QString& group, const QString& address,
+                                             std::initializer_list<const QString*> data);
 
 // The decoders for answers as the link hands them over: group, address and data as two hex
 // digits each. Data after the first string that is not two hex digits is taken as missing.

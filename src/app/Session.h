@@ -70,7 +70,6 @@ public:
     Settings settings = Settings::Defaults();
     ParamTable table;
     int CurCam = 0;
-    int SendOnChange = 0;
 
     Link link;
     PortControl portControl;

@@ -9,8 +9,9 @@
 #include "app/DisplayCheck.h"
 #include "app/Session.h"
 #include "app/SignalExit.h"
+#include "app/Version.h"
 #include "link/LinePort.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 #include "widgets/Design.h"
 #include "widgets/MessageBoxPrompter.h"
 
@@ -20,7 +21,7 @@ namespace {
 orvex::CommandLine readCommandLine(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvex-control"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvex::kVersion));
     return orvex::CommandLine::parse(QCoreApplication::arguments());
 }
 
@@ -51,14 +52,14 @@ int main(int argc, char** argv) {
     if (!line.line.isEmpty())
         prefs.networkLine = line.line;
     session.setPreferences(prefs);
-    orvex::ui::Form1 main(session);
+    orvex::ui::MainWindow main(session);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };
     // SIGTERM, SIGHUP, SIGINT: close the port and end with status 0, without the exit question.
     const orvex::SignalExit signalExit([&session] { session.ClosePort(); });
     // Before the first window shows, so each opens where the operator left it.
     orvex::ui::WindowPlaces places(main);
-    main.Form_Load();
+    main.start();
     main.show();
     // For the start-up benchmark: one line once the main window is on screen.
     if (qEnvironmentVariableIsSet("ORVX_REPORT_SHOWN")) {

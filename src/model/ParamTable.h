@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <iterator>
 
 namespace orvex {
 
@@ -69,6 +70,21 @@ enum class Cam {
 
 constexpr int kSceneEntries = static_cast<int>(Scene::Count);
 constexpr int kCamEntries = static_cast<int>(Cam::Count);
+
+// The entries' names, as the enums spell them, for the glossary and messages.
+inline constexpr const char* kSceneEntryNames[] = {
+    "CamMode",   "BarSw",    "DtlSw",     "ShutterMode", "GainSw",     "AgcSw",     "WhiteBal",
+    "ColorTemp", "Contrast", "IrisMode",  "MasterBlack", "MasterGain", "IrisLevel", "RedGain",
+    "BlueGain",  "RedBlack", "BlueBlack", "MaxGain",     "HighGain",   "AgcLimit"};
+inline constexpr const char* kCamEntryNames[] = {
+    "IrisGateMode",   "IrisGateH",   "IrisGateV",   "IrisGateSize",  "PresetShutter",
+    "TriggerShutter", "VarShutter",  "IdMode",      "TitleMode",     "LensType",
+    "OpenAdjust",     "CloseAdjust", "LensSpeed",   "LensOpenLimit", "LensCloseLimit",
+    "GammaSw",        "KneeSw",      "WhiteClipSw", "GOnSyncSw",     "GlInImpedance",
+    "FieldFrameSw",   "ShadingMode", "RedShading",  "GreenShading",  "BlueShading",
+    "ScFine",         "ScCoarse",    "HPhase"};
+static_assert(std::size(kSceneEntryNames) == std::size_t(kSceneEntries), "one name per entry");
+static_assert(std::size(kCamEntryNames) == std::size_t(kCamEntries), "one name per entry");
 
 struct SceneEntryInfo {
     Scene entry;

@@ -6,13 +6,13 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "detail/Form2.h"
-#include "detail/Form3.h"
-#include "detail/Form4.h"
-#include "detail/Form6.h"
-#include "detail/Form7.h"
+#include "detail/LensWindow.h"
+#include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
-#include "main/Form1.h"
+#include "detail/ProcessWindow.h"
+#include "detail/SetupDialog.h"
+#include "detail/StoreSceneDialog.h"
+#include "main/MainWindow.h"
 
 namespace orvex::ui {
 
@@ -78,15 +78,21 @@ bool reachable(const QRect& frame, const QList<QRect>& screens) {
     return false;
 }
 
-WindowPlaces::WindowPlaces(Form1& main, const QString& file) : QObject(&main), main_(&main) {
+WindowPlaces::WindowPlaces(MainWindow& main, const QString& file) : QObject(&main), main_(&main) {
     settings_ = file.isEmpty()
                     ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                   QStringLiteral("orvex-control"),
                                                   QStringLiteral("orvex-control"))
                     : std::make_unique<QSettings>(file, QSettings::IniFormat);
-    windows_ = {&main,      main.form2, main.form3, main.form4,
-                main.form5, main.form6, main.form7, main.form8};
-    besideMain_ = {main.form2, main.form3, main.form4, main.form6};
+    windows_ = {&main,
+                main.lensWindow(),
+                main.storeDialog(),
+                main.processWindow(),
+                main.sendMonitor(),
+                main.setupDialog(),
+                main.messageWindow(),
+                main.receiveMonitor()};
+    besideMain_ = {main.lensWindow(), main.storeDialog(), main.processWindow(), main.setupDialog()};
     for (QWidget* w : windows_)
         w->installEventFilter(this);
     // The main window may be shown already; the others are placed as they first show.

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace orvex::ui {
 
-class Form1;
+class MainWindow;
 
 // Where a window of frameSize goes so that it does not cover main: right of it, else left,
 // else below; on each side under the windows already there (taken) when room is left.
@@ -34,7 +34,7 @@ class WindowPlaces : public QObject {
     Q_OBJECT
 public:
     // file: an INI file instead of the user's configuration (tests use a scratch file).
-    explicit WindowPlaces(Form1& main, const QString& file = QString());
+    explicit WindowPlaces(MainWindow& main, const QString& file = QString());
     ~WindowPlaces() override;
 
     // Writes every window's place now; also done as windows hide and at the end.

@@ -7,7 +7,7 @@
 
 #include "app/Session.h"
 #include "link/QtSerialPort.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 #include "support/CamSimState.h"
 #include "support/ScriptedPrompter.h"
 #include "support/SimProcess.h"
@@ -22,7 +22,7 @@ struct E2eRig {
     SimProcess sim{QStringLiteral(CAMSIM_EXE), dir.path()};
     ScriptedPrompter* prompter = new ScriptedPrompter;
     std::unique_ptr<Session> s;
-    std::unique_ptr<ui::Form1> main;
+    std::unique_ptr<ui::MainWindow> main;
 
     ~E2eRig() {
         main.reset();
@@ -42,9 +42,9 @@ struct E2eRig {
         s = std::make_unique<Session>(std::make_unique<QtSerialPort>(),
                                       std::unique_ptr<Prompter>(prompter), dir.path());
         s->setPreferences(pacing());
-        main = std::make_unique<ui::Form1>(*s);
+        main = std::make_unique<ui::MainWindow>(*s);
         main->onExit = [] {};
-        main->Form_Load();
+        main->start();
         return !s->offline();
     }
 

@@ -114,22 +114,22 @@ private slots:
     void blockRead_landsTheCamerasValues_andWriteSendsExactlyThemBack() {
         E2eRig rig;
         QVERIFY(rig.start(QByteArray(), {}));
-        rig.main->BlockRead->trigger();
+        rig.main->findChild<QAction*>("BlockRead")->trigger();
         QVERIFY(rig.waitIdle());
         QCOMPARE(wrongValues(rig), QStringList());
         // All three windows show them.
         QVERIFY(UiRig::pressed(rig.main.get(), "DtlSel(3)"));
         QCOMPARE(UiRig::text(rig.main.get(), "GainBDsp"), QStringLiteral("-10"));
-        QCOMPARE(rig.main->VScroll1->value(), -15);
+        QCOMPARE(rig.main->findChild<QScrollBar*>("VScroll1")->value(), -15);
         QCOMPARE(UiRig::text(rig.main.get(), "GainMaxDsp"), QStringLiteral(" 12dB"));
-        QCOMPARE(UiRig::text(rig.main->form2, "PosiHDsp"), QStringLiteral("7"));
-        QVERIFY(UiRig::pressed(rig.main->form2, "ShtPresetSel(3)"));
-        QCOMPARE(rig.main->form2->VScroll2->value(), -30);
-        QCOMPARE(UiRig::text(rig.main->form4, "ScFvalue"), QStringLiteral("-5"));
-        QVERIFY(UiRig::pressed(rig.main->form4, "GammaCont(1)"));
+        QCOMPARE(UiRig::text(rig.main->lensWindow(), "PosiHDsp"), QStringLiteral("7"));
+        QVERIFY(UiRig::pressed(rig.main->lensWindow(), "ShtPresetSel(3)"));
+        QCOMPARE(rig.main->lensWindow()->findChild<QScrollBar*>("VScroll2")->value(), -30);
+        QCOMPARE(UiRig::text(rig.main->processWindow(), "ScFvalue"), QStringLiteral("-5"));
+        QVERIFY(UiRig::pressed(rig.main->processWindow(), "GammaCont(1)"));
         QCOMPARE(problems(*rig.prompter), QString());
 
-        rig.main->BlockWrite->trigger();
+        rig.main->findChild<QAction*>("BlockWrite")->trigger();
         QVERIFY(rig.waitIdle());
         const CamSimState state = rig.sim.state();
         QVERIFY2(state.ok(), qPrintable(state.error));
@@ -137,14 +137,14 @@ private slots:
         QCOMPARE(rig.camera().count("mismatches"), 0);
         QCOMPARE(state.violationTotal(), 0);
         // What the monitors last showed is on the line.
-        QVERIFY(!rig.main->form5->label()->text().isEmpty());
-        QVERIFY(!rig.main->form8->label()->text().isEmpty());
+        QVERIFY(!rig.main->sendMonitor()->label()->text().isEmpty());
+        QVERIFY(!rig.main->receiveMonitor()->label()->text().isEmpty());
     }
 
     void everySingleAdjustment_reachesTheCamerasRegisters() {
         E2eRig rig;
         QVERIFY(rig.start(QByteArray(), {}));
-        ui::Form1& m = *rig.main;
+        ui::MainWindow& m = *rig.main;
         UiRig::click(&m, "WhtPresetSel(1)");
         UiRig::click(&m, "WhtPresetSel(0)");
         UiRig::click(&m, "GainSel(2)");
@@ -152,28 +152,30 @@ private slots:
         UiRig::click(&m, "ContrastSel(1)");
         UiRig::click(&m, "ContrastSel(0)");
         UiRig::click(&m, "BarcamSel(1)");
-        m.VScroll4->setValue(-20);
-        m.VScroll1->setValue(5);
+        m.findChild<QScrollBar*>("VScroll4")->setValue(-20);
+        m.findChild<QScrollBar*>("VScroll1")->setValue(5);
         UiRig::click(&m, "AgcSel(2)");  // the AGC limit is in use with AGC ON
-        m.AgcLimitAdj->downArrow()->click();
-        UiRig::click(m.form2, "IdDspSel(2)");
-        UiRig::click(m.form2, "IrisGateSel(3)");
-        UiRig::click(m.form2, "ExtTrigSel(3)");
-        UiRig::click(m.form2, "ShtPresetSel(7)");
-        m.form2->VScroll3->setValue(100);
-        m.form2->PosiHAdj->upArrow()->click();
-        UiRig::click(m.form2, "LensSel(1)");
-        m.form2->OpenAdjChk->click();  // the DC iris controls are in use with a DC lens
-        m.form2->SpeedAdj->upArrow()->click();
-        m.form2->TitleChr->setText("STUDIO 1");
-        m.form2->TtOkSw->click();
-        UiRig::click(m.form4, "GSyncCont(1)");
-        UiRig::click(m.form4, "GSyncCont(0)");
-        UiRig::click(m.form4, "GlInCont(1)");
-        m.form4->VScroll5->setValue(-1);
-        m.form4->Spin2->upArrow()->click();
-        UiRig::click(m.form4, "FldCont(1)");
-        UiRig::click(m.form4, "KneeCont(1)");
+        m.findChild<ui::SpinButton*>("AgcLimitAdj")->downArrow()->click();
+        UiRig::click(m.lensWindow(), "IdDspSel(2)");
+        UiRig::click(m.lensWindow(), "IrisGateSel(3)");
+        UiRig::click(m.lensWindow(), "ExtTrigSel(3)");
+        UiRig::click(m.lensWindow(), "ShtPresetSel(7)");
+        m.lensWindow()->findChild<QScrollBar*>("VScroll3")->setValue(100);
+        m.lensWindow()->findChild<ui::SpinButton*>("PosiHAdj")->upArrow()->click();
+        UiRig::click(m.lensWindow(), "LensSel(1)");
+        m.lensWindow()
+            ->findChild<QCheckBox*>("OpenAdjChk")
+            ->click();  // the DC iris controls are in use with a DC lens
+        m.lensWindow()->findChild<ui::SpinButton*>("SpeedAdj")->upArrow()->click();
+        m.lensWindow()->findChild<QLineEdit*>("TitleChr")->setText("STUDIO 1");
+        m.lensWindow()->findChild<QPushButton*>("TtOkSw")->click();
+        UiRig::click(m.processWindow(), "GSyncCont(1)");
+        UiRig::click(m.processWindow(), "GSyncCont(0)");
+        UiRig::click(m.processWindow(), "GlInCont(1)");
+        m.processWindow()->findChild<QScrollBar*>("VScroll5")->setValue(-1);
+        m.processWindow()->findChild<ui::SpinButton*>("Spin2")->upArrow()->click();
+        UiRig::click(m.processWindow(), "FldCont(1)");
+        UiRig::click(m.processWindow(), "KneeCont(1)");
         QVERIFY(rig.waitIdle());
 
         const CamSimState::Camera c = rig.camera();
@@ -202,24 +204,24 @@ private slots:
     void multiCamera_addressesEachCameraByItsId() {
         E2eRig rig;
         QVERIFY(rig.start("Control mode= PDM\r\n", {"--mode", "pdm", "--ids", "A1,B2"}));
-        ui::Form1& m = *rig.main;
-        m.form2->IdChr->setText("A1");
-        m.form2->IdOkSw->click();
-        m.VScroll4->setValue(7);
-        m.CamSel(2)->click();
-        m.form2->IdChr->setText("B2");
-        m.form2->IdOkSw->click();
-        m.VScroll4->setValue(-7);
+        ui::MainWindow& m = *rig.main;
+        m.lensWindow()->findChild<QLineEdit*>("IdChr")->setText("A1");
+        m.lensWindow()->findChild<QPushButton*>("IdOkSw")->click();
+        m.findChild<QScrollBar*>("VScroll4")->setValue(7);
+        m.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(2))->click();
+        m.lensWindow()->findChild<QLineEdit*>("IdChr")->setText("B2");
+        m.lensWindow()->findChild<QPushButton*>("IdOkSw")->click();
+        m.findChild<QScrollBar*>("VScroll4")->setValue(-7);
         QVERIFY(rig.waitIdle());
         const CamSimState state = rig.sim.state();
         QVERIFY(state.cameraById(" A1") && state.cameraById(" B2"));
         QCOMPARE(state.cameraById(" A1")->word(0x18), 0x0700);
         QCOMPARE(state.cameraById(" B2")->word(0x18), 0xF900);
         // A camera the unit does not have never answers: the panel says so and goes on.
-        m.CamSel(3)->click();
-        m.VScroll4->setValue(3);
-        m.CamSel(2)->click();
-        m.VScroll5->setValue(4);
+        m.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(3))->click();
+        m.findChild<QScrollBar*>("VScroll4")->setValue(3);
+        m.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(2))->click();
+        m.findChild<QScrollBar*>("VScroll5")->setValue(4);
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.prompter->texts(), QStringList{"No Acknowledge"});
         QCOMPARE(rig.sim.state().cameraById(" B2")->word(0x1A), 0x0400);
@@ -233,12 +235,13 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(DEMO_DAT),
                             QDir(rig.dir.path()).filePath(QStringLiteral("ORVX.DAT"))));
         QVERIFY(rig.start("Control mode= PDM\r\n", {"--mode", "pdm", "--ids", "A1,B2,C3"}));
-        ui::Form1& m = *rig.main;
-        m.Load_Click();
-        QCOMPARE(m.CamIDdsp(2)->text(), QStringLiteral(" B2"));
+        ui::MainWindow& m = *rig.main;
+        m.loadFile();
+        QCOMPARE(m.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(2))->text(),
+                 QStringLiteral(" B2"));
         for (int cam = 1; cam <= 3; ++cam) {
-            m.CamSel(cam)->click();
-            m.VScroll4->setValue(10 * cam);
+            m.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(cam))->click();
+            m.findChild<QScrollBar*>("VScroll4")->setValue(10 * cam);
         }
         QVERIFY(rig.waitIdle());
         const CamSimState state = rig.sim.state();
@@ -252,15 +255,15 @@ private slots:
     void oneWay_sendsWithItsPrefix_andReadsNothing() {
         E2eRig rig;
         QVERIFY(rig.start("Control mode= KMW\r\n", {"--mode", "kmw"}));
-        rig.main->VScroll4->setValue(9);
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(9);
         UiRig::click(rig.main.get(), "DtlSel(0)");
-        rig.main->MemorySet->trigger();
+        rig.main->findChild<QAction*>("MemorySet")->trigger();
         QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() == 0; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return rig.camera().count("stores") == 1; }, 5000));
         QCOMPARE(rig.camera().word(0x18), 0x0900);
         QCOMPARE(rig.camera().bits(0x20, 0x07), 0x00);
-        QVERIFY(rig.main->form5->label()->text().startsWith("06 02 "));
-        QVERIFY(rig.main->form8->label()->text().isEmpty());
+        QVERIFY(rig.main->sendMonitor()->label()->text().startsWith("06 02 "));
+        QVERIFY(rig.main->receiveMonitor()->label()->text().isEmpty());
         QCOMPARE(rig.camera().count("acks"), 0);
         QCOMPARE(rig.sim.state().violationTotal(), 0);
     }
@@ -270,10 +273,10 @@ private slots:
         QVERIFY(rig.start(QByteArray(),
                           {"--seed", "7", "--nak-rate", "0.2", "--split-answers", "--split-gap-ms",
                            "30", "--noise-rate", "0.3", "--bad-answer-rate", "0.1"}));
-        rig.main->BlockRead->trigger();
+        rig.main->findChild<QAction*>("BlockRead")->trigger();
         QVERIFY(rig.waitIdle(30000));
         QCOMPARE(wrongValues(rig), QStringList());
-        rig.main->BlockWrite->trigger();
+        rig.main->findChild<QAction*>("BlockWrite")->trigger();
         QVERIFY(rig.waitIdle(30000));
         const CamSimState state = rig.sim.state();
         QVERIFY2(state.violationTotal() == 0, qPrintable(state.violationSummary()));
@@ -287,13 +290,13 @@ private slots:
     void silentCamera_givesNoAcknowledge_andThePanelGoesOn() {
         E2eRig rig;
         QVERIFY(rig.start(QByteArray(), {"--mute-after", "1"}));
-        rig.main->VScroll4->setValue(1);
-        rig.main->VScroll5->setValue(2);
-        rig.main->VScroll6->setValue(3);
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(1);
+        rig.main->findChild<QScrollBar*>("VScroll5")->setValue(2);
+        rig.main->findChild<QScrollBar*>("VScroll6")->setValue(3);
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.prompter->texts(), (QStringList{"No Acknowledge", "No Acknowledge"}));
         QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Acknowledge"));
-        QCOMPARE(rig.main->form5->label()->text().left(12), QStringLiteral("02 04 30 21 "));
+        QCOMPARE(rig.main->sendMonitor()->label()->text().left(12), QStringLiteral("02 04 30 21 "));
         QCOMPARE(rig.camera().word(0x18), 0x0100);
     }
 
@@ -304,12 +307,12 @@ private slots:
         rig.sim.stop();  // the far end goes: the device node and its line vanish
         QVERIFY(QTest::qWaitFor([&] { return rig.s->offline(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !rig.prompter->boxes.isEmpty(); }, 5000));
-        QVERIFY(rig.main->Condition->text().endsWith("OFFLINE"));
-        ui::Form1& m = *rig.main;
-        m.VScroll4->setValue(1);
-        m.VScroll5->setValue(2);
-        m.VScroll6->setValue(3);
-        m.VScroll7->setValue(4);
+        QVERIFY(rig.main->findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
+        ui::MainWindow& m = *rig.main;
+        m.findChild<QScrollBar*>("VScroll4")->setValue(1);
+        m.findChild<QScrollBar*>("VScroll5")->setValue(2);
+        m.findChild<QScrollBar*>("VScroll6")->setValue(3);
+        m.findChild<QScrollBar*>("VScroll7")->setValue(4);
         QTest::qWait(1500);  // no time-outs while it is gone
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QVERIFY(rig.prompter->boxes[0].text.startsWith("デバイスをオープンできない\n"));
@@ -320,7 +323,8 @@ private slots:
         QVERIFY(rig.waitIdle());
         QCOMPARE(writesLogged(rig.sim.log()),
                  (QStringList{"30/18 01 00", "30/1A 02 00", "30/21 03 00", "30/23 04 00"}));
-        QCOMPARE(rig.main->Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
+        QCOMPARE(rig.main->findChild<QLabel*>("Condition")->text(),
+                 QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(rig.sim.state().violationTotal(), 0);
     }

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/Session.h"
-#include "detail/Form6.h"
+#include "detail/SetupDialog.h"
 #include "link/LinePort.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 #include "support/CamSimState.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
@@ -31,7 +31,7 @@ struct NetRig {
     Ser2netProcess server{dir.path()};
     ScriptedPrompter* prompter = new ScriptedPrompter;
     std::unique_ptr<Session> s;
-    std::unique_ptr<ui::Form1> main;
+    std::unique_ptr<ui::MainWindow> main;
 
     ~NetRig() {
         main.reset();
@@ -59,9 +59,9 @@ struct NetRig {
         Preferences prefs;
         prefs.networkLine = line;
         s->setPreferences(prefs);
-        main = std::make_unique<ui::Form1>(*s);
+        main = std::make_unique<ui::MainWindow>(*s);
         main->onExit = [] {};
-        main->Form_Load();
+        main->start();
     }
     bool online(int timeoutMs = 5000) {
         return QTest::qWaitFor([&] { return !s->offline(); }, timeoutMs);
@@ -145,11 +145,12 @@ private slots:
         QVERIFY(rig.startLine(false));
         rig.startPanel(rig.server.line());
         QVERIFY(rig.online());
-        rig.main->BlockRead->trigger();
+        rig.main->findChild<QAction*>("BlockRead")->trigger();
         QVERIFY(rig.waitIdle());
-        QCOMPARE(rig.main->VScroll1->value(), -15);  // the simulator's master black
+        QCOMPARE(rig.main->findChild<QScrollBar*>("VScroll1")->value(),
+                 -15);  // the simulator's master black
         QCOMPARE(UiRig::text(rig.main.get(), "GainBDsp"), QStringLiteral("-10"));
-        rig.main->BlockWrite->trigger();
+        rig.main->findChild<QAction*>("BlockWrite")->trigger();
         QVERIFY(rig.waitIdle());
         const CamSimState state = rig.sim.state();
         QVERIFY2(state.ok(), qPrintable(state.error));
@@ -172,11 +173,11 @@ private slots:
         rig.startPanel(rig.server.line(), "Com speed= " + QByteArray::number(baud) + "\r\n");
         QVERIFY(rig.online());
         QTRY_COMPARE(rig.farBaud(), baud);
-        rig.main->BlockRead->trigger();
+        rig.main->findChild<QAction*>("BlockRead")->trigger();
         QVERIFY(rig.waitIdle(60000));
-        QCOMPARE(rig.main->VScroll1->value(), -15);
-        QCOMPARE(UiRig::text(rig.main->form4, "ScFvalue"), QStringLiteral("-5"));
-        rig.main->BlockWrite->trigger();
+        QCOMPARE(rig.main->findChild<QScrollBar*>("VScroll1")->value(), -15);
+        QCOMPARE(UiRig::text(rig.main->processWindow(), "ScFvalue"), QStringLiteral("-5"));
+        rig.main->findChild<QAction*>("BlockWrite")->trigger();
         QVERIFY(rig.waitIdle(60000));
         const CamSimState state = rig.sim.state();
         QCOMPARE(rig.camera().count("writes"), 36);
@@ -192,22 +193,23 @@ private slots:
         rig.startPanel(rig.server.line());
         QVERIFY(rig.online());
         QTRY_COMPARE(rig.farBaud(), 9600);
-        rig.main->Setup_Click();
-        ui::Form6& d = *rig.main->form6;
+        rig.main->showSetup();
+        ui::SetupDialog& d = *rig.main->setupDialog();
         UiRig::click(&d, "Option2(1)");
         UiRig::click(&d, "Ok");
         QVERIFY(rig.online());
         QTRY_COMPARE(rig.farBaud(), 2400);
         UiRig::click(&d, "Option2(4)");  // still pending: the dialog is hidden
-        rig.main->Setup_Click();
+        rig.main->showSetup();
         UiRig::click(&d, "Option2(2)");
         UiRig::click(&d, "Ok");
         QVERIFY(rig.online());
         QTRY_COMPARE(rig.farBaud(), 4800);
-        rig.main->VScroll4->setValue(-20);
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(-20);
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), 0xEC00);
-        QCOMPARE(rig.main->Condition->text(), QStringLiteral("NTSC  COM1  4800  SVW"));
+        QCOMPARE(rig.main->findChild<QLabel*>("Condition")->text(),
+                 QStringLiteral("NTSC  COM1  4800  SVW"));
         QCOMPARE(problems(*rig.prompter), QString());
     }
 
@@ -222,13 +224,13 @@ private slots:
         QVERIFY(rig.startLine(rfc2217, {"--log"}));
         rig.startPanel(rig.server.line());
         QVERIFY(rig.online());
-        rig.main->BlockWrite->trigger();
+        rig.main->findChild<QAction*>("BlockWrite")->trigger();
         const QStringList sent = FrameTexts(rig.s->link.queue());
         QCOMPARE(sent.size(), 36);
         QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() <= 24; }, 10000));
         rig.server.stop();
         QVERIFY(QTest::qWaitFor([&] { return rig.s->offline(); }, 5000));
-        QVERIFY(rig.main->Condition->text().endsWith("OFFLINE"));
+        QVERIFY(rig.main->findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
         QTest::qWait(1500);  // nothing times out while it is gone
         const int waiting = rig.s->link.TxCount();
         QVERIFY(waiting > 0);
@@ -240,7 +242,7 @@ private slots:
         QVERIFY(rig.server.restart());
         QVERIFY(rig.online(5000));
         QVERIFY(rig.waitIdle());
-        QVERIFY(!rig.main->Condition->text().endsWith("OFFLINE"));
+        QVERIFY(!rig.main->findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
         QStringList want;  // the simulator logs register writes; the title is counted apart
         for (const QString& f : sent) {
             if (!f.contains(QLatin1Char('\'')))
@@ -290,7 +292,7 @@ private slots:
         clock.start();
         rig.startPanel(line);
         QVERIFY(clock.elapsed() < 1000);  // the window is up without waiting for the line
-        rig.main->VScroll4->setValue(5);
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(5);
         const int stall = longestStall(8000, [&] { return !rig.prompter->boxes.isEmpty(); });
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QVERIFY2(rig.prompter->boxes[0].text.startsWith(box),
@@ -298,7 +300,7 @@ private slots:
         if (box != "No Acknowledge") {
             QVERIFY2(rig.prompter->boxes[0].text.contains(line + ": "),
                      qPrintable(rig.prompter->boxes[0].text));
-            QVERIFY(rig.main->Condition->text().endsWith("OFFLINE"));
+            QVERIFY(rig.main->findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
         }
         QVERIFY2(longestStall(5000) < 250 && stall < 250, "the event loop stalled");
         QCOMPARE(rig.prompter->boxes.size(), 1);

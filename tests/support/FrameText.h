@@ -8,6 +8,11 @@
 
 namespace orvex::test {
 
+// Bytes written as hex text for a reader, spaces between them allowed: hex("02 04 30 18").
+inline QByteArray hex(const QByteArray& text) {
+    return QByteArray::fromHex(text);
+}
+
 // A frame as a reader checks it: "GG/AA D1 D2" for register frames, "61" for the store command,
 // "48/00 'TEXT'" for a text frame; the addressing prefix of the control mode is left off.
 inline QString FrameText(QByteArray frame) {

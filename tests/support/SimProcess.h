@@ -2,16 +2,19 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "support/CamSimState.h"
 
 namespace orvex::test {
 
 // orvex-camsim as its own process, on a pseudo-terminal it makes itself, reachable through a
-// symlink that the panel opens as its port.
+// symlink that the panel opens as its port. Its log (standard error) goes to logPath(); with
+// onLogLine set before start(), each line is also handed over as it arrives.
 class SimProcess {
 public:
     SimProcess(QString program, QString dir) : program_(std::move(program)), dir_(std::move(dir)) {}
@@ -27,7 +30,12 @@ public:
         proc_.setArguments(QStringList{QStringLiteral("--pty"), QStringLiteral("--link"), link(),
                                        QStringLiteral("--state"), statePath()} +
                            options);
-        proc_.setStandardErrorFile(logPath(), QIODevice::Append);
+        if (onLogLine && !watchingLog_) {
+            watchingLog_ = true;
+            QObject::connect(&proc_, &QProcess::readyReadStandardError, [this] { readLog(); });
+        } else if (!onLogLine) {
+            proc_.setStandardErrorFile(logPath(), QIODevice::Append);
+        }
         proc_.start();
         if (!proc_.waitForStarted(5000))
             return false;
@@ -57,6 +65,8 @@ public:
         }
     }
 
+    std::function<void(const QByteArray& line)> onLogLine;
+
     CamSimState state() const { return CamSimState::read(statePath()); }
     QByteArray log() const {
         QFile f(logPath());
@@ -64,9 +74,25 @@ public:
     }
 
 private:
+    void readLog() {
+        const QByteArray bytes = proc_.readAllStandardError();
+        QFile f(logPath());
+        if (f.open(QIODevice::Append))
+            f.write(bytes);
+        pending_ += bytes;
+        int nl;
+        while ((nl = pending_.indexOf('\n')) >= 0) {
+            const QByteArray line = pending_.left(nl);
+            pending_.remove(0, nl + 1);
+            onLogLine(line);
+        }
+    }
+
     QString program_;
     QString dir_;
     QProcess proc_;
+    bool watchingLog_ = false;
+    QByteArray pending_;
 };
 
 }  // namespace orvex::test

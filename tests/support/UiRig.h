@@ -9,13 +9,13 @@
 #include <QToolButton>
 
 #include "app/Session.h"
-#include "detail/Form2.h"
-#include "detail/Form3.h"
-#include "detail/Form4.h"
-#include "detail/Form6.h"
-#include "detail/Form7.h"
+#include "detail/LensWindow.h"
+#include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
-#include "main/Form1.h"
+#include "detail/ProcessWindow.h"
+#include "detail/SetupDialog.h"
+#include "detail/StoreSceneDialog.h"
+#include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
@@ -30,7 +30,7 @@ struct UiRig {
     FakeSerialPort* port = new FakeSerialPort;
     ScriptedPrompter* prompter = new ScriptedPrompter;
     Session s{std::unique_ptr<SerialPort>(port), std::unique_ptr<Prompter>(prompter), dir.path()};
-    ui::Form1 main{s};
+    ui::MainWindow main{s};
     int exits = 0;
 
     explicit UiRig(const QByteArray& settingsFile = QByteArray(), bool load = true) {
@@ -43,7 +43,7 @@ struct UiRig {
     ~UiRig() { main.onExit = nullptr; }
 
     void start() {
-        main.Form_Load();
+        main.start();
         stopTimers();
     }
     void stopTimers() { s.shutDownLink(); }
@@ -100,7 +100,7 @@ struct UiRig {
     // Frames queued since the queue was last cleared, as text.
     QStringList queued() const { return FrameTexts(s.link.queue()); }
     void clearQueue() { s.link.queue().clear(); }
-    bool editMark() const { return !main.EditDsp->isHidden(); }
+    bool editMark() const { return !main.findChild<QLabel*>("EditDsp")->isHidden(); }
 
     qint16& work(Scene e) { return s.table.work(e, s.CurCam); }
     // Refreshes the windows with the working set as it stands (a refresh reloads the scene).
@@ -111,8 +111,14 @@ struct UiRig {
     qint16& cam(Cam e) { return s.table.at(e, s.CurCam); }
     // The eight windows of the panel.
     QList<QWidget*> windows() {
-        return {&main,      main.form2, main.form3, main.form4,
-                main.form5, main.form6, main.form7, main.form8};
+        return {&main,
+                main.lensWindow(),
+                main.storeDialog(),
+                main.processWindow(),
+                main.sendMonitor(),
+                main.setupDialog(),
+                main.messageWindow(),
+                main.receiveMonitor()};
     }
 };
 

@@ -13,9 +13,7 @@ using orvex::test::UiRig;
 
 namespace {
 
-QByteArray hex(const QByteArray& spaced) {
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
+using test::hex;
 
 // The two adjust switches are not in the data file and so have no key there.
 struct Keyless {
@@ -48,9 +46,9 @@ qint16* entry(UiRig& rig, const QString& where, const QString& name) {
 
 QWidget* window(UiRig& rig, const QString& where) {
     if (where == QLatin1String("sub1"))
-        return rig.main.form2;
+        return rig.main.lensWindow();
     if (where == QLatin1String("sub2"))
-        return rig.main.form4;
+        return rig.main.processWindow();
     return &rig.main;
 }
 
@@ -265,7 +263,7 @@ private slots:
         // Only the request went out, and the panel's ACK of the answer.
         QCOMPARE(test::FrameTexts(rig.port->frames()), QStringList{requestFor(answer)});
         QCOMPARE(rig.port->replies(), QByteArray(1, ACK));
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         QVERIFY(!rig.editMark());
         QVERIFY(rig.prompter->boxes.isEmpty());
         QCOMPARE((QList<qint16>{rig.s.table.at(Scene::RedGain, 0, 1),
@@ -292,7 +290,7 @@ private slots:
                      "work:Red gain=5", "cam:Gamma SW=1"});
         QVERIFY(rig.queued().isEmpty());
         QCOMPARE(test::FrameTexts(rig.port->frames()), QStringList{"2B/01"});
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         QVERIFY(!rig.editMark());
     }
 
@@ -324,7 +322,7 @@ private slots:
         exchange(rig, answer);
         expect(rig, shown);
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         // The group works on as before.
         exchange(rig, next);
         expect(rig, nextShown);
@@ -352,7 +350,7 @@ private slots:
         expect(rig,
                {"work:Iris/Override=" + level, "main:Label8=" + level, "main:VScroll3=" + level});
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void unlistedAnswer_changesNothing_data() {
@@ -371,7 +369,7 @@ private slots:
         QVERIFY(rig.s.table == before);
         QVERIFY(rig.queued().isEmpty());
         QCOMPARE(rig.port->replies(), QByteArray(1, ACK));
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void blockRead_answeredByTheCamera_showsItsValuesInAllWindows() {
@@ -394,7 +392,7 @@ private slots:
             camera.values[address] = hex(v);
         const ParamTable before = rig.s.table;
 
-        rig.main.BlockRead->trigger();
+        rig.main.findChild<QAction*>("BlockRead")->trigger();
         test::RunUntilIdle(rig.s.link, camera);
 
         QCOMPARE(camera.received.size(), 32);
@@ -402,7 +400,7 @@ private slots:
         QCOMPARE(rig.port->replies(), QByteArray(32, ACK));
         QCOMPARE(rig.prompter->boxes.size(), 1);  // the question; no time-out
         QVERIFY(rig.editMark());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         expect(rig, {"main:WhtPresetSel(1)=pressed",
                      "main:GainSel(1)=pressed",
                      "main:IrisSel(1)=pressed",

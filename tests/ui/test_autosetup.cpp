@@ -13,17 +13,17 @@ using orvex::test::UiRig;
 namespace {
 
 QString line1(UiRig& rig) {
-    return rig.main.form7->Label1->text();
+    return rig.main.messageWindow()->findChild<QLabel*>("Label1")->text();
 }
 QString line2(UiRig& rig) {
-    return rig.main.form7->Label2->text();
+    return rig.main.messageWindow()->findChild<QLabel*>("Label2")->text();
 }
 
 QString sendStrip(UiRig& rig) {
-    return UiRig::text(rig.main.form5, "Label7");
+    return UiRig::text(rig.main.sendMonitor(), "Label7");
 }
 QString receiveStrip(UiRig& rig) {
-    return UiRig::text(rig.main.form8, "Label1");
+    return UiRig::text(rig.main.receiveMonitor(), "Label1");
 }
 
 QByteArray answer(const char* hexBody) {
@@ -56,7 +56,7 @@ private slots:
         UiRig rig;
         for (bool mark : {false, true}) {
             rig.main.SetEditMark(mark ? 1 : 0);
-            rig.main.form7->hide();
+            rig.main.messageWindow()->hide();
             rig.clearQueue();
             const ParamTable before = rig.s.table;
 
@@ -64,13 +64,13 @@ private slots:
 
             QCOMPARE(rig.queued(), QStringList{request});
             QCOMPARE(rig.s.link.queue().head().kind, 'R');
-            QVERIFY(rig.main.form7->isVisible());
-            QVERIFY(!rig.main.form7->isModal());
+            QVERIFY(rig.main.messageWindow()->isVisible());
+            QVERIFY(!rig.main.messageWindow()->isModal());
             QCOMPARE(line1(rig), title);
             QCOMPARE(line2(rig), QStringLiteral("doing"));
             // In a 2-way mode the window waits for the result.
-            QVERIFY(!rig.main.form7->Timer1.isActive());
-            QCOMPARE(rig.main.form7->MsgCount, 0);
+            QVERIFY(!rig.main.messageWindow()->countdownTimer().isActive());
+            QCOMPARE(rig.main.messageWindow()->ticksLeft(), 0);
             QVERIFY(rig.s.table == before);
             QCOMPARE(rig.editMark(), mark);
         }
@@ -80,7 +80,7 @@ private slots:
         UiRig rig;
         rig.click(&rig.main, "CamModeSel(1)");
         rig.clearQueue();
-        QVERIFY(rig.main.AutoFrm->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("AutoFrm")->isEnabled());
         rig.click(&rig.main, "AutoBlack");
         rig.click(&rig.main, "AutoBlack");  // every press asks again
         QCOMPARE(rig.queued(), (QStringList{"40/20", "40/20"}));
@@ -131,17 +131,17 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, count);
         UiRig rig;
-        rig.main.form7->Label1->setText(QStringLiteral("earlier"));
-        rig.main.form7->Label2->setText(QStringLiteral("earlier"));
+        rig.main.messageWindow()->findChild<QLabel*>("Label1")->setText(QStringLiteral("earlier"));
+        rig.main.messageWindow()->findChild<QLabel*>("Label2")->setText(QStringLiteral("earlier"));
         const ParamTable before = rig.s.table;
         rig.main.ShowAutoResult(operation, code);
-        QVERIFY(rig.main.form7->isVisible());
+        QVERIFY(rig.main.messageWindow()->isVisible());
         QCOMPARE(line1(rig), title);
         QCOMPARE(line2(rig), text);
-        QCOMPARE(rig.main.form7->MsgCount, count);
-        QVERIFY(rig.main.form7->Timer1.isActive());
-        QCOMPARE(rig.main.form7->Timer1.interval(), 500);
-        rig.main.form7->Timer1.stop();
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), count);
+        QVERIFY(rig.main.messageWindow()->countdownTimer().isActive());
+        QCOMPARE(rig.main.messageWindow()->countdownTimer().interval(), 500);
+        rig.main.messageWindow()->countdownTimer().stop();
         QVERIFY(rig.s.table == before);
         QVERIFY(rig.queued().isEmpty());
     }
@@ -153,18 +153,18 @@ private slots:
         camera.autoResults[0x10] = 0x01;
         rig.click(&rig.main, "AutoWhite");
         test::RunUntilIdle(rig.s.link, camera);
-        rig.main.form7->Timer1.stop();  // the test steps it
+        rig.main.messageWindow()->countdownTimer().stop();  // the test steps it
 
         QCOMPARE(camera.received, QStringList{"40/10"});
         QCOMPARE(line1(rig), QStringLiteral("AUTO WHITE"));
         QCOMPARE(line2(rig), QStringLiteral("OK : COLOR TEMP.=3200K"));
-        QCOMPARE(rig.main.form7->MsgCount, 3);
-        rig.main.form7->Timer1_Timer();
-        rig.main.form7->Timer1_Timer();
-        QVERIFY(rig.main.form7->isVisible());
-        rig.main.form7->Timer1_Timer();
-        QVERIFY(rig.main.form7->isHidden());
-        QCOMPARE(rig.main.form7->MsgCount, 0);
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 3);
+        rig.main.messageWindow()->countDown();
+        rig.main.messageWindow()->countDown();
+        QVERIFY(rig.main.messageWindow()->isVisible());
+        rig.main.messageWindow()->countDown();
+        QVERIFY(rig.main.messageWindow()->isHidden());
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 0);
         // Hiding keeps the lines.
         QCOMPARE(line2(rig), QStringLiteral("OK : COLOR TEMP.=3200K"));
     }
@@ -179,49 +179,49 @@ private slots:
         QFETCH(QString, button);
         UiRig rig("Control mode= KMW\r\n");
         rig.click(&rig.main, button);
-        QCOMPARE(rig.main.form7->MsgCount, 4);
-        QVERIFY(rig.main.form7->Timer1.isActive());
-        QCOMPARE(rig.main.form7->Timer1.interval(), 500);
-        rig.main.form7->Timer1_Timer();
-        rig.main.form7->Timer1_Timer();
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 4);
+        QVERIFY(rig.main.messageWindow()->countdownTimer().isActive());
+        QCOMPARE(rig.main.messageWindow()->countdownTimer().interval(), 500);
+        rig.main.messageWindow()->countDown();
+        rig.main.messageWindow()->countDown();
         // A second press restarts the countdown.
         rig.click(&rig.main, button);
-        QCOMPARE(rig.main.form7->MsgCount, 4);
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 4);
         for (int tick = 1; tick <= 3; ++tick) {
-            rig.main.form7->Timer1_Timer();
-            QVERIFY2(rig.main.form7->isVisible(), qPrintable(QString::number(tick)));
+            rig.main.messageWindow()->countDown();
+            QVERIFY2(rig.main.messageWindow()->isVisible(), qPrintable(QString::number(tick)));
         }
-        rig.main.form7->Timer1_Timer();
-        QVERIFY(rig.main.form7->isHidden());
-        QVERIFY(!rig.main.form7->Timer1.isActive());
+        rig.main.messageWindow()->countDown();
+        QVERIFY(rig.main.messageWindow()->isHidden());
+        QVERIFY(!rig.main.messageWindow()->countdownTimer().isActive());
         QCOMPARE(rig.queued().size(), 2);
     }
 
     void twoWayMode_aRunningCountdownGoesOnOverANewOperation() {
         UiRig rig;
         rig.main.ShowAutoResult("10", "01");
-        QCOMPARE(rig.main.form7->MsgCount, 3);
-        rig.main.form7->Timer1_Timer();
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 3);
+        rig.main.messageWindow()->countDown();
         rig.click(&rig.main, "AutoBlack");
         QCOMPARE(line2(rig), QStringLiteral("doing"));
-        QCOMPARE(rig.main.form7->MsgCount, 2);
-        rig.main.form7->Timer1_Timer();
-        rig.main.form7->Timer1_Timer();
-        QVERIFY(rig.main.form7->isHidden());
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 2);
+        rig.main.messageWindow()->countDown();
+        rig.main.messageWindow()->countDown();
+        QVERIFY(rig.main.messageWindow()->isHidden());
         QCOMPARE(line1(rig), QStringLiteral("AUTO BLACK"));
     }
 
     void tick_withNoCountdown_changesNothing() {
         UiRig rig;
         rig.click(&rig.main, "AutoShad");
-        QCOMPARE(rig.main.form7->MsgCount, 0);
-        rig.main.form7->Timer1.start(500);
-        rig.main.form7->Timer1_Timer();
-        rig.main.form7->Timer1_Timer();
-        QVERIFY(rig.main.form7->isVisible());
-        QVERIFY(rig.main.form7->Timer1.isActive());
-        rig.main.form7->Timer1.stop();
-        QCOMPARE(rig.main.form7->MsgCount, 0);
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 0);
+        rig.main.messageWindow()->countdownTimer().start(500);
+        rig.main.messageWindow()->countDown();
+        rig.main.messageWindow()->countDown();
+        QVERIFY(rig.main.messageWindow()->isVisible());
+        QVERIFY(rig.main.messageWindow()->countdownTimer().isActive());
+        rig.main.messageWindow()->countdownTimer().stop();
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 0);
         QCOMPARE(line1(rig), QStringLiteral("AUTO SHADING"));
         QCOMPARE(line2(rig), QStringLiteral("doing"));
     }
@@ -239,11 +239,11 @@ private slots:
 
         rig.port->feed(answer("401013"));
         rig.s.link.Timer1_Timer();
-        rig.main.form7->Timer1.stop();
+        rig.main.messageWindow()->countdownTimer().stop();
 
         QCOMPARE(line1(rig), QStringLiteral("AUTO WHITE"));
         QCOMPARE(line2(rig), QStringLiteral("NG : LOW LIGHT"));
-        QCOMPARE(rig.main.form7->MsgCount, 6);
+        QCOMPARE(rig.main.messageWindow()->ticksLeft(), 6);
         QCOMPARE(rig.port->replies(), QByteArray(1, ACK));
         // The BLACK request has gone out behind it.
         QCOMPARE(test::FrameTexts(rig.port->frames()), (QStringList{"40/10", "40/20"}));
@@ -261,7 +261,7 @@ private slots:
         QFETCH(QString, strip);
         UiRig rig("Control mode= " + mode + "\r\n");
         test::PastStartUpWait(rig.s.link);
-        QVERIFY(rig.main.form5->isVisible());
+        QVERIFY(rig.main.sendMonitor()->isVisible());
         QCOMPARE(sendStrip(rig), QString());
         rig.moveBar(&rig.main, "VScroll1", 20);
         rig.s.link.Timer1_Timer();
@@ -270,7 +270,7 @@ private slots:
 
         // The next frame replaces it.
         rig.port->feed(QByteArray(1, ACK));
-        rig.main.MemorySet->trigger();
+        rig.main.findChild<QAction*>("MemorySet")->trigger();
         rig.s.link.Timer1_Timer();
         QCOMPARE(rig.port->frames().size(), 2);
         QVERIFY(sendStrip(rig).contains(QStringLiteral("02 01 61 ")));
@@ -280,7 +280,7 @@ private slots:
     void receiveStrip_showsEveryChunkRead() {
         UiRig rig;
         test::PastStartUpWait(rig.s.link);
-        QVERIFY(rig.main.form8->isVisible());
+        QVERIFY(rig.main.receiveMonitor()->isVisible());
         QCOMPARE(receiveStrip(rig), QString());
         rig.click(&rig.main, "AutoShad");
         rig.s.link.Timer1_Timer();
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(receiveStrip(rig), QStringLiteral("55 ").repeated(64));
         rig.s.link.Timer1_Timer();
         QCOMPARE(receiveStrip(rig), QStringLiteral("55 ").repeated(6));
-        rig.main.form7->Timer1.stop();
+        rig.main.messageWindow()->countdownTimer().stop();
     }
 };
 

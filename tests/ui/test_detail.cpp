@@ -7,7 +7,7 @@
 
 using namespace orvex;
 using orvex::test::UiRig;
-using orvex::ui::Form2;
+using orvex::ui::LensWindow;
 
 class DetailTest : public QObject {
     Q_OBJECT
@@ -38,7 +38,7 @@ private slots:
         UiRig rig;
         rig.cam(Cam::LensType) = control == QLatin1String("LensSel(1)") ? 0 : 1;
         rig.main.RefreshAll();
-        rig.click(rig.main.form2, control);
+        rig.click(rig.main.lensWindow(), control);
         QCOMPARE(int(rig.cam(Cam(entry))), value);
         QCOMPARE(rig.queued(), QStringList{frame});
         QVERIFY(!rig.editMark());  // the edit mark belongs to the main window's scene
@@ -66,11 +66,11 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, frame);
         UiRig rig;
-        rig.click(rig.main.form4, control);
+        rig.click(rig.main.processWindow(), control);
         QCOMPARE(int(rig.cam(Cam(entry))), value);
         QCOMPARE(rig.queued(), QStringList{frame});
         rig.clearQueue();
-        rig.click(rig.main.form4, control.left(control.size() - 3) + "(0)");
+        rig.click(rig.main.processWindow(), control.left(control.size() - 3) + "(0)");
         QCOMPARE(int(rig.cam(Cam(entry))), 0);
         QCOMPARE(rig.queued(), QStringList{frame.left(6) + "00" + frame.mid(8)});
     }
@@ -102,7 +102,8 @@ private slots:
         QFETCH(int, entry);
         QFETCH(QString, frame);
         UiRig rig;
-        QWidget* w = window == 1 ? static_cast<QWidget*>(rig.main.form2) : rig.main.form4;
+        QWidget* w =
+            window == 1 ? static_cast<QWidget*>(rig.main.lensWindow()) : rig.main.processWindow();
         rig.moveBar(w, bar, -5);
         QCOMPARE(int(rig.cam(Cam(entry))), -5);
         QCOMPARE(UiRig::text(w, label), QStringLiteral("-5"));
@@ -122,12 +123,12 @@ private slots:
         QFETCH(int, maxSize);
         UiRig rig("Camera system= " + system.toLatin1() + "\r\n");
         for (int i = 0; i < 12; ++i)
-            rig.spinDown(rig.main.form2, "PosiVAdj");  // down increases
+            rig.spinDown(rig.main.lensWindow(), "PosiVAdj");  // down increases
         for (int i = 0; i < 12; ++i)
-            rig.spinUp(rig.main.form2, "GateSizeAdj");
+            rig.spinUp(rig.main.lensWindow(), "GateSizeAdj");
         QCOMPARE(int(rig.cam(Cam::IrisGateV)), maxV);
         QCOMPARE(int(rig.cam(Cam::IrisGateSize)), maxSize);
-        QCOMPARE(UiRig::text(rig.main.form2, "GateSizeDsp"), QString::number(maxSize + 1));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "GateSizeDsp"), QString::number(maxSize + 1));
         QCOMPARE(
             rig.queued().count(QStringLiteral("28/05 %1 F0").arg(maxV, 2, 10, QLatin1Char('0'))),
             1);
@@ -136,37 +137,37 @@ private slots:
             QStringLiteral("28/01 %1 9F").arg(maxSize << 5, 2, 16, QLatin1Char('0')).toUpper());
         // At the bound nothing is queued.
         rig.clearQueue();
-        rig.spinDown(rig.main.form2, "PosiVAdj");
-        rig.spinUp(rig.main.form2, "GateSizeAdj");
+        rig.spinDown(rig.main.lensWindow(), "PosiVAdj");
+        rig.spinUp(rig.main.lensWindow(), "GateSizeAdj");
         QVERIFY(rig.queued().isEmpty());
         for (int i = 0; i < 12; ++i)
-            rig.spinUp(rig.main.form2, "PosiVAdj");
+            rig.spinUp(rig.main.lensWindow(), "PosiVAdj");
         QCOMPARE(int(rig.cam(Cam::IrisGateV)), 0);
     }
 
     void gateValueFromPal_staysOnNtsc_andCanOnlyDecrease() {
         UiRig rig;
         rig.cam(Cam::IrisGateV) = 8;
-        rig.spinDown(rig.main.form2, "PosiVAdj");
+        rig.spinDown(rig.main.lensWindow(), "PosiVAdj");
         QVERIFY(rig.queued().isEmpty());
-        rig.spinUp(rig.main.form2, "PosiVAdj");
+        rig.spinUp(rig.main.lensWindow(), "PosiVAdj");
         QCOMPARE(rig.queued(), QStringList{"28/05 07 F0"});
     }
 
     void otherSpins_stepWithinTheirBounds() {
         UiRig rig;
-        rig.click(rig.main.form2, "LensSel(1)");  // the iris speed belongs to a DC lens
+        rig.click(rig.main.lensWindow(), "LensSel(1)");  // the iris speed belongs to a DC lens
         rig.clearQueue();
         rig.s.link.setMergeWrites(false);
         for (int i = 0; i < 9; ++i)
-            rig.spinDown(rig.main.form2, "SpeedAdj");
+            rig.spinDown(rig.main.lensWindow(), "SpeedAdj");
         QCOMPARE(int(rig.cam(Cam::LensSpeed)), -7);
-        QCOMPARE(UiRig::text(rig.main.form2, "SpeedDsp"), QStringLiteral("-7"));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "SpeedDsp"), QStringLiteral("-7"));
         QCOMPARE(rig.queued().size(), 7);
         QCOMPARE(rig.queued().last(), QStringLiteral("30/3A 90 00"));
         rig.clearQueue();
         for (int i = 0; i < 15; ++i)
-            rig.spinUp(rig.main.form2, "PosiHAdj");
+            rig.spinUp(rig.main.lensWindow(), "PosiHAdj");
         QCOMPARE(int(rig.cam(Cam::IrisGateH)), 11);
         QCOMPARE(rig.queued().last(), QStringLiteral("28/04 0B F0"));
         QCOMPARE(rig.queued().size(), 6);
@@ -175,17 +176,17 @@ private slots:
     void lockScan_skipsZeroAndOne() {
         UiRig rig;
         QCOMPARE(int(rig.cam(Cam::VarShutter)), 2);
-        auto* bar = UiRig::find<QScrollBar>(rig.main.form2, "VScroll3");
+        auto* bar = UiRig::find<QScrollBar>(rig.main.lensWindow(), "VScroll3");
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(bar->value(), -1);
         QCOMPARE(int(rig.cam(Cam::VarShutter)), -1);
-        QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), QStringLiteral(" 1/30"));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "LockDsp"), QStringLiteral(" 1/30"));
         QCOMPARE(rig.queued(), QStringList{"30/38 FF FF"});
         rig.clearQueue();
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QCOMPARE(int(rig.cam(Cam::VarShutter)), 2);
         QCOMPARE(rig.queued(), QStringList{"30/38 00 02"});
-        QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), QStringLiteral("1/ 60.4"));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "LockDsp"), QStringLiteral("1/ 60.4"));
         // A jump that lands on 0 or 1 goes on to the next setting in its direction.
         bar->setValue(5);
         bar->setValue(1);
@@ -244,55 +245,60 @@ private slots:
 
     void lensType_enablesTheDcAndIrisControls() {
         UiRig rig;
-        QVERIFY(!rig.main.form2->DcTypeFrm->isEnabled());
-        QVERIFY(!rig.main.IrisValFrm->isEnabled());
-        QVERIFY(!rig.main.IrisSwFrm->isEnabled());
-        QVERIFY(!rig.main.ShutterSel(5)->isEnabled());
-        rig.click(rig.main.form2, "LensSel(1)");
-        QVERIFY(rig.main.form2->DcTypeFrm->isEnabled());
-        QVERIFY(rig.main.IrisValFrm->isEnabled());
-        QVERIFY(rig.main.IrisSwFrm->isEnabled());
-        QVERIFY(rig.main.ShutterSel(5)->isEnabled());
-        rig.click(rig.main.form2, "LensSel(0)");
-        QVERIFY(!rig.main.ShutterSel(5)->isEnabled());
+        QVERIFY(!rig.main.lensWindow()->findChild<QGroupBox*>("DcTypeFrm")->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("IrisValFrm")->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("IrisSwFrm")->isEnabled());
+        QVERIFY(!rig.main.findChild<ui::SSRibbon*>(QStringLiteral("ShutterSel(%1)").arg(5))
+                     ->isEnabled());
+        rig.click(rig.main.lensWindow(), "LensSel(1)");
+        QVERIFY(rig.main.lensWindow()->findChild<QGroupBox*>("DcTypeFrm")->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("IrisValFrm")->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("IrisSwFrm")->isEnabled());
+        QVERIFY(rig.main.findChild<ui::SSRibbon*>(QStringLiteral("ShutterSel(%1)").arg(5))
+                    ->isEnabled());
+        rig.click(rig.main.lensWindow(), "LensSel(0)");
+        QVERIFY(!rig.main.findChild<ui::SSRibbon*>(QStringLiteral("ShutterSel(%1)").arg(5))
+                     ->isEnabled());
         // Both wrote the same field, and the first had not gone out: the camera gets the last.
         QCOMPARE(rig.queued(), (QStringList{"28/01 00 FE"}));
     }
 
     void title_isTwelveCharacters_idTheFirstThree() {
         UiRig rig("Control mode= PDM\r\n");
-        Form2& w = *rig.main.form2;
-        w.TitleChr->setText("AB");
+        LensWindow& w = *rig.main.lensWindow();
+        w.findChild<QLineEdit*>("TitleChr")->setText("AB");
         rig.click(&w, "TtOkSw");
         QCOMPARE(rig.s.table.CamTitle[1], QStringLiteral("AB          "));
-        w.TitleChr->setText("FOURTEEN CHARS");
+        w.findChild<QLineEdit*>("TitleChr")->setText("FOURTEEN CHARS");
         rig.click(&w, "TtOkSw");
         QCOMPARE(rig.queued(), (QStringList{"48/00 'AB          '", "48/00 'FOURTEEN CHA'"}));
-        w.TitleChr->setText(QString());
+        w.findChild<QLineEdit*>("TitleChr")->setText(QString());
         rig.click(&w, "TtOkSw");
         QCOMPARE(rig.queued().last(), QStringLiteral("48/00 '            '"));
 
         rig.clearQueue();
-        w.IdChr->setText("CAM05");
+        w.findChild<QLineEdit*>("IdChr")->setText("CAM05");
         rig.click(&w, "IdOkSw");
         QCOMPARE(rig.s.table.CamId[1], QStringLiteral("CAM"));
-        QCOMPARE(rig.main.CamIDdsp(1)->text(), QStringLiteral("CAM"));
-        QCOMPARE(rig.main.CamIDdsp(2)->text(), QString());
+        QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->text(),
+                 QStringLiteral("CAM"));
+        QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(2))->text(),
+                 QString());
         QVERIFY(rig.queued().isEmpty());
-        w.IdChr->setText("5");
+        w.findChild<QLineEdit*>("IdChr")->setText("5");
         rig.click(&w, "IdOkSw");
         QCOMPARE(rig.s.table.CamId[1], QStringLiteral("5"));
         // A quote would break the data file's quoting: it is kept as an apostrophe.
-        w.IdChr->setText("a\"b");
+        w.findChild<QLineEdit*>("IdChr")->setText("a\"b");
         rig.click(&w, "IdOkSw");
         QCOMPARE(rig.s.table.CamId[1], QStringLiteral("a'b"));
     }
 
     void idSet_isOnlyOfferedInTheMultiCameraMode() {
         UiRig svw;
-        QVERIFY(!svw.main.form2->IdSetFrm->isEnabled());
+        QVERIFY(!svw.main.lensWindow()->findChild<QGroupBox*>("IdSetFrm")->isEnabled());
         UiRig pdm("Control mode= PDM\r\n");
-        QVERIFY(pdm.main.form2->IdSetFrm->isEnabled());
+        QVERIFY(pdm.main.lensWindow()->findChild<QGroupBox*>("IdSetFrm")->isEnabled());
     }
 
     void subcarrier_packsCoarseAndFine_data() {
@@ -309,39 +315,39 @@ private slots:
         QFETCH(QString, frame);
         UiRig rig;
         rig.cam(Cam::ScCoarse) = qint16(coarse);
-        rig.moveBar(rig.main.form4, "VScroll5", fine);
+        rig.moveBar(rig.main.processWindow(), "VScroll5", fine);
         QCOMPARE(rig.queued(), QStringList{frame});
-        QCOMPARE(UiRig::text(rig.main.form4, "ScFvalue"), QString::number(fine));
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "ScFvalue"), QString::number(fine));
     }
 
     void subcarrierSpin_sendsBothPhases_andStopsAtItsBounds() {
         UiRig rig;
-        rig.moveBar(rig.main.form4, "VScroll5", -1);
+        rig.moveBar(rig.main.processWindow(), "VScroll5", -1);
         QCOMPARE(rig.queued(), (QStringList{"30/33 3F C0"}));
         rig.clearQueue();
-        rig.spinUp(rig.main.form4, "Spin2");
+        rig.spinUp(rig.main.processWindow(), "Spin2");
         QCOMPARE(rig.queued(), (QStringList{"30/33 7F C0"}));
-        QCOMPARE(UiRig::text(rig.main.form4, "ScCvalue"), QStringLiteral("1"));
-        rig.spinUp(rig.main.form4, "Spin2");
-        rig.spinUp(rig.main.form4, "Spin2");
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "ScCvalue"), QStringLiteral("1"));
+        rig.spinUp(rig.main.processWindow(), "Spin2");
+        rig.spinUp(rig.main.processWindow(), "Spin2");
         rig.clearQueue();
-        rig.spinUp(rig.main.form4, "Spin2");
+        rig.spinUp(rig.main.processWindow(), "Spin2");
         QVERIFY(rig.queued().isEmpty());
         QCOMPARE(int(rig.cam(Cam::ScCoarse)), 3);
         for (int i = 0; i < 3; ++i)
-            rig.spinDown(rig.main.form4, "Spin2");
+            rig.spinDown(rig.main.processWindow(), "Spin2");
         rig.clearQueue();
-        rig.spinDown(rig.main.form4, "Spin2");
+        rig.spinDown(rig.main.processWindow(), "Spin2");
         QVERIFY(rig.queued().isEmpty());
     }
 
-    void handlers_areGuardedBySendOnChange() {
+    void controls_doNothingWhileThePanelFillsThem() {
         UiRig rig;
-        rig.s.SendOnChange = 0;
-        rig.click(rig.main.form2, "IdDspSel(1)");
-        rig.click(rig.main.form4, "KneeCont(1)");
-        rig.moveBar(rig.main.form2, "VScroll1", 9);
-        rig.moveBar(rig.main.form4, "VScroll4", 9);
+        const auto filling = rig.main.fillGuard().fill();
+        rig.click(rig.main.lensWindow(), "IdDspSel(1)");
+        rig.click(rig.main.processWindow(), "KneeCont(1)");
+        rig.moveBar(rig.main.lensWindow(), "VScroll1", 9);
+        rig.moveBar(rig.main.processWindow(), "VScroll4", 9);
         QVERIFY(rig.queued().isEmpty());
         QCOMPARE(int(rig.cam(Cam::IdMode)), 0);
         QCOMPARE(int(rig.cam(Cam::HPhase)), 0);
@@ -364,9 +370,9 @@ private slots:
         rig.cam(Cam::ShadingMode) = 1;
         rig.cam(Cam::HPhase) = -9;
         rig.cam(Cam::ScCoarse) = 2;
-        rig.main.form2->Form_Load();
-        rig.main.form4->Form_Load();
-        Form2& w1 = *rig.main.form2;
+        rig.main.lensWindow()->showInitialValues();
+        rig.main.processWindow()->showInitialValues();
+        LensWindow& w1 = *rig.main.lensWindow();
         QVERIFY(rig.pressed(&w1, "IrisGateSel(3)"));
         QCOMPARE(UiRig::text(&w1, "PosiHDsp"), QStringLiteral("7"));
         QCOMPARE(UiRig::text(&w1, "GateSizeDsp"), QStringLiteral("3"));
@@ -374,35 +380,35 @@ private slots:
         QVERIFY(rig.pressed(&w1, "ExtTrigSel(2)"));
         QVERIFY(rig.pressed(&w1, "IdDspSel(1)"));
         QVERIFY(rig.pressed(&w1, "LensSel(1)"));
-        QVERIFY(w1.DcTypeFrm->isEnabled());
-        QVERIFY(w1.OpenAdjChk->isChecked());
+        QVERIFY(w1.findChild<QGroupBox*>("DcTypeFrm")->isEnabled());
+        QVERIFY(w1.findChild<QCheckBox*>("OpenAdjChk")->isChecked());
         QCOMPARE(UiRig::text(&w1, "SpeedDsp"), QStringLiteral("-3"));
         QCOMPARE(UiRig::text(&w1, "OpenLimitDsp"), QStringLiteral("12"));
-        QCOMPARE(w1.VScroll1->value(), 0);
+        QCOMPARE(w1.findChild<QScrollBar*>("VScroll1")->value(), 0);
         QCOMPARE(UiRig::text(&w1, "LockDsp"), QStringLiteral("1/60"));  // left to the refresh
-        QVERIFY(rig.pressed(rig.main.form4, "KneeCont(1)"));
-        QVERIFY(rig.pressed(rig.main.form4, "SModeCont(1)"));
-        QCOMPARE(UiRig::text(rig.main.form4, "HPvalue"), QStringLiteral("-9"));
-        QCOMPARE(UiRig::text(rig.main.form4, "ScCvalue"), QStringLiteral("2"));
-        QCOMPARE(rig.main.form4->VScroll4->value(), 0);
+        QVERIFY(rig.pressed(rig.main.processWindow(), "KneeCont(1)"));
+        QVERIFY(rig.pressed(rig.main.processWindow(), "SModeCont(1)"));
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "HPvalue"), QStringLiteral("-9"));
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "ScCvalue"), QStringLiteral("2"));
+        QCOMPARE(rig.main.processWindow()->findChild<QScrollBar*>("VScroll4")->value(), 0);
         QVERIFY(rig.queued().isEmpty());
     }
 
     void designStates_ofTheDetailWindows() {
         UiRig rig(QByteArray(), false);
-        Form2& w1 = *rig.main.form2;
+        LensWindow& w1 = *rig.main.lensWindow();
         QVERIFY(rig.pressed(&w1, "IrisGateSel(0)"));
         QVERIFY(rig.pressed(&w1, "ExtTrigSel(0)"));
         QVERIFY(rig.pressed(&w1, "ShtPresetSel(1)"));
-        QVERIFY(!w1.IrisGateSel.has(1));
-        QCOMPARE(w1.IdChr->text(), QStringLiteral("ID"));
-        QCOMPARE(w1.TitleChr->text(), QStringLiteral("TITLE"));
+        QVERIFY(!(w1.findChild<QButtonGroup*>("IrisGateSel")->button(1) != nullptr));
+        QCOMPARE(w1.findChild<QLineEdit*>("IdChr")->text(), QStringLiteral("ID"));
+        QCOMPARE(w1.findChild<QLineEdit*>("TitleChr")->text(), QStringLiteral("TITLE"));
         QCOMPARE(UiRig::text(&w1, "Label10"), QStringLiteral("Vartical"));
-        QCOMPARE(w1.VScroll3->minimum(), -240);
-        QCOMPARE(w1.VScroll3->maximum(), 512);
-        QCOMPARE(UiRig::find<QGroupBox>(rig.main.form4, "Frame8")->title(),
+        QCOMPARE(w1.findChild<QScrollBar*>("VScroll3")->minimum(), -240);
+        QCOMPARE(w1.findChild<QScrollBar*>("VScroll3")->maximum(), 512);
+        QCOMPARE(UiRig::find<QGroupBox>(rig.main.processWindow(), "Frame8")->title(),
                  QStringLiteral("SHADING "));
-        QCOMPARE(rig.main.form4->GammaCont.selected(), -1);
+        QCOMPARE(rig.main.processWindow()->findChild<QButtonGroup*>("GammaCont")->checkedId(), -1);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "app/Version.h"
 #include "detail/ManualWindow.h"
 #include "support/UiRig.h"
 
@@ -14,7 +15,7 @@ namespace {
 void clickHelp(UiRig& rig) {
     QMenuBar* bar = rig.main.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                      bar->actionGeometry(rig.main.Help).center());
+                      bar->actionGeometry(rig.main.findChild<QAction*>("Help")).center());
 }
 
 }  // namespace
@@ -60,13 +61,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&rig.main));
         bool manualBeforeBox = true;
         rig.prompter->whileOpen = [&] {
-            manualBeforeBox = rig.main.manualWindow && rig.main.manualWindow->isVisible();
+            manualBeforeBox = rig.main.manualWindow() && rig.main.manualWindow()->isVisible();
         };
         clickHelp(rig);
-        QCOMPARE(rig.prompter->texts(), QStringList{"Orvex control\rVersion 0.05"});
+        QCOMPARE(rig.prompter->texts(),
+                 QStringList{QStringLiteral("Orvex control\rVersion %1").arg(kVersion)});
         QCOMPARE(rig.prompter->boxes.first().type, Prompter::Information);
         QVERIFY(!manualBeforeBox);
-        ui::ManualWindow* manual = rig.main.manualWindow;
+        ui::ManualWindow* manual = rig.main.manualWindow();
         QVERIFY(manual && manual->isVisible());
         QVERIFY(!manual->isModal());
         QVERIFY(manual->text()->isReadOnly());
@@ -77,7 +79,7 @@ private slots:
         manual->hide();
         clickHelp(rig);
         QCOMPARE(rig.prompter->boxes.size(), 2);
-        QCOMPARE(rig.main.manualWindow, manual);
+        QCOMPARE(rig.main.manualWindow(), manual);
         QVERIFY(manual->isVisible());
         QCOMPARE(rig.main.findChildren<ui::ManualWindow*>().size(), 1);
     }

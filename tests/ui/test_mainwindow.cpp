@@ -81,7 +81,7 @@ private slots:
         rig.cam(Cam::LensType) = 1;
         rig.work(Scene::AgcSw) = 1;  // MANUAL: the master gain bar is in use
         rig.refreshWithWorkingSet();
-        QVERIFY(rig.main.GainValFrm->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("GainValFrm")->isEnabled());
         rig.moveBar(&rig.main, bar, -20);
         QCOMPARE(int(rig.work(Scene(entry))), -20);
         QCOMPARE(UiRig::text(&rig.main, label), QStringLiteral("-20"));
@@ -172,7 +172,7 @@ private slots:
         rig.work(Scene::AgcSw) = spin == QLatin1String("AgcLimitAdj") ? 2 : 0;
         rig.refreshWithWorkingSet();
         // Spin buttons are not guarded: they come from the user only.
-        rig.s.SendOnChange = 0;
+        const auto filling = rig.main.fillGuard().fill();
         up ? rig.spinUp(&rig.main, spin) : rig.spinDown(&rig.main, spin);
         QCOMPARE(UiRig::text(&rig.main, display), shown);
         QCOMPARE(rig.queued(), frames);
@@ -196,10 +196,10 @@ private slots:
         UiRig rig;
         rig.click(&rig.main, QStringLiteral("AgcSel(%1)").arg(agc == 0 ? 2 : 0));
         rig.click(&rig.main, QStringLiteral("AgcSel(%1)").arg(agc));
-        QCOMPARE(rig.main.AgcLimitAdj->isEnabled(), limit);
-        QCOMPARE(rig.main.AgcLimitRem->isEnabled(), limit);
-        QCOMPARE(rig.main.GainValFrm->isEnabled(), manualGain);
-        QCOMPARE(rig.main.GainSwFrm->isEnabled(), gainSwitch);
+        QCOMPARE(rig.main.findChild<ui::SpinButton*>("AgcLimitAdj")->isEnabled(), limit);
+        QCOMPARE(rig.main.findChild<QLabel*>("AgcLimitRem")->isEnabled(), limit);
+        QCOMPARE(rig.main.findChild<QGroupBox*>("GainValFrm")->isEnabled(), manualGain);
+        QCOMPARE(rig.main.findChild<QGroupBox*>("GainSwFrm")->isEnabled(), gainSwitch);
     }
 
     void camMode_autoThenManual_queuesExactlyTheRulesWrites() {
@@ -216,12 +216,14 @@ private slots:
         QVERIFY(rig.pressed(&rig.main, "WhiteBalSel(2)"));
         QVERIFY(rig.pressed(&rig.main, "AgcSel(2)"));
         QVERIFY(rig.pressed(&rig.main, "ShutterSel(0)"));  // a video lens: OFF, not AES
-        QVERIFY(rig.pressed(rig.main.form4, "GammaCont(0)"));
+        QVERIFY(rig.pressed(rig.main.processWindow(), "GammaCont(0)"));
         for (QWidget* f :
-             {static_cast<QWidget*>(rig.main.WhiteBalFrm), static_cast<QWidget*>(rig.main.AgcFrm),
-              static_cast<QWidget*>(rig.main.ShutterFrm), static_cast<QWidget*>(rig.main.PaintFrm),
-              static_cast<QWidget*>(rig.main.form2->LensTypeFrm),
-              static_cast<QWidget*>(rig.main.form4->Frame1)}) {
+             {static_cast<QWidget*>(rig.main.findChild<QGroupBox*>("WhiteBalFrm")),
+              static_cast<QWidget*>(rig.main.findChild<QGroupBox*>("AgcFrm")),
+              static_cast<QWidget*>(rig.main.findChild<QGroupBox*>("ShutterFrm")),
+              static_cast<QWidget*>(rig.main.findChild<QGroupBox*>("PaintFrm")),
+              static_cast<QWidget*>(rig.main.lensWindow()->findChild<QGroupBox*>("LensTypeFrm")),
+              static_cast<QWidget*>(rig.main.processWindow()->findChild<QGroupBox*>("Frame1"))}) {
             QVERIFY2(!f->isEnabled(), qPrintable(f->objectName()));
         }
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("0"));
@@ -233,9 +235,9 @@ private slots:
         rig.click(&rig.main, "CamModeSel(0)");
         QCOMPARE(rig.queued(),
                  (QStringList{"20/04 04 F3", "20/04 10 CF", "20/05 03 F8", "28/01 00 7F"}));
-        QVERIFY(rig.main.WhiteBalFrm->isEnabled());
-        QVERIFY(rig.main.form4->Frame1->isEnabled());
-        QVERIFY(rig.main.GainValFrm->isEnabled());  // AGC MANUAL again
+        QVERIFY(rig.main.findChild<QGroupBox*>("WhiteBalFrm")->isEnabled());
+        QVERIFY(rig.main.processWindow()->findChild<QGroupBox*>("Frame1")->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("GainValFrm")->isEnabled());  // AGC MANUAL again
     }
 
     void camMode_auto_withADcLens_showsAes() {
@@ -248,9 +250,9 @@ private slots:
 
     void cameraButtons_selectTheCurrentCamera() {
         UiRig rig("Control mode= PDM\r\n");
-        QVERIFY(rig.main.CamNoFrm->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
         QCOMPARE(rig.s.CurCam, 1);
-        QVERIFY(rig.main.CamIDdsp(1)->isEnabled());
+        QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
         rig.s.table.CamId[4] = "C4";
         rig.s.table.at(Scene::RedGain, 4, 1) = 44;
         rig.s.table.at(Cam::HPhase, 4) = -4;
@@ -263,11 +265,12 @@ private slots:
         rig.click(&rig.main, "CamSel(4)");
         QCOMPARE(rig.s.CurCam, 4);
         QCOMPARE(int(rig.s.table.CamNo), 4);
-        QVERIFY(!rig.main.CamIDdsp(1)->isEnabled());
-        QVERIFY(rig.main.CamIDdsp(4)->isEnabled());
-        QCOMPARE(rig.main.form2->IdChr->text(), QStringLiteral("C4"));
+        QVERIFY(!rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
+        QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(4))->isEnabled());
+        QCOMPARE(rig.main.lensWindow()->findChild<QLineEdit*>("IdChr")->text(),
+                 QStringLiteral("C4"));
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("44"));
-        QCOMPARE(UiRig::text(rig.main.form4, "HPvalue"), QStringLiteral("-4"));
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "HPvalue"), QStringLiteral("-4"));
         QVERIFY(rig.queued().isEmpty());
 
         // Edits now go to camera 4, addressed by its ID.
@@ -284,55 +287,57 @@ private slots:
         rig.click(&rig.main, "CamSel(3)");
         QCOMPARE(rig.s.CurCam, 3);
         for (int n = 1; n <= 8; ++n)
-            QCOMPARE(rig.main.CamIDdsp(n)->isEnabled(), n == 3);
+            QCOMPARE(
+                rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(n))->isEnabled(),
+                n == 3);
     }
 
     void cameraButtons_areOffOutsideTheMultiCameraMode() {
         UiRig rig;
-        QVERIFY(!rig.main.CamNoFrm->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
         QCOMPARE(rig.s.CurCam, 0);
     }
 
     void sub1AndSub2_showTheDetailWindowsModeless() {
         UiRig rig;
         rig.main.show();
-        QVERIFY(rig.main.form2->isHidden());
+        QVERIFY(rig.main.lensWindow()->isHidden());
         rig.click(&rig.main, "Sub1");
         rig.click(&rig.main, "Sub2");
-        QVERIFY(rig.main.form2->isVisible());
-        QVERIFY(rig.main.form4->isVisible());
-        QVERIFY(!rig.main.form2->isModal());
-        rig.click(rig.main.form2, "Exit");
-        rig.click(rig.main.form4, "Command1");
-        QVERIFY(rig.main.form2->isHidden());
-        QVERIFY(rig.main.form4->isHidden());
+        QVERIFY(rig.main.lensWindow()->isVisible());
+        QVERIFY(rig.main.processWindow()->isVisible());
+        QVERIFY(!rig.main.lensWindow()->isModal());
+        rig.click(rig.main.lensWindow(), "Exit");
+        rig.click(rig.main.processWindow(), "Command1");
+        QVERIFY(rig.main.lensWindow()->isHidden());
+        QVERIFY(rig.main.processWindow()->isHidden());
         rig.click(&rig.main, "Sub1");
-        QVERIFY(rig.main.form2->isVisible());
+        QVERIFY(rig.main.lensWindow()->isVisible());
     }
 
     void designNames_andCaptions() {
         UiRig rig;
         QCOMPARE(rig.main.windowTitle(), QStringLiteral("Orvex-S4 Control"));
-        QCOMPARE(rig.main.Filie->title(), QStringLiteral("&File  "));
-        QCOMPARE(rig.main.Load->text(), QStringLiteral("&Load "));
-        QCOMPARE(rig.main.END->text(), QStringLiteral("E&xit"));
-        QCOMPARE(rig.main.CameraFile->title(), QStringLiteral("&Camera  "));
-        QCOMPARE(rig.main.BlockRead->text(), QStringLiteral("&Read   "));
-        QCOMPARE(rig.main.Setup->text(), QStringLiteral("&Setup  "));
-        QCOMPARE(rig.main.Help->text(), QStringLiteral("&Help"));
+        QCOMPARE(rig.main.findChild<QMenu*>("Filie")->title(), QStringLiteral("&File  "));
+        QCOMPARE(rig.main.findChild<QAction*>("Load")->text(), QStringLiteral("&Load "));
+        QCOMPARE(rig.main.findChild<QAction*>("END")->text(), QStringLiteral("E&xit"));
+        QCOMPARE(rig.main.findChild<QMenu*>("CameraFile")->title(), QStringLiteral("&Camera  "));
+        QCOMPARE(rig.main.findChild<QAction*>("BlockRead")->text(), QStringLiteral("&Read   "));
+        QCOMPARE(rig.main.findChild<QAction*>("Setup")->text(), QStringLiteral("&Setup  "));
+        QCOMPARE(rig.main.findChild<QAction*>("Help")->text(), QStringLiteral("&Help"));
         QCOMPARE(UiRig::text(&rig.main, "EditDsp"), QStringLiteral("Active ! !"));
-        QCOMPARE(rig.main.form2->windowTitle(), QStringLiteral("Orvex Control Sub1"));
-        QCOMPARE(rig.main.form4->windowTitle(), QStringLiteral("Orvex Control Sub2"));
-        QCOMPARE(rig.main.form6->windowTitle(), QStringLiteral("SET UP"));
-        QCOMPARE(rig.main.form3->windowTitle(), QStringLiteral("Store"));
-        QCOMPARE(rig.main.form5->windowTitle(), QStringLiteral("Send Monitor"));
-        QCOMPARE(rig.main.form8->windowTitle(), QStringLiteral("Rec Monitor"));
-        QCOMPARE(rig.main.form7->windowTitle(), QStringLiteral("Message"));
+        QCOMPARE(rig.main.lensWindow()->windowTitle(), QStringLiteral("Orvex Control Sub1"));
+        QCOMPARE(rig.main.processWindow()->windowTitle(), QStringLiteral("Orvex Control Sub2"));
+        QCOMPARE(rig.main.setupDialog()->windowTitle(), QStringLiteral("SET UP"));
+        QCOMPARE(rig.main.storeDialog()->windowTitle(), QStringLiteral("Store"));
+        QCOMPARE(rig.main.sendMonitor()->windowTitle(), QStringLiteral("Send Monitor"));
+        QCOMPARE(rig.main.receiveMonitor()->windowTitle(), QStringLiteral("Rec Monitor"));
+        QCOMPARE(rig.main.messageWindow()->windowTitle(), QStringLiteral("Message"));
         // Every window at its designed place; the main window at least its designed size.
         QCOMPARE(rig.main.pos(), QPoint(4, 44));
         QVERIFY(rig.main.width() >= 9495 / 15 - 6);
-        QCOMPARE(rig.main.form2->pos(), QPoint(39, 39));
-        QCOMPARE(UiRig::find<QGroupBox>(rig.main.form6, "Frame4")->geometry(),
+        QCOMPARE(rig.main.lensWindow()->pos(), QPoint(39, 39));
+        QCOMPARE(UiRig::find<QGroupBox>(rig.main.setupDialog(), "Frame4")->geometry(),
                  QRect(16, 96, 305, 97));
     }
 };

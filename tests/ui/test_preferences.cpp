@@ -16,13 +16,15 @@ using orvex::test::UiRig;
 namespace {
 
 // File > Preferences... with the mouse, as the user opens it.
-void openFromMenu(ui::Form1& main) {
+void openFromMenu(ui::MainWindow& main) {
     QMenuBar* bar = main.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                      bar->actionGeometry(main.Filie->menuAction()).center());
-    QTRY_VERIFY(main.Filie->isVisible());
-    QTest::mouseClick(main.Filie, Qt::LeftButton, Qt::NoModifier,
-                      main.Filie->actionGeometry(main.preferencesItem).center());
+                      bar->actionGeometry(main.findChild<QMenu*>("Filie")->menuAction()).center());
+    QTRY_VERIFY(main.findChild<QMenu*>("Filie")->isVisible());
+    QTest::mouseClick(main.findChild<QMenu*>("Filie"), Qt::LeftButton, Qt::NoModifier,
+                      main.findChild<QMenu*>("Filie")
+                          ->actionGeometry(main.findChild<QAction*>("preferencesItem"))
+                          .center());
 }
 
 const QStringList kReopened{"dtr off",        "close", "open COM1 1024 128", "flush 0", "flush 1",
@@ -58,7 +60,7 @@ private slots:
         Preferences start;
         start.networkLine = before;
         rig.s.setPreferences(start);
-        ui::PreferencesDialog& d = *rig.main.preferencesDialog;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
         d.storeFile = rig.dir.filePath("prefs.ini");
         openFromMenu(rig.main);
         QTRY_VERIFY(d.isVisible());
@@ -86,7 +88,7 @@ private slots:
 
     void malformedLine_staysInTheWindowWithTheReason_andNothingChanges() {
         UiRig rig;
-        ui::PreferencesDialog& d = *rig.main.preferencesDialog;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
         d.storeFile = rig.dir.filePath("prefs.ini");
         openFromMenu(rig.main);
         QTRY_VERIFY(d.isVisible());

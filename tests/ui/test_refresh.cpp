@@ -44,9 +44,9 @@ private slots:
         fillNonDefault(rig.s.table, rig.s.CurCam);
         rig.main.RefreshAll();
         QCOMPARE(rig.queued(), before);
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
 
-        ui::Form1& m = rig.main;
+        ui::MainWindow& m = rig.main;
         // CAM MODE MANUAL (0): the manual buttons show the table.
         QVERIFY(rig.pressed(&m, "CamModeSel(0)"));
         QVERIFY(rig.pressed(&m, "BarcamSel(1)"));
@@ -59,44 +59,45 @@ private slots:
         QVERIFY(rig.pressed(&m, "ContrastSel(1)"));
         QVERIFY(rig.pressed(&m, "IrisSel(1)"));
         QCOMPARE(UiRig::text(&m, "Label6"), QStringLiteral("-11"));
-        QCOMPARE(m.VScroll1->value(), -11);
+        QCOMPARE(m.findChild<QScrollBar*>("VScroll1")->value(), -11);
         QCOMPARE(UiRig::text(&m, "Label8"), QStringLiteral("-13"));
         QCOMPARE(UiRig::text(&m, "BlackBDsp"), QStringLiteral("-17"));
-        QCOMPARE(m.VScroll7->value(), -17);
+        QCOMPARE(m.findChild<QScrollBar*>("VScroll7")->value(), -17);
         QCOMPARE(UiRig::text(&m, "GainMaxDsp"), QStringLiteral(" 15dB"));
         QCOMPARE(UiRig::text(&m, "GainHighDsp"), QStringLiteral(" 4dB"));
         QCOMPARE(UiRig::text(&m, "AgcLimitDsp"), QStringLiteral(" 8dB"));
-        QVERIFY(m.GainValFrm->isEnabled());  // AGC MANUAL
-        QVERIFY(m.IrisValFrm->isEnabled());  // a DC lens
+        QVERIFY(m.findChild<QGroupBox*>("GainValFrm")->isEnabled());  // AGC MANUAL
+        QVERIFY(m.findChild<QGroupBox*>("IrisValFrm")->isEnabled());  // a DC lens
 
-        ui::Form2& w1 = *m.form2;
+        ui::LensWindow& w1 = *m.lensWindow();
         QVERIFY(rig.pressed(&w1, "IrisGateSel(3)"));
         QCOMPARE(UiRig::text(&w1, "PosiHDsp"), QStringLiteral("9"));
         QCOMPARE(UiRig::text(&w1, "GateSizeDsp"), QStringLiteral("1"));  // size 0 shows 1
         QVERIFY(rig.pressed(&w1, "ShtPresetSel(6)"));
         QVERIFY(rig.pressed(&w1, "ExtTrigSel(2)"));
         QCOMPARE(UiRig::text(&w1, "LockDsp"), QStringLiteral(" 100/30"));
-        QCOMPARE(w1.VScroll3->value(), -100);
+        QCOMPARE(w1.findChild<QScrollBar*>("VScroll3")->value(), -100);
         QVERIFY(rig.pressed(&w1, "IdDspSel(2)"));
         QVERIFY(rig.pressed(&w1, "TtDspSel(1)"));
         QVERIFY(rig.pressed(&w1, "LensSel(1)"));
-        QVERIFY(w1.OpenAdjChk->isChecked());
-        QVERIFY(w1.CloseAdjChk->isChecked());
+        QVERIFY(w1.findChild<QCheckBox*>("OpenAdjChk")->isChecked());
+        QVERIFY(w1.findChild<QCheckBox*>("CloseAdjChk")->isChecked());
         QCOMPARE(UiRig::text(&w1, "SpeedDsp"), QStringLiteral("-5"));
-        QCOMPARE(w1.VScroll1->value(), 21);
+        QCOMPARE(w1.findChild<QScrollBar*>("VScroll1")->value(), 21);
         QCOMPARE(UiRig::text(&w1, "CloseLimitDsp"), QStringLiteral("-22"));
-        QCOMPARE(w1.IdChr->text(), "C" + QString::number(rig.s.CurCam));
-        QCOMPARE(w1.TitleChr->text(), "TITLE " + QString::number(rig.s.CurCam) + "     ");
+        QCOMPARE(w1.findChild<QLineEdit*>("IdChr")->text(), "C" + QString::number(rig.s.CurCam));
+        QCOMPARE(w1.findChild<QLineEdit*>("TitleChr")->text(),
+                 "TITLE " + QString::number(rig.s.CurCam) + "     ");
 
-        ui::Form4& w2 = *m.form4;
+        ui::ProcessWindow& w2 = *m.processWindow();
         for (const char* n : {"GammaCont(1)", "KneeCont(1)", "WhtClipCont(1)", "GSyncCont(1)",
                               "GlInCont(1)", "FldCont(1)", "SModeCont(1)"}) {
             QVERIFY2(rig.pressed(&w2, n), n);
         }
         QCOMPARE(UiRig::text(&w2, "ShdRvalue"), QStringLiteral("-31"));
-        QCOMPARE(w2.VScroll3->value(), -33);
+        QCOMPARE(w2.findChild<QScrollBar*>("VScroll3")->value(), -33);
         QCOMPARE(UiRig::text(&w2, "ScFvalue"), QStringLiteral("-34"));
-        QCOMPARE(w2.VScroll5->value(), -34);
+        QCOMPARE(w2.findChild<QScrollBar*>("VScroll5")->value(), -34);
         QCOMPARE(UiRig::text(&w2, "ScCvalue"), QStringLiteral("3"));
         QCOMPARE(UiRig::text(&w2, "HPvalue"), QStringLiteral("35"));
     }
@@ -108,17 +109,17 @@ private slots:
         rig.refreshWithWorkingSet();
         QVERIFY(rig.queued().isEmpty());
         QVERIFY(rig.pressed(&rig.main, "CamModeSel(1)"));
-        QVERIFY(!rig.main.WhiteBalFrm->isEnabled());
-        QVERIFY(!rig.main.AgcFrm->isEnabled());
-        QVERIFY(!rig.main.ShutterFrm->isEnabled());
-        QVERIFY(!rig.main.PaintFrm->isEnabled());
-        QVERIFY(!rig.main.form4->Frame1->isEnabled());
-        QVERIFY(!rig.main.form2->LensTypeFrm->isEnabled());
-        // Filled with SendOnChange at 0: the rule's gamma selection stored nothing.
+        QVERIFY(!rig.main.findChild<QGroupBox*>("WhiteBalFrm")->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("AgcFrm")->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("ShutterFrm")->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("PaintFrm")->isEnabled());
+        QVERIFY(!rig.main.processWindow()->findChild<QGroupBox*>("Frame1")->isEnabled());
+        QVERIFY(!rig.main.lensWindow()->findChild<QGroupBox*>("LensTypeFrm")->isEnabled());
+        // Filled holding the fill guard: the rule's gamma selection stored nothing.
         QCOMPARE(int(rig.cam(Cam::GammaSw)), 1);
         // A second refresh with the same mode leaves the rule as it is.
         rig.main.RefreshAll();
-        QVERIFY(!rig.main.WhiteBalFrm->isEnabled());
+        QVERIFY(!rig.main.findChild<QGroupBox*>("WhiteBalFrm")->isEnabled());
         QVERIFY(rig.queued().isEmpty());
     }
 
@@ -126,22 +127,22 @@ private slots:
     // confirmed unchanged. The detail window's own refresh must not undo the AUTO rule.
     void refreshAll_afterTheDetailWindows_keepsGammaOnInAuto() {
         UiRig rig;
-        rig.click(rig.main.form4, "GammaCont(1)");
+        rig.click(rig.main.processWindow(), "GammaCont(1)");
         rig.click(&rig.main, "CamModeSel(1)");
         rig.click(&rig.main, "SceneStore");
-        rig.click(rig.main.form3, "StoreScene(2)");
-        rig.click(rig.main.form3, "StoreOk");
+        rig.click(rig.main.storeDialog(), "StoreScene(2)");
+        rig.click(rig.main.storeDialog(), "StoreOk");
         rig.click(&rig.main, "CamModeSel(0)");
-        rig.click(rig.main.form4, "GammaCont(1)");
+        rig.click(rig.main.processWindow(), "GammaCont(1)");
         QCOMPARE(int(rig.cam(Cam::GammaSw)), 1);
         rig.click(&rig.main, "LoadScene(2)");
-        QVERIFY(rig.pressed(rig.main.form4, "GammaCont(0)"));
+        QVERIFY(rig.pressed(rig.main.processWindow(), "GammaCont(0)"));
         rig.clearQueue();
-        rig.main.Setup->trigger();
-        rig.click(rig.main.form6, "Ok");
+        rig.main.findChild<QAction*>("Setup")->trigger();
+        rig.click(rig.main.setupDialog(), "Ok");
         QVERIFY(rig.pressed(&rig.main, "CamModeSel(1)"));
-        QVERIFY(rig.pressed(rig.main.form4, "GammaCont(0)"));
-        QVERIFY(!rig.main.form4->Frame1->isEnabled());
+        QVERIFY(rig.pressed(rig.main.processWindow(), "GammaCont(0)"));
+        QVERIFY(!rig.main.processWindow()->findChild<QGroupBox*>("Frame1")->isEnabled());
         QVERIFY(rig.pressed(&rig.main, "WhiteBalSel(2)"));
         QVERIFY(rig.pressed(&rig.main, "AgcSel(2)"));
         QCOMPARE(int(rig.cam(Cam::GammaSw)), 1);  // shown ON, still stored OFF
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(rig.editMark());
         rig.main.RefreshAll();
         QCOMPARE(int(rig.work(Scene::RedGain)), 7);
-        QCOMPARE(rig.main.VScroll4->value(), 7);
+        QCOMPARE(rig.main.findChild<QScrollBar*>("VScroll4")->value(), 7);
         QVERIFY(!rig.editMark());
     }
 
@@ -169,14 +170,14 @@ private slots:
         rig.cam(Cam::GammaSw) = 5;
         rig.work(Scene::RedGain) = 500;  // beyond the bar
         rig.refreshWithWorkingSet();
-        QCOMPARE(rig.main.ShutterSel.selected(), -1);
-        QCOMPARE(rig.main.DtlSel.selected(), -1);
-        QCOMPARE(rig.main.CamModeSel.selected(), -1);
-        QCOMPARE(rig.main.form2->IrisGateSel.selected(), -1);
-        QCOMPARE(rig.main.form2->ShtPresetSel.selected(), -1);
-        QCOMPARE(rig.main.form4->GammaCont.selected(), -1);
+        QCOMPARE(rig.main.findChild<QButtonGroup*>("ShutterSel")->checkedId(), -1);
+        QCOMPARE(rig.main.findChild<QButtonGroup*>("DtlSel")->checkedId(), -1);
+        QCOMPARE(rig.main.findChild<QButtonGroup*>("CamModeSel")->checkedId(), -1);
+        QCOMPARE(rig.main.lensWindow()->findChild<QButtonGroup*>("IrisGateSel")->checkedId(), -1);
+        QCOMPARE(rig.main.lensWindow()->findChild<QButtonGroup*>("ShtPresetSel")->checkedId(), -1);
+        QCOMPARE(rig.main.processWindow()->findChild<QButtonGroup*>("GammaCont")->checkedId(), -1);
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("500"));
-        QCOMPARE(rig.main.VScroll4->value(), 127);
+        QCOMPARE(rig.main.findChild<QScrollBar*>("VScroll4")->value(), 127);
         QCOMPARE(int(rig.work(Scene::RedGain)), 500);
         QVERIFY(rig.queued().isEmpty());
         // The user can still choose a member afterwards.
@@ -192,8 +193,8 @@ private slots:
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("4"));
         rig.click(&rig.main, "CamSel(7)");
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("14"));
-        QCOMPARE(UiRig::text(rig.main.form2, "PosiHDsp"), QStringLiteral("9"));
-        QCOMPARE(UiRig::text(rig.main.form4, "HPvalue"), QStringLiteral("35"));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "PosiHDsp"), QStringLiteral("9"));
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "HPvalue"), QStringLiteral("35"));
         QCOMPARE(int(rig.s.table.at(Scene::RedGain, 4, 0)), 4);
         QVERIFY(rig.queued().isEmpty());
     }
@@ -204,7 +205,8 @@ private slots:
             rig.s.table.CamId[cam] = QString::number(cam * 11);
         rig.main.ShowCamIds();
         for (int cam = 1; cam <= 8; ++cam)
-            QCOMPARE(rig.main.CamIDdsp(cam)->text(), QString::number(cam * 11));
+            QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(cam))->text(),
+                     QString::number(cam * 11));
     }
 
     void formatDb_data() {

@@ -119,15 +119,15 @@ private slots:
         const ParamTable before = rig.s.table;
 
         rig.click(&rig.main, "SceneStore");
-        QVERIFY(rig.main.form3->isVisible());
-        QVERIFY(!rig.main.form3->isModal());
-        QVERIFY(rig.pressed(rig.main.form3, QStringLiteral("StoreScene(%1)").arg(loaded)));
+        QVERIFY(rig.main.storeDialog()->isVisible());
+        QVERIFY(!rig.main.storeDialog()->isModal());
+        QVERIFY(rig.pressed(rig.main.storeDialog(), QStringLiteral("StoreScene(%1)").arg(loaded)));
         QCOMPARE(int(rig.s.table.StoreSceneNo), loaded);
         if (chosen)
-            rig.click(rig.main.form3, QStringLiteral("StoreScene(%1)").arg(chosen));
-        rig.click(rig.main.form3, "StoreOk");
+            rig.click(rig.main.storeDialog(), QStringLiteral("StoreScene(%1)").arg(chosen));
+        rig.click(rig.main.storeDialog(), "StoreOk");
 
-        QVERIFY(rig.main.form3->isHidden());
+        QVERIFY(rig.main.storeDialog()->isHidden());
         for (int slot = 0; slot <= 4; ++slot) {
             const int from = slot == into ? 0 : slot;
             QCOMPARE(sceneOf(rig.s.table, 0, slot), sceneOf(before, 0, from));
@@ -149,10 +149,10 @@ private slots:
         rig.clearQueue();
         const ParamTable before = rig.s.table;
         rig.click(&rig.main, "SceneStore");
-        rig.click(rig.main.form3, "StoreScene(2)");
-        rig.click(rig.main.form3, "StoreChancel");
+        rig.click(rig.main.storeDialog(), "StoreScene(2)");
+        rig.click(rig.main.storeDialog(), "StoreChancel");
 
-        QVERIFY(rig.main.form3->isHidden());
+        QVERIFY(rig.main.storeDialog()->isHidden());
         ParamTable now = rig.s.table;
         QCOMPARE(int(now.StoreSceneNo), 2);  // the next opening overwrites it
         now.StoreSceneNo = before.StoreSceneNo;
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(rig.queued().isEmpty());
 
         rig.click(&rig.main, "SceneStore");
-        QVERIFY(rig.pressed(rig.main.form3, "StoreScene(1)"));
+        QVERIFY(rig.pressed(rig.main.storeDialog(), "StoreScene(1)"));
         QCOMPARE(int(rig.s.table.StoreSceneNo), 1);
     }
 
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(sceneOf(rig.s.table, 0, 0), kScene);
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void multiCamera_selectingACameraAgain_showsItsSceneNotTheEdits() {
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(rig.s.CurCam, 2);
         QCOMPARE(int(rig.s.table.at(Scene::RedGain, 2, 0)), 22);
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("22"));
-        QCOMPARE(rig.main.VScroll4->value(), 22);
+        QCOMPARE(rig.main.findChild<QScrollBar*>("VScroll4")->value(), 22);
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());
     }

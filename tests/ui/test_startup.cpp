@@ -16,20 +16,21 @@ class StartupTest : public QObject {
 private slots:
     void formLoad_bringsThePanelUp() {
         UiRig rig(QByteArray(), false);
-        rig.main.Form_Load();
-        QVERIFY(rig.main.form5->isVisible());
-        QVERIFY(rig.main.form8->isVisible());
-        QVERIFY(rig.main.form2->isHidden());
-        QVERIFY(rig.main.form4->isHidden());
-        QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
+        rig.main.start();
+        QVERIFY(rig.main.sendMonitor()->isVisible());
+        QVERIFY(rig.main.receiveMonitor()->isVisible());
+        QVERIFY(rig.main.lensWindow()->isHidden());
+        QVERIFY(rig.main.processWindow()->isHidden());
+        QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(),
+                 QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
         QVERIFY(rig.s.Timer1.isActive());
         QCOMPARE(rig.s.Timer1.interval(), 40);
         QVERIFY(rig.s.Timer2.isActive());
         QCOMPARE(rig.s.Timer2.interval(), 100);
         QCOMPARE(rig.s.Timer3.interval(), 500);
-        QVERIFY(rig.main.BlockRead->isEnabled());
+        QVERIFY(rig.main.findChild<QAction*>("BlockRead")->isEnabled());
         QVERIFY(rig.s.link.queue().isEmpty());
         QVERIFY(rig.prompter->boxes.isEmpty());
         QCOMPARE(int(rig.s.table.CamNo), 1);
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.INI.qwerty"));  // not a file: stays
         QVERIFY(QFile::link(rig.s.filePath("ORVX.DAT"), rig.s.filePath("ORVX.DAT.sym123")));
 
-        rig.main.Form_Load();
+        rig.main.start();
         QStringList want =
             others + QStringList{"ORVX.DAT", "ORVX.INI", "ORVX.INI.qwerty", "ORVX.DAT.sym123"};
         want.sort();
@@ -58,7 +59,7 @@ private slots:
                            QDir::Name),
             want);
         QCOMPARE(rig.readFile("ORVX.DAT"), QByteArray("Master gain=, 5 \r\n"));
-        QCOMPARE(rig.main.Condition->text().left(4), QStringLiteral("PAL "));
+        QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text().left(4), QStringLiteral("PAL "));
     }
 
     void startup_followsTheSettingsFile_data() {
@@ -79,11 +80,11 @@ private slots:
         QFETCH(bool, timeouts);
         QFETCH(int, curCam);
         UiRig rig(ini, false);
-        rig.main.Form_Load();
-        QCOMPARE(rig.main.Condition->text(), condition);
+        rig.main.start();
+        QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(), condition);
         QCOMPARE(rig.s.Timer2.isActive(), timeouts);
         QCOMPARE(rig.s.Timer3.isActive(), timeouts);
-        QCOMPARE(rig.main.BlockRead->isEnabled(), timeouts);
+        QCOMPARE(rig.main.findChild<QAction*>("BlockRead")->isEnabled(), timeouts);
         QCOMPARE(rig.s.CurCam, curCam);
         rig.stopTimers();
         rig.moveBar(&rig.main, "VScroll4", 1);
@@ -98,19 +99,19 @@ private slots:
         rig.s.table.CamNo = 3;
         rig.main.ApplyControlMode();
         QCOMPARE(rig.s.CurCam, 3);
-        QVERIFY(rig.main.CamIDdsp(3)->isEnabled());
-        QVERIFY(rig.main.form2->IdSetFrm->isEnabled());
+        QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(3))->isEnabled());
+        QVERIFY(rig.main.lensWindow()->findChild<QGroupBox*>("IdSetFrm")->isEnabled());
     }
 
     void missingPort_isReportedOnce_andThePanelRuns() {
         UiRig rig(QByteArray(), false);
         rig.port->openResult = IE_BADID;
         rig.port->detail = "/dev/ttyS0: No such file or directory";
-        rig.main.Form_Load();
+        rig.main.start();
         rig.stopTimers();
         QCOMPARE(rig.prompter->texts(),
                  QStringList{"デバイス名が無効である\n/dev/ttyS0: No such file or directory"});
-        QVERIFY(rig.main.Condition->text().endsWith("OFFLINE"));
+        QVERIFY(rig.main.findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
         // Adjustments wait in the queue; no box for each of them.
         rig.moveBar(&rig.main, "VScroll4", 5);
         rig.moveBar(&rig.main, "VScroll5", 5);
@@ -123,7 +124,8 @@ private slots:
         // The adapter is plugged in: the next attempt opens it and the queue goes on.
         rig.port->openResult = 0;
         QVERIFY(rig.s.tryReopen());
-        QCOMPARE(rig.main.Condition->text(), QStringLiteral("NTSC  COM1  9600  SVW"));
+        QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(),
+                 QStringLiteral("NTSC  COM1  9600  SVW"));
         rig.s.link.Timer2_Timer();
         rig.s.link.Timer3_Timer();
         rig.s.link.Timer1_Timer();
@@ -132,9 +134,9 @@ private slots:
 
     void exit_asksFirst_cancelChangesNothing() {
         UiRig rig(QByteArray(), false);
-        rig.main.Form_Load();
+        rig.main.start();
         rig.prompter->answers << Prompter::Cancel;
-        rig.main.END->trigger();
+        rig.main.findChild<QAction*>("END")->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(rig.prompter->boxes[0].text, QStringLiteral("Exit PC control ?"));
         QCOMPARE(rig.prompter->boxes[0].type, Prompter::Question);
@@ -144,7 +146,7 @@ private slots:
         QVERIFY(rig.s.Timer2.isActive());
         QCOMPARE(rig.exits, 0);
 
-        rig.main.END->trigger();
+        rig.main.findChild<QAction*>("END")->trigger();
         QVERIFY(!rig.port->isOpen());
         QVERIFY(rig.port->calls.contains("dtr off"));
         QVERIFY(!rig.s.Timer1.isActive());
@@ -168,18 +170,18 @@ private slots:
 
     void detailAndDialogWindows_closeBoxOnlyHides() {
         UiRig rig;
-        rig.main.Sub1_Click();
-        rig.main.form2->close();
-        QVERIFY(rig.main.form2->isHidden());
-        rig.main.Sub1_Click();
-        QVERIFY(rig.main.form2->isVisible());
+        rig.main.showLensWindow();
+        rig.main.lensWindow()->close();
+        QVERIFY(rig.main.lensWindow()->isHidden());
+        rig.main.showLensWindow();
+        QVERIFY(rig.main.lensWindow()->isVisible());
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
     void setupDialog_okAppliesWithAPortRestart() {
         UiRig rig;
-        rig.main.Setup->trigger();
-        ui::Form6& d = *rig.main.form6;
+        rig.main.findChild<QAction*>("Setup")->trigger();
+        ui::SetupDialog& d = *rig.main.setupDialog();
         QVERIFY(d.isVisible());
         QVERIFY(!d.isModal());
         QVERIFY(rig.pressed(&d, "Option1(1)"));
@@ -202,10 +204,11 @@ private slots:
                                                "flush 1", "state 4800 8N1", "dtr on"}));
         QCOMPARE(rig.readFile("ORVX.INI"), QByteArray("Camera system= PAL\r\nCom number= COM2\r\n"
                                                       "Com speed= 4800\r\nControl mode= PDM\r\n"));
-        QCOMPARE(rig.main.Condition->text(), QStringLiteral("PAL  COM2  4800  PDM"));
+        QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(),
+                 QStringLiteral("PAL  COM2  4800  PDM"));
         QCOMPARE(rig.s.CurCam, 1);  // the windows now show camera CamNo
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
-        QVERIFY(rig.main.CamNoFrm->isEnabled());
+        QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
         QVERIFY(rig.s.Timer1.isActive());
         QCOMPARE(rig.s.Timer1.interval(), 40);
         QVERIFY(d.isHidden());
@@ -239,8 +242,8 @@ private slots:
             rig.s.link.Timer1_Timer();
             QCOMPARE(rig.s.link.AnswerWait, 50);
         }
-        rig.main.Setup_Click();
-        rig.click(rig.main.form6, "Ok");
+        rig.main.showSetup();
+        rig.click(rig.main.setupDialog(), "Ok");
         rig.stopTimers();
         for (int i = 0; i < 60; ++i) {
             rig.s.link.Timer1_Timer();
@@ -261,31 +264,36 @@ private slots:
 
     void setupDialog_isHiddenNotDestroyed() {
         UiRig rig;
-        rig.main.Setup_Click();
-        ui::Form6& d = *rig.main.form6;
+        rig.main.showSetup();
+        ui::SetupDialog& d = *rig.main.setupDialog();
         rig.click(&d, "Option3(1)");
         rig.click(&d, "Chancel");
         QVERIFY(d.isHidden());
         QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("NTSC"));
         QVERIFY(!QFile::exists(rig.s.filePath("ORVX.INI")));
         QVERIFY(rig.port->isOpen());
-        rig.main.Setup_Click();
+        rig.main.showSetup();
         QVERIFY(rig.pressed(&d, "Option3(1)"));  // what the user left, not the settings
         rig.click(&d, "Ok");
         QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("PAL"));
-        QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), QStringLiteral("1/ 50.32"));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "LockDsp"), QStringLiteral("1/ 50.32"));
     }
 
     void setupDialog_layoutAsDesigned() {
         UiRig rig;
-        ui::Form6& d = *rig.main.form6;
-        QCOMPARE(d.Frame1->geometry(), QRect(120, 8, 97, 81));
-        QCOMPARE(d.Option4(2)->text(), QStringLiteral("Special 1 Way   ( for Kemlo )"));
-        QCOMPARE(d.Chancel->text(), QStringLiteral("Chancel"));
-        QCOMPARE(d.Ok->geometry(), QRect(64, 200, 89, 33));
+        ui::SetupDialog& d = *rig.main.setupDialog();
+        QCOMPARE(d.findChild<QGroupBox*>("Frame1")->geometry(), QRect(120, 8, 97, 81));
+        QCOMPARE(d.findChild<QAbstractButton*>(QStringLiteral("Option4(%1)").arg(2))->text(),
+                 QStringLiteral("Special 1 Way   ( for Kemlo )"));
+        QCOMPARE(d.findChild<QPushButton*>("Chancel")->text(), QStringLiteral("Chancel"));
+        QCOMPARE(d.findChild<QPushButton*>("Ok")->geometry(), QRect(64, 200, 89, 33));
         // Tab order: Serial Port, Speed, Camera, Ok, Chancel, Control Mode.
-        QCOMPARE(d.Option3(1)->nextInFocusChain(), static_cast<QWidget*>(d.Ok));
-        QCOMPARE(d.Chancel->nextInFocusChain(), static_cast<QWidget*>(d.Option4(0)));
+        QCOMPARE(
+            d.findChild<QAbstractButton*>(QStringLiteral("Option3(%1)").arg(1))->nextInFocusChain(),
+            static_cast<QWidget*>(d.findChild<QPushButton*>("Ok")));
+        QCOMPARE(d.findChild<QPushButton*>("Chancel")->nextInFocusChain(),
+                 static_cast<QWidget*>(
+                     d.findChild<QAbstractButton*>(QStringLiteral("Option4(%1)").arg(0))));
     }
 };
 

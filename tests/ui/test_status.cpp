@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "detail/Form7.h"
+#include "detail/MessageWindow.h"
 #include "main/StatusNotes.h"
 #include "support/UiRig.h"
 
@@ -20,7 +20,7 @@ QByteArray answer(const char* hexBody) {
 QList<int> pressedCameras(UiRig& rig) {
     QList<int> pressed;
     for (int n = 1; n <= 8; ++n) {
-        if (rig.main.CamSel(n)->isChecked())
+        if (rig.main.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(n))->isChecked())
             pressed << n;
     }
     return pressed;
@@ -38,21 +38,21 @@ private slots:
         rig.s.table.CamId[4] = " C4";
         rig.s.table.CamId[6] = "   ";
         QCOMPARE(pressedCameras(rig), QList<int>{1});
-        QCOMPARE(rig.main.notes->cameraText(), QStringLiteral("Camera 1 (no ID)"));
+        QCOMPARE(rig.main.statusNotes()->cameraText(), QStringLiteral("Camera 1 (no ID)"));
 
         rig.click(&rig.main, "CamSel(4)");
         QCOMPARE(pressedCameras(rig), QList<int>{4});
-        QCOMPARE(rig.main.notes->cameraText(), QStringLiteral("Camera 4, ID C4"));
+        QCOMPARE(rig.main.statusNotes()->cameraText(), QStringLiteral("Camera 4, ID C4"));
         // Clicking the chosen camera again leaves it pressed.
         rig.click(&rig.main, "CamSel(4)");
         QCOMPARE(pressedCameras(rig), QList<int>{4});
         rig.click(&rig.main, "CamSel(6)");
-        QCOMPARE(rig.main.notes->cameraText(), QStringLiteral("Camera 6 (no ID)"));
+        QCOMPARE(rig.main.statusNotes()->cameraText(), QStringLiteral("Camera 6 (no ID)"));
 
         // A new ID set in detail window 1 shows at once.
-        rig.main.form2->IdChr->setText(QStringLiteral("XY6"));
-        rig.click(rig.main.form2, "IdOkSw");
-        QCOMPARE(rig.main.notes->cameraText(), QStringLiteral("Camera 6, ID XY6"));
+        rig.main.lensWindow()->findChild<QLineEdit*>("IdChr")->setText(QStringLiteral("XY6"));
+        rig.click(rig.main.lensWindow(), "IdOkSw");
+        QCOMPARE(rig.main.statusNotes()->cameraText(), QStringLiteral("Camera 6, ID XY6"));
 
         // After File, Load brought another camera number the shown camera stays pressed.
         rig.s.table.CamNo = 2;
@@ -70,8 +70,9 @@ private slots:
         QFETCH(QByteArray, settings);
         UiRig rig(settings);
         QVERIFY(pressedCameras(rig).isEmpty());
-        QVERIFY(!rig.main.CamSel(1)->isCheckable());
-        QCOMPARE(rig.main.notes->cameraText(), QString());
+        QVERIFY(
+            !rig.main.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(1))->isCheckable());
+        QCOMPARE(rig.main.statusNotes()->cameraText(), QString());
     }
 
     void autoResult_staysOnTheStatusLineAfterTheMessageWindowHides() {
@@ -80,21 +81,22 @@ private slots:
         rig.s.link.Timer1_Timer();
         rig.port->feed(QByteArray(1, ACK) + answer("402017"));
         rig.s.link.Timer1_Timer();
-        QCOMPARE(rig.main.form7->Label2->text(), QStringLiteral("NG : IRIS is not Closed"));
-        while (rig.main.form7->isVisible())
-            rig.main.form7->Timer1_Timer();
+        QCOMPARE(rig.main.messageWindow()->findChild<QLabel*>("Label2")->text(),
+                 QStringLiteral("NG : IRIS is not Closed"));
+        while (rig.main.messageWindow()->isVisible())
+            rig.main.messageWindow()->countDown();
         const QRegularExpression shown(
             QStringLiteral("^AUTO BLACK: NG : IRIS is not Closed \\(\\d\\d:\\d\\d:\\d\\d\\)$"));
-        QVERIFY2(shown.match(rig.main.notes->autoText()).hasMatch(),
-                 qPrintable(rig.main.notes->autoText()));
+        QVERIFY2(shown.match(rig.main.statusNotes()->autoText()).hasMatch(),
+                 qPrintable(rig.main.statusNotes()->autoText()));
         QVERIFY(rig.main.findChild<QWidget*>(QStringLiteral("StatusAuto"))->isVisible() ||
                 !rig.main.isVisible());
 
         // A later operation's result replaces it; a starting operation does not.
         rig.click(&rig.main, "AutoWhite");
-        QVERIFY(rig.main.notes->autoText().startsWith(QStringLiteral("AUTO BLACK: ")));
+        QVERIFY(rig.main.statusNotes()->autoText().startsWith(QStringLiteral("AUTO BLACK: ")));
         rig.main.ShowAutoResult(QStringLiteral("10"), QStringLiteral("02"));
-        QVERIFY(rig.main.notes->autoText().startsWith(
+        QVERIFY(rig.main.statusNotes()->autoText().startsWith(
             QStringLiteral("AUTO WHITE: OK : COLOR TEMP.=5600K (")));
     }
 
@@ -125,7 +127,7 @@ private slots:
         if (!confirmed)
             rig.prompter->answers << Prompter::Cancel;
         rig.main.findChild<QAction*>(action)->trigger();
-        const QString text = rig.main.notes->doneText();
+        const QString text = rig.main.statusNotes()->doneText();
         if (said.isEmpty()) {
             QCOMPARE(text, QString());
             return;
@@ -135,7 +137,7 @@ private slots:
             qPrintable(text));
         // It goes after a few seconds (waited for once).
         if (action == QLatin1String("Save")) {
-            QTRY_COMPARE_WITH_TIMEOUT(rig.main.notes->doneText(), QString(),
+            QTRY_COMPARE_WITH_TIMEOUT(rig.main.statusNotes()->doneText(), QString(),
                                       ui::StatusNotes::kDoneMs + 2000);
         }
     }
@@ -145,7 +147,7 @@ private slots:
         QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("ORVX.DAT")));  // cannot be replaced
         rig.main.findChild<QAction*>(QStringLiteral("Save"))->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 2);  // the question and the failure
-        QCOMPARE(rig.main.notes->doneText(), QString());
+        QCOMPARE(rig.main.statusNotes()->doneText(), QString());
     }
 };
 

@@ -93,15 +93,15 @@ struct BarRig : UiRig {
         work(Scene::AgcSw) = 1;
         refreshWithWorkingSet();
         main.show();
-        main.form2->show();
-        main.form4->show();
+        main.lensWindow()->show();
+        main.processWindow()->show();
     }
     QWidget* window(int n) {
         if (n == 0)
             return &main;
         if (n == 1)
-            return main.form2;
-        return main.form4;
+            return main.lensWindow();
+        return main.processWindow();
     }
     QScrollBar* bar(int n, const QString& name) {
         auto* b = find<QScrollBar>(window(n), name);
@@ -257,7 +257,7 @@ private slots:
         apply(b, Input(input));
         QCOMPARE(b->value(), to);
         QCOMPARE(int(rig.cam(Cam::VarShutter)), to);
-        QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), text);
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "LockDsp"), text);
         QVERIFY(!rig.queued().isEmpty());
         QCOMPARE(rig.queued().last(),
                  to > 0 ? QStringLiteral("30/38 00 %1").arg(to, 2, 16, QLatin1Char('0')).toUpper()

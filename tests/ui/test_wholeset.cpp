@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QtTest>
 
+#include "app/Version.h"
 #include "model/DataFile.h"
 #include "support/LimitedChild.h"
 #include "support/UiRig.h"
@@ -81,7 +82,7 @@ private slots:
     void cameraRead_queuesTheReadRequestsAndShowsTheMarkAtOnce() {
         UiRig rig;
         QVERIFY(!rig.editMark());
-        rig.main.BlockRead->trigger();
+        rig.main.findChild<QAction*>("BlockRead")->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(rig.queued(), kReadAll);
         for (const QueuedFrame& f : rig.s.link.queue().frames())
@@ -96,7 +97,7 @@ private slots:
         UiRig rig;
         rig.moveBar(&rig.main, "VScroll4", 5);
         QVERIFY(rig.editMark());
-        rig.main.BlockWrite->trigger();
+        rig.main.findChild<QAction*>("BlockWrite")->trigger();
         QCOMPARE(rig.queued(), QStringList{"30/18 05 00"} + kWriteAll);
         QVERIFY(rig.editMark());
         for (const QueuedFrame& f : rig.s.link.queue().frames())
@@ -104,14 +105,14 @@ private slots:
 
         rig.main.SetEditMark(0);
         rig.clearQueue();
-        rig.main.BlockWrite->trigger();
+        rig.main.findChild<QAction*>("BlockWrite")->trigger();
         QCOMPARE(rig.queued().size(), 36);
         QVERIFY(!rig.editMark());
     }
 
     void cameraSet_queuesTheStoreCommand() {
         UiRig rig;
-        rig.main.MemorySet->trigger();
+        rig.main.findChild<QAction*>("MemorySet")->trigger();
         QCOMPARE(rig.s.link.TxCount(), 1);
         QCOMPARE(rig.s.link.queue().head().bytes, QByteArray::fromHex("0201619DFF"));
         QCOMPARE(rig.s.link.queue().head().kind, 'S');
@@ -129,12 +130,15 @@ private slots:
         QFETCH(QByteArray, mode);
         QFETCH(bool, offered);
         UiRig rig("Control mode= " + mode + "\r\n");
-        QCOMPARE(rig.main.BlockRead->isEnabled(), offered);
-        for (QAction* a : {rig.main.Load, rig.main.Save, rig.main.END, rig.main.BlockWrite,
-                           rig.main.MemorySet, rig.main.Setup, rig.main.Help}) {
+        QCOMPARE(rig.main.findChild<QAction*>("BlockRead")->isEnabled(), offered);
+        for (QAction* a :
+             {rig.main.findChild<QAction*>("Load"), rig.main.findChild<QAction*>("Save"),
+              rig.main.findChild<QAction*>("END"), rig.main.findChild<QAction*>("BlockWrite"),
+              rig.main.findChild<QAction*>("MemorySet"), rig.main.findChild<QAction*>("Setup"),
+              rig.main.findChild<QAction*>("Help")}) {
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         }
-        rig.main.BlockRead->trigger();
+        rig.main.findChild<QAction*>("BlockRead")->trigger();
         QCOMPARE(rig.queued().size(), offered ? 32 : 0);
         QCOMPARE(rig.prompter->boxes.size(), offered ? 1 : 0);
     }
@@ -199,19 +203,19 @@ private slots:
 
     void help_showsTheVersionInOneBox() {
         UiRig rig;
-        rig.main.Help->trigger();
+        rig.main.findChild<QAction*>("Help")->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 1);
-        expectBox(rig.prompter->boxes[0], QStringLiteral("Orvex control\rVersion 0.05"),
+        expectBox(rig.prompter->boxes[0], QStringLiteral("Orvex control\rVersion %1").arg(kVersion),
                   Prompter::Information, QStringLiteral("Orvex Control"));
         QVERIFY(rig.queued().isEmpty());
     }
 
     void setup_showsTheSetupDialogWithoutAQuestion() {
         UiRig rig;
-        QVERIFY(rig.main.form6->isHidden());
-        rig.main.Setup->trigger();
-        QVERIFY(rig.main.form6->isVisible());
-        QVERIFY(!rig.main.form6->isModal());
+        QVERIFY(rig.main.setupDialog()->isHidden());
+        rig.main.findChild<QAction*>("Setup")->trigger();
+        QVERIFY(rig.main.setupDialog()->isVisible());
+        QVERIFY(!rig.main.setupDialog()->isModal());
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
@@ -219,7 +223,7 @@ private slots:
         UiRig rig;
         const QByteArray want = fixture("ORVX-defaults.DAT");
         QVERIFY(!want.isEmpty());
-        rig.main.Save->trigger();
+        rig.main.findChild<QAction*>("Save")->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(rig.readFile("ORVX.DAT"), want);
         QVERIFY(rig.queued().isEmpty());
@@ -244,7 +248,7 @@ private slots:
         // With no room, the save runs in a child whose files cannot grow at all: the writes
         // fail after the file was opened, as on a full disk. Its boxes come back as text.
         const auto save = [&] {
-            rig.main.Save->trigger();
+            rig.main.findChild<QAction*>("Save")->trigger();
             QByteArray out = QByteArray::number(rig.prompter->boxes.size());
             if (rig.prompter->boxes.size() == 2) {
                 out += '\n' + QByteArray::number(int(rig.prompter->boxes[1].type)) + '\n' +
@@ -295,13 +299,13 @@ private slots:
         rig.moveBar(&rig.main, "VScroll4", 9);
         rig.clearQueue();
         const ParamTable before = rig.s.table;
-        rig.main.Load->trigger();
+        rig.main.findChild<QAction*>("Load")->trigger();
         QCOMPARE(rig.prompter->boxes.size(), 2);
         QCOMPARE(rig.prompter->boxes[1].type, Prompter::Exclamation);
         QVERIFY(rig.s.table == before);
         QCOMPARE(int(rig.work(Scene::RedGain)), 9);
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("9"));
-        QCOMPARE(rig.main.VScroll4->value(), 9);
+        QCOMPARE(rig.main.findChild<QScrollBar*>("VScroll4")->value(), 9);
         QVERIFY(rig.editMark());
         QVERIFY(rig.queued().isEmpty());
     }
@@ -324,7 +328,7 @@ private slots:
         rig.moveBar(&rig.main, "VScroll4", 99);
         rig.clearQueue();
 
-        rig.main.Load->trigger();
+        rig.main.findChild<QAction*>("Load")->trigger();
 
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(int(rig.s.table.SceneNo[0]), 2);
@@ -333,14 +337,17 @@ private slots:
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("12"));
         QVERIFY(rig.pressed(&rig.main, "DtlSel(3)"));
         QCOMPARE(UiRig::text(&rig.main, "GainMaxDsp"), QStringLiteral(" 15dB"));
-        QCOMPARE(rig.main.CamIDdsp(2)->text(), QStringLiteral("C2"));
-        QCOMPARE(rig.main.CamIDdsp(5)->text(), QStringLiteral("X,Y"));
-        QCOMPARE(UiRig::text(rig.main.form4, "HPvalue"), QStringLiteral("-20"));
-        QCOMPARE(UiRig::text(rig.main.form2, "OpenLimitDsp"), QStringLiteral("30"));
-        QCOMPARE(rig.main.form2->TitleChr->text(), QStringLiteral("HALL        "));
+        QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(2))->text(),
+                 QStringLiteral("C2"));
+        QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(5))->text(),
+                 QStringLiteral("X,Y"));
+        QCOMPARE(UiRig::text(rig.main.processWindow(), "HPvalue"), QStringLiteral("-20"));
+        QCOMPARE(UiRig::text(rig.main.lensWindow(), "OpenLimitDsp"), QStringLiteral("30"));
+        QCOMPARE(rig.main.lensWindow()->findChild<QLineEdit*>("TitleChr")->text(),
+                 QStringLiteral("HALL        "));
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());
-        QCOMPARE(rig.s.SendOnChange, 1);
+        QVERIFY(rig.main.sending());
     }
 
     void load_inMultiCameraMode_takesCamNoButKeepsTheCurrentCamera() {
@@ -354,14 +361,15 @@ private slots:
         t.CamId[1] = QStringLiteral("A1");
         rig.writeFile("ORVX.DAT", DataFileText(t));
 
-        rig.main.Load->trigger();
+        rig.main.findChild<QAction*>("Load")->trigger();
 
         QCOMPARE(int(rig.s.table.CamNo), 5);
         QCOMPARE(rig.s.CurCam, 1);
-        QVERIFY(rig.main.CamIDdsp(1)->isEnabled());
-        QVERIFY(!rig.main.CamIDdsp(5)->isEnabled());
+        QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
+        QVERIFY(!rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(5))->isEnabled());
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
-        QCOMPARE(rig.main.CamIDdsp(1)->text(), QStringLiteral("A1"));
+        QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->text(),
+                 QStringLiteral("A1"));
         QVERIFY(rig.queued().isEmpty());
     }
 
@@ -376,21 +384,23 @@ private slots:
             setUpCamera(camera);
             cameraBits = camera.bits;
             cameraValues = camera.values;
-            rig.main.form2->TitleChr->setText(QStringLiteral("STUDIO 1"));
-            rig.click(rig.main.form2, "TtOkSw");
+            rig.main.lensWindow()
+                ->findChild<QLineEdit*>("TitleChr")
+                ->setText(QStringLiteral("STUDIO 1"));
+            rig.click(rig.main.lensWindow(), "TtOkSw");
 
-            rig.main.BlockRead->trigger();
+            rig.main.findChild<QAction*>("BlockRead")->trigger();
             test::RunUntilIdle(rig.s.link, camera);
             QVERIFY(rig.queued().isEmpty());
             QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
             QVERIFY(rig.pressed(&rig.main, "CamModeSel(1)"));
-            QCOMPARE(UiRig::text(rig.main.form2, "LockDsp"), QStringLiteral(" 2/30"));
-            QCOMPARE(UiRig::text(rig.main.form4, "ShdBvalue"), QStringLiteral("-4"));
+            QCOMPARE(UiRig::text(rig.main.lensWindow(), "LockDsp"), QStringLiteral(" 2/30"));
+            QCOMPARE(UiRig::text(rig.main.processWindow(), "ShdBvalue"), QStringLiteral("-4"));
 
             rig.click(&rig.main, "SceneStore");
-            rig.click(rig.main.form3, "StoreScene(2)");
-            rig.click(rig.main.form3, "StoreOk");
-            rig.main.Save->trigger();
+            rig.click(rig.main.storeDialog(), "StoreScene(2)");
+            rig.click(rig.main.storeDialog(), "StoreOk");
+            rig.main.findChild<QAction*>("Save")->trigger();
             QCOMPARE(rig.prompter->boxes.size(), 2);
             file = rig.readFile("ORVX.DAT");
         }
@@ -400,11 +410,11 @@ private slots:
         rig.writeFile("ORVX.DAT", file);
         test::PastStartUpWait(rig.s.link);
         FakeCamera camera(*rig.port);
-        rig.main.Load->trigger();
+        rig.main.findChild<QAction*>("Load")->trigger();
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("0"));  // scene 1
         rig.click(&rig.main, "LoadScene(2)");
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
-        rig.main.BlockWrite->trigger();
+        rig.main.findChild<QAction*>("BlockWrite")->trigger();
         QCOMPARE(rig.s.link.TxCount(), 18 + 36);
         test::RunUntilIdle(rig.s.link, camera);
 

@@ -94,16 +94,17 @@ private slots:
         rig.click(&rig.main, "SceneStore");
         rig.main.findChild<QAction*>(QStringLiteral("Setup"))->trigger();
         const QRect screen = rig.main.screen()->availableGeometry();
-        for (QWidget* w : std::initializer_list<QWidget*>{rig.main.form2, rig.main.form4,
-                                                          rig.main.form3, rig.main.form6}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{rig.main.lensWindow(), rig.main.processWindow(),
+                                             rig.main.storeDialog(), rig.main.setupDialog()}) {
             QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
             QVERIFY2(!overlaps(w, &rig.main), qPrintable(w->objectName()));
             QVERIFY2(screen.contains(w->frameGeometry()), qPrintable(w->objectName()));
         }
         // The two detail windows, opened first, fit one under the other.
-        QVERIFY(!overlaps(rig.main.form2, rig.main.form4));
+        QVERIFY(!overlaps(rig.main.lensWindow(), rig.main.processWindow()));
         // The monitors and the message window keep their designed places.
-        QCOMPARE(rig.main.form5->pos(), QPoint(ui::tw(195), ui::tw(7305)));
+        QCOMPARE(rig.main.sendMonitor()->pos(), QPoint(ui::tw(195), ui::tw(7305)));
     }
 
     void places_areRememberedBetweenRuns() {
@@ -115,13 +116,13 @@ private slots:
             rig.main.show();
             rig.click(&rig.main, "Sub1");
             rig.main.move(mainAt);
-            rig.main.form2->move(detailAt);
-            rig.main.form8->move(monitorAt);
-            rig.main.form2->hide();  // stored as it hides, even before the end
+            rig.main.lensWindow()->move(detailAt);
+            rig.main.receiveMonitor()->move(monitorAt);
+            rig.main.lensWindow()->hide();  // stored as it hides, even before the end
             QCOMPARE(QSettings(file(), QSettings::IniFormat).value("windows/Form2").toPoint(),
                      detailAt);
             rig.s.ClosePort();
-            rig.main.END_Click();  // the exit question, answered OK; every window hides
+            rig.main.exitPanel();  // the exit question, answered OK; every window hides
         }
 
         UiRig rig(QByteArray(), false);
@@ -131,9 +132,9 @@ private slots:
         QVERIFY(!QFile::exists(rig.s.filePath(QStringLiteral("ORVX.INI"))));
         rig.main.show();
         QCOMPARE(rig.main.pos(), mainAt);
-        QCOMPARE(rig.main.form8->pos(), monitorAt);
+        QCOMPARE(rig.main.receiveMonitor()->pos(), monitorAt);
         rig.click(&rig.main, "Sub1");
-        QCOMPARE(rig.main.form2->pos(), detailAt);
+        QCOMPARE(rig.main.lensWindow()->pos(), detailAt);
     }
 
     void placeOffEveryScreen_fallsBack() {
@@ -149,10 +150,10 @@ private slots:
         rig.main.show();
         QCOMPARE(rig.main.pos(), QPoint(ui::tw(60), ui::tw(660)));
         rig.click(&rig.main, "Sub1");
-        QVERIFY(!overlaps(rig.main.form2, &rig.main));  // beside, as never placed before
-        QVERIFY(reachable(rig.main.form2->frameGeometry(), {kLeftScreen, kRightScreen}));
+        QVERIFY(!overlaps(rig.main.lensWindow(), &rig.main));  // beside, as never placed before
+        QVERIFY(reachable(rig.main.lensWindow()->frameGeometry(), {kLeftScreen, kRightScreen}));
         rig.click(&rig.main, "AutoWhite");
-        QCOMPARE(rig.main.form7->pos(), QPoint(ui::tw(2775), ui::tw(3345)));
+        QCOMPARE(rig.main.messageWindow()->pos(), QPoint(ui::tw(2775), ui::tw(3345)));
     }
 };
 

@@ -10,10 +10,10 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "detail/Form2.h"
-#include "detail/Form6.h"
-#include "detail/Form7.h"
+#include "detail/LensWindow.h"
+#include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
+#include "detail/SetupDialog.h"
 #include "link/Frames.h"
 #include "model/Display.h"
 #include "support/UiRig.h"
@@ -96,10 +96,14 @@ private slots:
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         UiRig rig;
         const QList<QPair<QWidget*, QString>> windows = {
-            {&rig.main, "Orvex-S4 Control"},  {rig.main.form2, "Orvex Control Sub1"},
-            {rig.main.form3, "Store"},        {rig.main.form4, "Orvex Control Sub2"},
-            {rig.main.form5, "Send Monitor"}, {rig.main.form6, "SET UP"},
-            {rig.main.form7, "Message"},      {rig.main.form8, "Rec Monitor"},
+            {&rig.main, "Orvex-S4 Control"},
+            {rig.main.lensWindow(), "Orvex Control Sub1"},
+            {rig.main.storeDialog(), "Store"},
+            {rig.main.processWindow(), "Orvex Control Sub2"},
+            {rig.main.sendMonitor(), "Send Monitor"},
+            {rig.main.setupDialog(), "SET UP"},
+            {rig.main.messageWindow(), "Message"},
+            {rig.main.receiveMonitor(), "Rec Monitor"},
         };
         for (const auto& [w, caption] : windows) {
             w->show();
@@ -139,7 +143,7 @@ private slots:
     // a close request from the window system) takes them away.
     void monitors_ignoreTheCloseBox() {
         UiRig rig;
-        for (QWidget* w : {rig.main.form5, rig.main.form8}) {
+        for (QWidget* w : {rig.main.sendMonitor(), rig.main.receiveMonitor()}) {
             QVERIFY(w->isVisible());  // shown at start-up
             w->windowHandle()->close();
             QVERIFY2(w->isVisible(), qPrintable(w->windowTitle()));
@@ -152,7 +156,7 @@ private slots:
     // Control Mode frame and its options keep the standard background.
     void setUpDialog_coloursAsDesigned() {
         UiRig rig;
-        ui::Form6* dialog = rig.main.form6;
+        ui::SetupDialog* dialog = rig.main.setupDialog();
         dialog->show();
         const QColor standard = QApplication::palette().color(QPalette::Window);
         QVERIFY(standard != QColor(Qt::white));
@@ -231,18 +235,18 @@ private slots:
         const QString longestSent = MonitorText(QByteArray(22, char(0xDD)));
         const QString longestRead = MonitorText(QByteArray(kReadChunk, char(0xDD)));
         QList<Shown> shown = {
-            {rig.main.form7, "Label1", {"AUTO WHITE", "AUTO BLACK", "AUTO SHADING"}},
-            {rig.main.form7, "Label2", ui::Form1::autoMessageTexts()},
-            {rig.main.form5, "Label7", {longestSent}},
-            {rig.main.form8, "Label1", {longestRead}},
-            {rig.main.form2, "LockDsp", lockTexts},
+            {rig.main.messageWindow(), "Label1", {"AUTO WHITE", "AUTO BLACK", "AUTO SHADING"}},
+            {rig.main.messageWindow(), "Label2", ui::MainWindow::autoMessageTexts()},
+            {rig.main.sendMonitor(), "Label7", {longestSent}},
+            {rig.main.receiveMonitor(), "Label1", {longestRead}},
+            {rig.main.lensWindow(), "LockDsp", lockTexts},
             {&rig.main, "Condition", conditions},
             {&rig.main, "AgcLimitDsp", dbs},
             {&rig.main, "GainMaxDsp", dbs},
             {&rig.main, "GainHighDsp", dbs},
-            {rig.main.form2, "SpeedDsp", {"-7", "7"}},
-            {rig.main.form2, "PosiHDsp", {"11"}},
-            {rig.main.form4, "ScCvalue", {"3"}},
+            {rig.main.lensWindow(), "SpeedDsp", {"-7", "7"}},
+            {rig.main.lensWindow(), "PosiHDsp", {"11"}},
+            {rig.main.processWindow(), "ScCvalue", {"3"}},
         };
         for (int cam = 1; cam <= 8; ++cam)
             shown.append({&rig.main, ui::memberName("CamIDdsp", cam), {"WWW", "MMM", "@@@"}});
@@ -250,9 +254,9 @@ private slots:
              {"Label6", "Label7", "Label8", "GainRDsp", "GainBDsp", "BlackRDsp", "BlackBDsp"})
             shown.append({&rig.main, name, numbers});
         for (const char* name : {"OpenLimitDsp", "CloseLimitDsp"})
-            shown.append({rig.main.form2, name, numbers});
+            shown.append({rig.main.lensWindow(), name, numbers});
         for (const char* name : {"ShdRvalue", "ShdGvalue", "ShdBvalue", "HPvalue", "ScFvalue"})
-            shown.append({rig.main.form4, name, numbers});
+            shown.append({rig.main.processWindow(), name, numbers});
 
         QStringList faults;
         for (const Shown& s : shown) {

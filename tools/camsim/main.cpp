@@ -22,6 +22,7 @@
 #include "CamSim.h"
 #include "Options.h"
 #include "StateFile.h"
+#include "app/Version.h"
 
 using namespace orvex::camsim;
 
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.version) {
-        std::printf("orvex-camsim %s\n", ORVX_VERSION);
+        std::printf("orvex-camsim %s\n", orvex::kVersion);
         return 0;
     }
 

@@ -8,40 +8,19 @@
 #include <memory>
 
 #include "app/Session.h"
-#include "detail/Form2.h"
-#include "detail/Form3.h"
-#include "detail/Form4.h"
-#include "detail/Form6.h"
-#include "detail/Form7.h"
+#include "detail/LensWindow.h"
+#include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
+#include "detail/ProcessWindow.h"
+#include "detail/SetupDialog.h"
+#include "detail/StoreSceneDialog.h"
 #include "link/Frames.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
+#include "support/FakeSerialPort.h"
+#include "support/ScriptedPrompter.h"
 #include "widgets/Design.h"
 
 namespace {
-
-// A line that is open and silent: the windows show their start-up state.
-class QuietPort : public orvex::SerialPort {
-public:
-    int open(const QString&, int, int) override { return open_ = true, 0; }
-    int close() override { return open_ = false, 0; }
-    bool isOpen() const override { return open_; }
-    int flush(int) override { return 0; }
-    int setState(const orvex::LineSettings&) override { return 0; }
-    int setDtr(bool) override { return 0; }
-    int read(char*, int) override { return 0; }
-    int write(const QByteArray& b) override { return static_cast<int>(b.size()); }
-    quint16 takeErrorWord() override { return 0; }
-    QString failureDetail() const override { return QString(); }
-
-private:
-    bool open_ = false;
-};
-
-class NoBoxes : public orvex::Prompter {
-public:
-    Answer MsgBox(const QString&, Type, const QString&) override { return Ok; }
-};
 
 bool save(QWidget* w, const QString& dir, const QString& name) {
     w->show();
@@ -58,24 +37,28 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
 
     QTemporaryDir work;  // no settings file: the panel's defaults
-    orvex::Session session(std::make_unique<QuietPort>(), std::make_unique<NoBoxes>(), work.path());
-    orvex::ui::Form1 main(session);
-    main.Form_Load();
+    // A line that is open and silent, and boxes that close at once: the windows show their
+    // start-up state.
+    orvex::Session session(std::make_unique<orvex::test::FakeSerialPort>(),
+                           std::make_unique<orvex::test::ScriptedPrompter>(), work.path());
+    orvex::ui::MainWindow main(session);
+    main.start();
     session.shutDownLink();
 
     // A little life in the strips and the message window.
-    main.form5->showBytes(QByteArray::fromHex("02043018140000CF"));
-    main.form8->showBytes(QByteArray::fromHex("06"));
-    main.form7->Label1->setText(QStringLiteral("AUTO WHITE"));
-    main.form7->Label2->setText(QStringLiteral("OK : COLOR TEMP.=3200K"));
+    main.sendMonitor()->showBytes(QByteArray::fromHex("02043018140000CF"));
+    main.receiveMonitor()->showBytes(QByteArray::fromHex("06"));
+    main.messageWindow()->findChild<QLabel*>("Label1")->setText(QStringLiteral("AUTO WHITE"));
+    main.messageWindow()->findChild<QLabel*>("Label2")->setText(
+        QStringLiteral("OK : COLOR TEMP.=3200K"));
 
     bool ok = save(&main, out, QStringLiteral("main-window.png"));
-    ok &= save(main.form2, out, QStringLiteral("detail-window-1.png"));
-    ok &= save(main.form4, out, QStringLiteral("detail-window-2.png"));
-    ok &= save(main.form3, out, QStringLiteral("store-dialog.png"));
-    ok &= save(main.form6, out, QStringLiteral("setup-dialog.png"));
-    ok &= save(main.form7, out, QStringLiteral("message-window.png"));
-    ok &= save(main.form5, out, QStringLiteral("send-monitor.png"));
-    ok &= save(main.form8, out, QStringLiteral("receive-monitor.png"));
+    ok &= save(main.lensWindow(), out, QStringLiteral("detail-window-1.png"));
+    ok &= save(main.processWindow(), out, QStringLiteral("detail-window-2.png"));
+    ok &= save(main.storeDialog(), out, QStringLiteral("store-dialog.png"));
+    ok &= save(main.setupDialog(), out, QStringLiteral("setup-dialog.png"));
+    ok &= save(main.messageWindow(), out, QStringLiteral("message-window.png"));
+    ok &= save(main.sendMonitor(), out, QStringLiteral("send-monitor.png"));
+    ok &= save(main.receiveMonitor(), out, QStringLiteral("receive-monitor.png"));
     return ok ? 0 : 1;
 }

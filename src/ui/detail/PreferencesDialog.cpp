@@ -12,11 +12,11 @@
 #include "app/Session.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 
 namespace orvex::ui {
 
-PreferencesDialog::PreferencesDialog(Session& session, Form1& main, QWidget* parent)
+PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget* parent)
     : QWidget(parent, Qt::Window), s_(session), main_(main) {
     setObjectName(QStringLiteral("PreferencesDialog"));
     setWindowTitle(QStringLiteral("Preferences"));

@@ -14,14 +14,14 @@ class Session;
 
 namespace orvex::ui {
 
-class Form1;
+class MainWindow;
 
 // The panel's own preferences (kept in the user's configuration, not in ORVX.INI): the
 // network line that takes the place of the COM port, and frame pacing.
 class PreferencesDialog : public QWidget {
     Q_OBJECT
 public:
-    PreferencesDialog(Session& session, Form1& main, QWidget* parent = nullptr);
+    PreferencesDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
 
     // Shows the preferences in force and brings the window up.
     void open();
@@ -40,7 +40,7 @@ private:
     void save();
 
     Session& s_;
-    Form1& main_;
+    MainWindow& main_;
 };
 
 }  // namespace orvex::ui

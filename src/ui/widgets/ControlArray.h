@@ -8,6 +8,20 @@
 
 namespace orvex::ui {
 
+// Presses the member of an exclusive group whose id is index, as a click would; a value no
+// member represents leaves none pressed and raises nothing.
+inline void SelectMember(QButtonGroup* group, int index) {
+    if (QAbstractButton* member = group->button(index)) {
+        member->setChecked(true);
+        return;
+    }
+    if (QAbstractButton* pressed = group->checkedButton()) {
+        group->setExclusive(false);
+        pressed->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
 // Members of a control array by their index; indices may have gaps.
 template <typename T>
 class ControlArray {
@@ -44,19 +58,12 @@ public:
                          });
     }
 
+    // The group carries the array's design name, so bindings find it.
+    void setName(const QString& name) { group_->setObjectName(name); }
+
     // Presses a member as a click would. A value that no member represents leaves no member
     // pressed, and nothing runs.
-    void select(int index) {
-        if (B* member = (*this)(index)) {
-            member->setChecked(true);
-            return;
-        }
-        if (QAbstractButton* pressed = group_->checkedButton()) {
-            group_->setExclusive(false);
-            pressed->setChecked(false);
-            group_->setExclusive(true);
-        }
-    }
+    void select(int index) { SelectMember(group_, index); }
 
     // The pressed member's index, or -1.
     int selected() const { return group_->checkedId(); }

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include "app/Version.h"
+
 namespace orvex::ui {
 
 namespace {
@@ -93,7 +95,7 @@ QIcon programIcon() {
 
 void setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("orvex-control"));
-    QApplication::setApplicationVersion(QStringLiteral("0.05"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setWindowIcon(programIcon());
     // The exit question decides when the panel ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);

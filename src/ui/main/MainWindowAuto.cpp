@@ -3,8 +3,8 @@
 #include <QTime>
 
 #include "app/Session.h"
-#include "detail/Form7.h"
-#include "main/Form1.h"
+#include "detail/MessageWindow.h"
+#include "main/MainWindow.h"
 #include "main/StatusNotes.h"
 
 namespace orvex::ui {
@@ -56,7 +56,7 @@ QString lookUp(const Result (&table)[N], const QString& code) {
 
 }  // namespace
 
-QStringList Form1::autoMessageTexts() {
+QStringList MainWindow::autoMessageTexts() {
     QStringList texts = {QStringLiteral("doing"), QStringLiteral("NG : ????")};
     for (const Result& r : kWhite)
         texts << QLatin1String(r.text);
@@ -68,53 +68,49 @@ QStringList Form1::autoMessageTexts() {
     return texts;
 }
 
-void Form1::showAuto(const QString& title, const QString& request) {
+void MainWindow::showAuto(const QString& title, const QString& request) {
     s_.link.QueueReadFrame("40", request);
-    form7->show();
-    form7->Label1->setText(title);
-    form7->Label2->setText(QStringLiteral("doing"));
-    if (!s_.rules().repliesRead) {
-        form7->Timer1.start(kMsgTickMs);
-        form7->MsgCount = kOneWayCount;
-    }
+    messageWindow_->show();
+    messageWindow_->showMessage(title, QStringLiteral("doing"));
+    if (!s_.rules().repliesRead)
+        messageWindow_->closeAfter(kOneWayCount, kMsgTickMs);
 }
 
-void Form1::AutoWhite_Click() {
+void MainWindow::startAutoWhite() {
     showAuto(QStringLiteral("AUTO WHITE"), QStringLiteral("10"));
 }
-void Form1::AutoBlack_Click() {
+void MainWindow::startAutoBlack() {
     showAuto(QStringLiteral("AUTO BLACK"), QStringLiteral("20"));
 }
-void Form1::AutoShad_Click() {
+void MainWindow::startAutoShading() {
     showAuto(QStringLiteral("AUTO SHADING"), QStringLiteral("30"));
 }
 
-void Form1::ShowAutoResult(const QString& operation, const QString& code) {
-    form7->show();
-    form7->Timer1.start(kMsgTickMs);
-    form7->MsgCount = kResultCount;
+void MainWindow::ShowAutoResult(const QString& operation, const QString& code) {
+    messageWindow_->show();
+    int ticks = kResultCount;
     QString title;
     QString text;
     if (operation == QLatin1String("10")) {
         title = QStringLiteral("AUTO WHITE");
         text = lookUp(kWhite, code);
         if (code == QLatin1String("01"))
-            form7->MsgCount = kOkCount;
+            ticks = kOkCount;
     } else if (operation == QLatin1String("20")) {
         title = QStringLiteral("AUTO BLACK");
         text = lookUp(kBlack, code);
         if (code == QLatin1String("00"))
-            form7->MsgCount = kOkCount;
+            ticks = kOkCount;
     } else if (operation == QLatin1String("30")) {
         title = QStringLiteral("AUTO SHADING");
         text = lookUp(kShading, code);
         if (code == QLatin1String("00"))
-            form7->MsgCount = kOkCount;
+            ticks = kOkCount;
     }
-    form7->Label1->setText(title);
-    form7->Label2->setText(text);
+    messageWindow_->closeAfter(ticks, kMsgTickMs);
+    messageWindow_->showMessage(title, text);
     if (!title.isEmpty())
-        notes->showAutoResult(title, text, QTime::currentTime());
+        statusNotes_->showAutoResult(title, text, QTime::currentTime());
 }
 
 }  // namespace orvex::ui

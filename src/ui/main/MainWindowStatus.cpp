@@ -4,23 +4,24 @@
 #include <QTime>
 
 #include "app/Session.h"
-#include "main/Form1.h"
+#include "main/MainWindow.h"
 #include "main/StatusNotes.h"
 
 namespace orvex::ui {
 
-void Form1::markChosenCamera() {
+void MainWindow::markChosenCamera() {
     const bool chosen = s_.rules().cameraSelection;
-    for (int n : CamSel.indices()) {
-        QPushButton* b = CamSel(n);
+    for (int n : cameraButtons.indices()) {
+        QPushButton* b = cameraButtons(n);
         b->setCheckable(chosen);
         b->setChecked(chosen && n == s_.CurCam);
     }
-    notes->showCamera(chosen ? s_.CurCam : 0, chosen ? s_.table.CamId[s_.CurCam] : QString());
+    statusNotes_->showCamera(chosen ? s_.CurCam : 0,
+                             chosen ? s_.table.CamId[s_.CurCam] : QString());
 }
 
-void Form1::noteDone(const QString& what) {
-    notes->showDone(what, QTime::currentTime());
+void MainWindow::noteDone(const QString& what) {
+    statusNotes_->showDone(what, QTime::currentTime());
 }
 
 }  // namespace orvex::ui

@@ -1,22 +1,22 @@
 // Scene memory: four stored scenes per camera beside the working set the window edits.
-#include "app/Session.h"
-#include "detail/Form3.h"
 #include "app/RegisterTransfer.h"
-#include "main/Form1.h"
+#include "app/Session.h"
+#include "detail/StoreSceneDialog.h"
+#include "main/MainWindow.h"
 
 namespace orvex::ui {
 
-void Form1::LoadScene_Click(int Index) {
+void MainWindow::recallScene(int scene) {
     if (!sending())
         return;  // pressed by a refresh
-    s_.table.SceneNo[s_.CurCam] = static_cast<qint16>(Index);
-    s_.table.CopyScene(s_.CurCam, 0, Index);
+    s_.table.SceneNo[s_.CurCam] = static_cast<qint16>(scene);
+    s_.table.CopyScene(s_.CurCam, 0, scene);
     RefreshMain();
     SetEditMark(0);
     SendMainSettings(s_.link, s_.table, s_.CurCam);
 }
 
-void Form1::SceneClear_Click() {
+void MainWindow::clearScene() {
     const int scene = s_.table.SceneNo[s_.CurCam];
     if (IsSceneSlot(scene))
         s_.table.CopyScene(s_.CurCam, 0, scene);
@@ -25,16 +25,16 @@ void Form1::SceneClear_Click() {
     SetEditMark(0);
 }
 
-void Form1::SceneStore_Click() {
+void MainWindow::openStoreDialog() {
     const int scene = s_.table.SceneNo[s_.CurCam];
     s_.table.StoreSceneNo = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
-    form3->StoreScene.select(s_.table.StoreSceneNo);
-    form3->show();
-    form3->raise();
-    form3->activateWindow();
+    storeDialog_->showScene(s_.table.StoreSceneNo);
+    storeDialog_->show();
+    storeDialog_->raise();
+    storeDialog_->activateWindow();
 }
 
-void Form1::Command1_Click() {
+void MainWindow::presetScene() {
     s_.table.PresetWorkingSet(s_.CurCam);
     RefreshMain();
     SendMainSettings(s_.link, s_.table, s_.CurCam);

@@ -1,21 +1,22 @@
 // The menu bar: operations on the whole setting set, each confirmed first.
 #include <QGroupBox>
 
-#include "app/Session.h"
-#include "detail/Form6.h"
 #include "app/RegisterTransfer.h"
+#include "app/Session.h"
+#include "app/Version.h"
 #include "detail/ManualWindow.h"
 #include "detail/PreferencesDialog.h"
-#include "main/Form1.h"
+#include "detail/SetupDialog.h"
+#include "main/MainWindow.h"
 #include "model/DataFile.h"
 
 namespace orvex::ui {
 
-bool Form1::confirm(const QString& text, const QString& title) {
+bool MainWindow::confirm(const QString& text, const QString& title) {
     return s_.prompter().MsgBox(text, Prompter::Question, title) == Prompter::Ok;
 }
 
-void Form1::Load_Click() {
+void MainWindow::loadFile() {
     if (!confirm(QStringLiteral("Load file ?"), QStringLiteral("File load")))
         return;
     // A file that could not be read has been reported; refreshing now would throw away the
@@ -26,21 +27,21 @@ void Form1::Load_Click() {
     RefreshAll();
 }
 
-void Form1::Save_Click() {
+void MainWindow::saveFile() {
     if (!confirm(QStringLiteral("Save file ?"), QStringLiteral("File save")))
         return;
     if (s_.SaveDataFile())
         noteDone(tr("Save: the scenes saved in %1").arg(DataFileName()));
 }
 
-void Form1::BlockRead_Click() {
+void MainWindow::readFromCamera() {
     if (!confirm(QStringLiteral("Read data from camera ?"), QStringLiteral("Data read")))
         return;
     s_.readCamera();
     SetEditMark(1);
 }
 
-void Form1::BlockWrite_Click() {
+void MainWindow::writeToCamera() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
     SendMainSettings(s_.link, s_.table, s_.CurCam);
@@ -51,7 +52,7 @@ void Form1::BlockWrite_Click() {
                  : tr("Write: every setting queued for the camera"));
 }
 
-void Form1::MemorySet_Click() {
+void MainWindow::storeInCamera() {
     if (!confirm(QStringLiteral("Set data to EEPROM ?"), QStringLiteral("Data set")))
         return;
     s_.link.QueueStoreCommand();
@@ -60,24 +61,24 @@ void Form1::MemorySet_Click() {
                  : tr("Set: store in EEPROM queued for the camera"));
 }
 
-void Form1::Setup_Click() {
-    form6->show();
-    form6->raise();
-    form6->activateWindow();
+void MainWindow::showSetup() {
+    setupDialog_->show();
+    setupDialog_->raise();
+    setupDialog_->activateWindow();
 }
 
-void Form1::showPreferences() {
-    preferencesDialog->open();
+void MainWindow::showPreferences() {
+    preferencesDialog_->open();
 }
 
-void Form1::Help_Click() {
-    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion 0.05"), Prompter::Information,
-                         AppTitle());
-    if (!manualWindow)
-        manualWindow = new ManualWindow(this);
-    manualWindow->show();
-    manualWindow->raise();
-    manualWindow->activateWindow();
+void MainWindow::showHelp() {
+    s_.prompter().MsgBox(QStringLiteral("Orvex control\rVersion ") + QString::fromLatin1(kVersion),
+                         Prompter::Information, AppTitle());
+    if (!manualWindow_)
+        manualWindow_ = new ManualWindow(this);
+    manualWindow_->show();
+    manualWindow_->raise();
+    manualWindow_->activateWindow();
 }
 
 }  // namespace orvex::ui

@@ -1,0 +1,113 @@
+#include "DesignNames.h"
+
+#include <QStringList>
+
+#include "WindowBindings.h"
+#include "model/ParameterCatalogue.h"
+
+namespace orvex::ui {
+
+namespace {
+
+QString hex(int v) {
+    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString entryName(EntryRef e) {
+    switch (e.kind) {
+        case EntryRef::SceneEntry:
+            return QLatin1String(kSceneEntryNames[e.index]);
+        case EntryRef::CameraEntry:
+            return QLatin1String(kCamEntryNames[e.index]);
+        case EntryRef::TitleText:
+            return QStringLiteral("CamTitle");
+        case EntryRef::IdText:
+            return QStringLiteral("CamId");
+    }
+    return QString();
+}
+
+QString bitsText(const FieldRow& f) {
+    const int last = f.shift + f.width - 1;
+    return f.width == 1 ? QStringLiteral("bit %1").arg(f.shift)
+                        : QStringLiteral("bits %1-%2").arg(f.shift).arg(last);
+}
+
+QString fieldText(const FieldRow& f) {
+    const QString reg = hex(f.group) + QLatin1Char('/') + hex(f.address);
+    switch (f.encoding) {
+        case Encoding::Bits:
+            return reg + QLatin1Char(' ') + bitsText(f);
+        case Encoding::Word:
+            if (f.shift == 8 && f.width == 8)
+                return reg + QStringLiteral(" first byte");
+            return reg + QStringLiteral(" word ") + bitsText(f);
+        case Encoding::LockScan:
+            return reg + QStringLiteral(" lock-scan word");
+        case Encoding::Text:
+            return reg + QStringLiteral(" text");
+    }
+    return reg;
+}
+
+QString registers(EntryRef e) {
+    if (e == EntryRef::cameraId())
+        return QStringLiteral("address of every frame (multi-camera unit)");
+    QStringList out;
+    for (const FieldRow& f : kFieldRows) {
+        if (f.entry != e)
+            continue;
+        QString text = fieldText(f);
+        if (f.irisMode == 1)
+            text += QStringLiteral(" (iris REMOTE)");
+        else if (f.irisMode == 2)
+            text += QStringLiteral(" (iris AUTO)");
+        out << text;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QString dataFileKey(EntryRef e) {
+    if (e == EntryRef::title())
+        return QStringLiteral("`Camera Title=`");
+    if (e == EntryRef::cameraId())
+        return QStringLiteral("`Camera ID=`");
+    const char* key = EntryRowOf(e).key;
+    return key ? QStringLiteral("`%1`").arg(QLatin1String(key)) : QStringLiteral("(not saved)");
+}
+
+QString cell(QString text) {
+    return text.replace(QLatin1Char('|'), QLatin1String("\\|"));
+}
+
+}  // namespace
+
+QString DesignNamesMarkdown() {
+    QString out = QStringLiteral(
+        "# Design names\n\n"
+        "Every control that shows and edits a camera setting, by its design name: the\n"
+        "`objectName()` of the widget (tests find controls by it; a member of an option group is\n"
+        "`Name(index)`, the index being the value it stands for). Generated from the windows'\n"
+        "binding rows, the parameter catalogue and the register map by `test_designnames`;\n"
+        "`ORVX_UPDATE_DOCS=1` writes it afresh.\n\n"
+        "| Design name | Value label | Parameter | Meaning | Window | Table entry | Register | "
+        "Data-file key |\n"
+        "|---|---|---|---|---|---|---|---|\n");
+    for (const BindingTable& table :
+         {MainWindowBindings(), LensWindowBindings(), ProcessWindowBindings()}) {
+        for (const Binding* row = table.first; row != table.last; ++row) {
+            const ParameterRow& p = ParameterOf(row->parameter);
+            out += QStringLiteral("| `%1` | %2 | `%3` | %4 | %5 (`%6`) | `%7` | %8 | %9 |\n")
+                       .arg(QLatin1String(row->control),
+                            row->label ? QStringLiteral("`%1`").arg(QLatin1String(row->label))
+                                       : QString(),
+                            QLatin1String(p.name), cell(QString::fromUtf8(p.meaning)),
+                            QLatin1String(table.role), QLatin1String(table.window),
+                            entryName(row->parameter), registers(row->parameter),
+                            dataFileKey(row->parameter));
+        }
+    }
+    return out;
+}
+
+}  // namespace orvex::ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QWidget>
+
+#include "model/ParamTable.h"
+#include "widgets/ControlArray.h"
+#include "widgets/ControlBindings.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace orvex {
+class Session;
+}
+
+namespace orvex::ui {
+
+class MainWindow;
+class SpinButton;
+
+// Detail window 1: lens and DC-iris tuning, iris gate, ID and title, shutter extras.
+class LensWindow : public QWidget {
+    Q_OBJECT
+public:
+    LensWindow(Session& session, MainWindow& main, QWidget* parent = nullptr);
+
+    // Fills the option groups, check boxes and value labels; the bars, the texts and the
+    // lock-scan text are left to the refresh that follows.
+    void showInitialValues();
+    void RefreshSub1();
+    // The lens-type enable rule: a VIDEO lens drives its own iris.
+    void ApplyLensType(int lensType);
+    // The camera mode's part in this window: the lens type is the camera's own in AUTO.
+    void applyCameraMode(int mode);
+    // The ID is set only where the multi-camera unit addresses cameras by it.
+    void setIdSetEnabled(bool enabled);
+
+    // The two texts go to the table (and the title to the camera) when their Ok buttons are
+    // pressed.
+    void setCameraId();
+    void setTitle();
+
+private:
+    Session& s_;
+    MainWindow& main_;
+    ControlBindings* bindings_ = nullptr;
+
+    QGroupBox *irisGateFrame, *gatePositionFrame, *gateSizeFrame;
+    QGroupBox *idTitleFrame, *idDisplayFrame, *titleDisplayFrame, *idSetFrame, *titleSetFrame;
+    QGroupBox *lensTypeFrame, *dcTypeFrame, *irisSpeedFrame, *openLimitFrame, *closeLimitFrame;
+    QGroupBox *shutterFrame, *lockScanFrame, *triggerFrame, *presetShutterFrame;
+    OptionArray<QRadioButton> irisGateGroup{this}, idDisplayGroup{this}, titleDisplayGroup{this},
+        lensTypeGroup{this}, triggerGroup{this}, presetShutterGroup{this};
+    SpinButton *gateHorizontalSpin, *gateVerticalSpin, *gateSizeSpin, *irisSpeedSpin;
+    QLabel *gateHorizontalLabel, *gateVerticalLabel, *gateSizeLabel, *irisSpeedLabel,
+        *openLimitLabel, *closeLimitLabel, *lockScanLabel;
+    QLabel *idHint, *titleHint, *horizontalCaption, *verticalCaption;
+    QCheckBox *openAdjustCheck, *closeAdjustCheck;
+    QScrollBar *openLimitBar, *closeLimitBar, *lockScanBar;
+    QLineEdit *idBox, *titleBox;
+    QPushButton *idOkButton, *titleOkButton, *exitButton;
+
+    bool skipLockScanGap(int position);
+    void afterShown(const Binding& row, Origin origin);
+    void build();
+};
+
+}  // namespace orvex::ui

@@ -1,0 +1,150 @@
+#include "detail/ProcessWindow.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "WindowBindings.h"
+#include "app/Session.h"
+#include "model/Display.h"
+#include "widgets/Design.h"
+#include "widgets/SpinButton.h"
+
+namespace orvex::ui {
+
+namespace {
+
+void option(QWidget* frame, OptionArray<QRadioButton>& array, const char* name, int index,
+            const char* caption, int y) {
+    auto* b = new QRadioButton(QLatin1String(caption), frame);
+    b->setObjectName(memberName(QLatin1String(name), index));
+    b->setGeometry(6, y, 66, 18);
+    array.add(index, b);
+    array.setName(QLatin1String(name));
+}
+
+}  // namespace
+
+ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session), guard_(guard) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Orvex Control Sub2"));
+    setColours(this, lightGrey(), Qt::black);
+    styleFrames(this, lightGrey());
+    const QFont font = sansFont(9.75);
+    const QFont small = sansFont(8.25);
+    setFont(font);
+
+    // Shading: left column.
+    shadingFrame = makeFrame(this, "Frame8", "SHADING ", QRect(4, 4, 140, 238), font);
+    autoShadingFrame = makeFrame(shadingFrame, "Frame9", "AUTO MODE", QRect(6, 16, 128, 58), small);
+    option(autoShadingFrame, shadingModeGroup, "SModeCont", 1, "COLOR", 16);
+    option(autoShadingFrame, shadingModeGroup, "SModeCont", 0, "LUMI", 34);
+    for (QRadioButton* b : shadingModeGroup.members())
+        b->setFont(font);
+    manualShadingFrame =
+        makeFrame(shadingFrame, "Frame10", "MANUAL", QRect(6, 78, 128, 154), small);
+    struct Row {
+        const char* letterName;
+        const char* letter;
+        const char* valueName;
+        const char* barName;
+        unsigned bg, fg;
+    };
+    const Row rows[] = {{"Label7", "R", "ShdRvalue", "VScroll1", 0x0000FF, 0xFFFFFF},
+                        {"Label9", "G", "ShdGvalue", "VScroll2", 0x00FF00, 0x000000},
+                        {"Label11", "B", "ShdBvalue", "VScroll3", 0xFF0000, 0xFFFFFF}};
+    QLabel* values[3];
+    QScrollBar* bars[3];
+    for (int i = 0; i < 3; ++i) {
+        const int x = 6 + i * 40;
+        makeLabel(manualShadingFrame, rows[i].letterName, rows[i].letter, QRect(x, 16, 36, 14))
+            ->setFont(font);
+        values[i] = makeLabel(manualShadingFrame, rows[i].valueName, "0", QRect(x, 32, 36, 16));
+        values[i]->setFont(font);
+        setColours(values[i], bgr(rows[i].bg), bgr(rows[i].fg));
+        bars[i] =
+            valueBar(manualShadingFrame, rows[i].barName, -128, 127, QRect(x + 9, 52, 18, 96));
+    }
+    redShadingLabel = values[0], greenShadingLabel = values[1], blueShadingLabel = values[2];
+    redShadingBar = bars[0], greenShadingBar = bars[1], blueShadingBar = bars[2];
+
+    // Genlock: second column.
+    genlockFrame = makeFrame(this, "Frame7", "GEN LOCK", QRect(148, 4, 178, 238), font);
+    makeLabel(genlockFrame, "Label1", "H PHASE", QRect(4, 18, 56, 14))->setFont(small);
+    hPhaseLabel = makeLabel(genlockFrame, "HPvalue", "0", QRect(8, 34, 48, 16));
+    hPhaseBar = valueBar(genlockFrame, "VScroll4", -128, 127, QRect(23, 54, 18, 176));
+    makeLine(genlockFrame, "Line1", QRect(62, 18, 1, 212));
+    makeLabel(genlockFrame, "Label3", "SC COARSE", QRect(64, 18, 110, 14))->setFont(small);
+    scCoarseLabel = makeLabel(genlockFrame, "ScCvalue", "0", QRect(76, 36, 40, 16));
+    scCoarseSpin = new SpinButton(Qt::Vertical, genlockFrame);
+    scCoarseSpin->setObjectName(QStringLiteral("Spin2"));
+    scCoarseSpin->setGeometry(126, 32, 18, 26);
+    makeLine(genlockFrame, "Line2", QRect(64, 64, 110, 1));
+    makeLabel(genlockFrame, "Label5", "SC FINE", QRect(64, 70, 110, 14))->setFont(small);
+    scFineLabel = makeLabel(genlockFrame, "ScFvalue", "0", QRect(96, 86, 48, 16));
+    scFineBar = valueBar(genlockFrame, "VScroll5", -128, 127, QRect(111, 106, 18, 124));
+
+    // Switches: two columns of stacked frames.
+    struct Switch {
+        QGroupBox** frame;
+        const char* name;
+        const char* caption;
+        OptionArray<QRadioButton>* array;
+        const char* arrayName;
+        int topIndex;
+        const char* top;
+        const char* bottom;
+    };
+    const Switch switches[] = {
+        {&gammaFrame, "Frame1", "GAMMA", &gammaGroup, "GammaCont", 0, "ON", "OFF"},
+        {&kneeFrame, "Frame2", "KNEE", &kneeGroup, "KneeCont", 0, "ON", "OFF"},
+        {&whiteClipFrame, "Frame3", "WHITE CLIP", &whiteClipGroup, "WhtClipCont", 0, "ON", "OFF"},
+        {&gOnSyncFrame, "Frame4", "G ON SYNC", &gOnSyncGroup, "GSyncCont", 1, "ON", "OFF"},
+        {&genlockInputFrame, "Frame5", "GL IN IMP", &genlockInputGroup, "GlInCont", 1, "HIGH",
+         "75ohm"},
+        {&readoutFrame, "Frame6", "FLD/FRM", &readoutGroup, "FldCont", 1, "FRM", "FLD"},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const Switch& sw = switches[i];
+        const QRect r(i < 3 ? 330 : 406, 4 + (i % 3) * 68, 74, 64);
+        *sw.frame = makeFrame(this, sw.name, sw.caption, r, font);
+        option(*sw.frame, *sw.array, sw.arrayName, sw.topIndex, sw.top, 18);
+        option(*sw.frame, *sw.array, sw.arrayName, 1 - sw.topIndex, sw.bottom, 38);
+    }
+
+    exitButton = new QPushButton(QStringLiteral("Exit"), this);
+    exitButton->setObjectName(QStringLiteral("Command1"));
+    exitButton->setFont(systemFont(13.5));
+    exitButton->setGeometry(406, 210, 74, 32);
+
+    const BindingTable bound = ProcessWindowBindings();
+    bindings_ = new ControlBindings(s_, guard_, this, bound.first, bound.last, this);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::hide);
+
+    fitCaptions(this);
+    placeWindow(this, 1500, 2145, 7335, 4125);
+}
+
+void ProcessWindow::showInitialValues() {
+    bindings_->refresh(true);
+}
+
+void ProcessWindow::RefreshSub2() {
+    bindings_->refresh();
+}
+
+void ProcessWindow::applyCameraMode(int mode) {
+    const FillGuard::Scope filling = guard_.fill();
+    if (mode == 0) {
+        gammaFrame->setEnabled(true);
+        gammaGroup.select(s_.table.at(Cam::GammaSw, s_.CurCam));
+    } else if (mode == 1) {
+        gammaGroup.select(0);
+        gammaFrame->setEnabled(false);
+    }
+}
+
+}  // namespace orvex::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include "model/ParamTable.h"
+#include "widgets/ControlArray.h"
+#include "widgets/ControlBindings.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace orvex {
+class Session;
+}
+
+namespace orvex::ui {
+
+class SpinButton;
+
+// Detail window 2: gamma, knee, white clip, G on sync, genlock, field/frame, shading, phases.
+class ProcessWindow : public QWidget {
+    Q_OBJECT
+public:
+    ProcessWindow(Session& session, FillGuard& guard, QWidget* parent = nullptr);
+
+    // Fills the switches and value labels; the bars are left to the refresh that follows.
+    void showInitialValues();
+    void RefreshSub2();
+    // The camera mode's part in this window: in AUTO the camera keeps gamma ON.
+    void applyCameraMode(int mode);
+
+private:
+    Session& s_;
+    FillGuard& guard_;
+    ControlBindings* bindings_ = nullptr;
+
+    QGroupBox *gammaFrame, *kneeFrame, *whiteClipFrame, *gOnSyncFrame, *genlockInputFrame,
+        *readoutFrame, *genlockFrame, *shadingFrame, *autoShadingFrame, *manualShadingFrame;
+    OptionArray<QRadioButton> gammaGroup{this}, kneeGroup{this}, whiteClipGroup{this},
+        gOnSyncGroup{this}, genlockInputGroup{this}, readoutGroup{this}, shadingModeGroup{this};
+    QScrollBar *redShadingBar, *greenShadingBar, *blueShadingBar, *hPhaseBar, *scFineBar;
+    QLabel *redShadingLabel, *greenShadingLabel, *blueShadingLabel, *hPhaseLabel, *scCoarseLabel,
+        *scFineLabel;
+    SpinButton* scCoarseSpin;
+    QPushButton* exitButton;
+};
+
+}  // namespace orvex::ui

@@ -1,0 +1,64 @@
+#include "detail/StoreSceneDialog.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "app/Session.h"
+#include "main/MainWindow.h"
+#include "widgets/Design.h"
+
+namespace orvex::ui {
+
+StoreSceneDialog::StoreSceneDialog(Session& session, MainWindow& main, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session), main_(main) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Store"));
+    setColours(this, lightGrey(), Qt::black);
+    styleFrames(this, lightGrey());
+    setFont(sansFont(9.75));
+
+    QGroupBox* frame =
+        makeFrame(this, QStringLiteral("StoreSceneFrm"), QStringLiteral("SCENE FILE"),
+                  twRect(240, 240, 3255, 975), sansFont(9.75));
+    const int lefts[] = {240, 960, 1680, 2400};
+    for (int n = 1; n <= 4; ++n) {
+        auto* b = new SSRibbon(QString::number(n), SSRibbon::Look::Scene, frame);
+        b->setObjectName(memberName(QStringLiteral("StoreScene"), n));
+        b->setGeometry(twRect(lefts[n - 1], 360, 615, 375));
+        sceneGroup.add(n, b);
+    }
+    sceneGroup(1)->setChecked(true);
+    sceneGroup.onClick([this](int i) { chooseScene(i); });
+
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("StoreOk"));
+    ok->setGeometry(twRect(480, 1560, 1095, 375));
+    auto* cancel = new QPushButton(QStringLiteral("Chancel"), this);
+    cancel->setObjectName(QStringLiteral("StoreChancel"));
+    cancel->setGeometry(twRect(2160, 1560, 1095, 375));
+    connect(ok, &QPushButton::clicked, this, &StoreSceneDialog::onStoreConfirmed);
+    connect(cancel, &QPushButton::clicked, this, &StoreSceneDialog::onStoreCancelled);
+
+    placeWindow(this, 2865, 2685, 3750, 2220);
+}
+
+void StoreSceneDialog::showScene(int scene) {
+    sceneGroup.select(scene);
+}
+
+void StoreSceneDialog::chooseScene(int scene) {
+    s_.table.StoreSceneNo = static_cast<qint16>(scene);
+}
+
+void StoreSceneDialog::onStoreConfirmed() {
+    if (IsSceneSlot(s_.table.StoreSceneNo))
+        s_.table.CopyScene(s_.CurCam, s_.table.StoreSceneNo, 0);
+    main_.SetEditMark(0);
+    hide();
+}
+
+void StoreSceneDialog::onStoreCancelled() {
+    hide();
+}
+
+}  // namespace orvex::ui

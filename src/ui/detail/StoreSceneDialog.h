@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include "widgets/ControlArray.h"
+#include "widgets/SSRibbon.h"
+
+class QGroupBox;
+class QPushButton;
+
+namespace orvex {
+class Session;
+}
+
+namespace orvex::ui {
+
+class MainWindow;
+
+// The store dialog: picks the scene that the working set is stored into.
+class StoreSceneDialog : public QWidget {
+    Q_OBJECT
+public:
+    StoreSceneDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
+
+    // Presses the scene button of the scene the dialog opens with.
+    void showScene(int scene);
+    void chooseScene(int scene);
+    void onStoreConfirmed();
+    void onStoreCancelled();
+
+private:
+    Session& s_;
+    MainWindow& main_;
+    OptionArray<SSRibbon> sceneGroup{this};
+};
+
+}  // namespace orvex::ui

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+
+#include "link/Link.h"
+#include "model/ParamTable.h"
+#include "widgets/ControlArray.h"
+#include "widgets/ControlBindings.h"
+#include "widgets/SSRibbon.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace orvex {
+class Session;
+}
+
+namespace orvex::ui {
+
+class LensWindow;
+class StoreSceneDialog;
+class ProcessWindow;
+class SetupDialog;
+class MessageWindow;
+class ManualWindow;
+class PreferencesDialog;
+class MonitorWindow;
+class SpinButton;
+class StatusNotes;
+
+// The main window: the operator's console and the owner of every other window. Its parameter
+// controls are bound to the parameter service (MainWindowBindings); what remains here are the
+// routines and rules of the window and the commands of its buttons and menus.
+class MainWindow : public QMainWindow, public ReplyDecoder {
+    Q_OBJECT
+public:
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: monitors, settings, defaults, control mode, the first refresh, the port.
+    void start();
+    void ShowCondition();
+    void ApplyControlMode();
+    // Asks first; true when the panel was shut down.
+    bool exitPanel();
+    // What ends the program once exitPanel has shut the link down (quits the application).
+    std::function<void()> onExit;
+
+    // The camera number of the multi-camera unit: another camera refreshes every window.
+    void chooseCamera(int number);
+    void showLensWindow();
+    void showProcessWindow();
+    void SetEditMark(int n);
+    void ApplyAgcMode(int m);
+    void ApplyCamMode(int m);
+    // The lens-type rule's part in this window: the iris frames and the AES button.
+    void showLensType(bool dc);
+
+    // While the panel fills its controls, their changes neither store nor send.
+    FillGuard& fillGuard() { return fill_; }
+    bool sending() const { return fill_.sending(); }
+
+    // Refresh from the table.
+    void RefreshAll();
+    void RefreshMain();
+    void ShowCamIds();
+    void ShowCamId(int cam);
+
+    // Automatic set-up.
+    void startAutoWhite();
+    void startAutoBlack();
+    void startAutoShading();
+    void ShowAutoResult(const QString& operation, const QString& code) override;
+    // Every text the message window's second line can show for the automatic set-up.
+    static QStringList autoMessageTexts();
+
+    // Scene memory.
+    void recallScene(int scene);
+    void clearScene();
+    void openStoreDialog();
+    void presetScene();
+
+    // Menus.
+    void loadFile();
+    void saveFile();
+    void readFromCamera();
+    void writeToCamera();
+    void storeInCamera();
+    void showSetup();
+    void showHelp();
+    void showPreferences();
+
+    // Answers of the camera.
+    void DecodeSwitchReply(const QString& group, const QString& address,
+                           const QString& data1) override;
+    void DecodeValueReply(const QString& group, const QString& address, const QString& data1,
+                          const QString& data2) override;
+
+    Session& session() { return s_; }
+
+    // The other windows, created with this one and only hidden, never destroyed.
+    LensWindow* lensWindow() const { return lensWindow_; }
+    StoreSceneDialog* storeDialog() const { return storeDialog_; }
+    ProcessWindow* processWindow() const { return processWindow_; }
+    MonitorWindow* sendMonitor() const { return sendMonitor_; }
+    SetupDialog* setupDialog() const { return setupDialog_; }
+    MessageWindow* messageWindow() const { return messageWindow_; }
+    MonitorWindow* receiveMonitor() const { return receiveMonitor_; }
+    PreferencesDialog* preferencesDialog() const { return preferencesDialog_; }
+    // The status line under the designed window.
+    StatusNotes* statusNotes() const { return statusNotes_; }
+    // The manual Help opens after its box; made on first use.
+    ManualWindow* manualWindow() const { return manualWindow_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectHandlers();
+    void afterShown(const Binding& row, Origin origin);
+    void refreshAll(Origin origin);
+    qint16& w(Scene entry);
+    void showAuto(const QString& title, const QString& request);
+    bool confirm(const QString& text, const QString& title);
+    // The chosen camera's button pressed and its number and ID on the status line.
+    void markChosenCamera();
+    // "what at 18:22:05" on the status line for a few seconds.
+    void noteDone(const QString& what);
+
+    Session& s_;
+    FillGuard fill_;
+    ControlBindings* bindings_ = nullptr;
+    bool ended_ = false;
+
+    // The controls the window's rules and commands reach; each has its design name as its
+    // object name, and the bound ones are found by it.
+    QGroupBox *cameraNumberFrame, *shutterFrame, *detailFrame, *whiteBalanceFrame, *cameraModeFrame,
+        *autoSetupFrame, *sceneFrame, *irisModeFrame, *agcFrame, *masterBlackFrame,
+        *masterGainFrame, *irisLevelFrame, *contrastFrame, *paintFrame, *paintBlackFrame,
+        *paintGainFrame, *gainSwitchFrame, *outputFrame;
+    OptionArray<SSRibbon> whiteBalanceGroup{this}, colourTemperatureGroup{this},
+        cameraModeGroup{this}, shutterGroup{this}, contrastGroup{this}, outputGroup{this},
+        detailGroup{this}, irisModeGroup{this}, agcGroup{this}, gainSwitchGroup{this},
+        sceneGroup{this};
+    ControlArray<QPushButton> cameraButtons;
+    ControlArray<QLabel> cameraIdLabels;
+    SpinButton *agcLimitSpin, *maxGainSpin, *highGainSpin;
+    QScrollBar *masterBlackBar, *masterGainBar, *irisLevelBar, *redGainBar, *blueGainBar,
+        *redBlackBar, *blueBlackBar;
+    QLabel *masterBlackLabel, *masterGainLabel, *irisLevelLabel, *redGainLabel, *blueGainLabel,
+        *redBlackLabel, *blueBlackLabel;
+    QLabel *agcLimitLabel, *agcLimitCaption, *maxGainLabel, *highGainLabel, *editMarkLabel,
+        *conditionLabel;
+    QPushButton *lensWindowButton, *processWindowButton, *autoWhiteButton, *autoShadingButton,
+        *autoBlackButton, *presetButton, *clearButton, *storeButton;
+    QMenu *fileMenu, *cameraMenu;
+    QAction *loadItem, *saveItem, *exitItem, *readItem, *writeItem, *setItem, *setupItem, *helpItem;
+    QAction* preferencesItem;
+
+    LensWindow* lensWindow_;
+    StoreSceneDialog* storeDialog_;
+    ProcessWindow* processWindow_;
+    MonitorWindow* sendMonitor_;
+    SetupDialog* setupDialog_;
+    MessageWindow* messageWindow_;
+    MonitorWindow* receiveMonitor_;
+    PreferencesDialog* preferencesDialog_;
+    StatusNotes* statusNotes_;
+    ManualWindow* manualWindow_ = nullptr;
+};
+
+}  // namespace orvex::ui

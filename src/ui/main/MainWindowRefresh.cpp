@@ -1,0 +1,55 @@
+// Bringing the windows back in line with the table. Every routine fills controls holding the
+// fill guard, so the change signals it raises neither store nor send.
+#include <QLabel>
+
+#include "app/Session.h"
+#include "detail/LensWindow.h"
+#include "detail/ProcessWindow.h"
+#include "main/MainWindow.h"
+
+namespace orvex::ui {
+
+void MainWindow::RefreshAll() {
+    refreshAll(Origin::Refresh);
+}
+
+void MainWindow::refreshAll(Origin origin) {
+    {
+        const FillGuard::Scope filling = fill_.fill();
+        const int scene = s_.table.SceneNo[s_.CurCam];
+        if (IsSceneSlot(scene)) {
+            sceneGroup.select(scene);
+            s_.table.CopyScene(s_.CurCam, 0, scene);
+        }
+        RefreshMain();
+        SetEditMark(0);
+        lensWindow_->RefreshSub1();
+        processWindow_->RefreshSub2();
+        // The detail windows show their own entries, the gamma switch among them; the camera
+        // mode decides over those it governs.
+        ApplyCamMode(w(Scene::CamMode));
+    }
+    // The first refresh of the start-up has filled every window: from now on controls send.
+    fill_.start();
+    s_.parameters.announceAll(origin);
+}
+
+void MainWindow::RefreshMain() {
+    const FillGuard::Scope filling = fill_.fill();
+    bindings_->refresh();
+    lensWindow_->ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
+}
+
+void MainWindow::ShowCamIds() {
+    for (int cam = 1; cam <= 8; ++cam)
+        ShowCamId(cam);
+}
+
+void MainWindow::ShowCamId(int cam) {
+    if (QLabel* label = cameraIdLabels(cam))
+        label->setText(s_.table.CamId[cam]);
+    if (cam == s_.CurCam)
+        markChosenCamera();
+}
+
+}  // namespace orvex::ui
