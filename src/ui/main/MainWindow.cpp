@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "WindowBindings.h"
+#include "app/ParameterHistory.h"
 #include "app/Session.h"
 #include "detail/LensWindow.h"
 #include "detail/MessageWindow.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildControls();
     buildMenus();
     statusNotes_ = new StatusNotes(statusBar());
+    buildSafety();
 
     lensWindow_ = new LensWindow(s_, *this, this);
     storeDialog_ = new StoreSceneDialog(s_, *this, this);
@@ -387,6 +389,9 @@ void MainWindow::ApplyControlMode() {
             id->setEnabled(false);
     }
     readItem->setEnabled(rules.blockRead);
+    compareItem->setEnabled(rules.blockRead);
+    history_->followCamera();
+    showUnconfirmed();
     markChosenCamera();
     s_.applyModeTimers();
 }

@@ -18,11 +18,14 @@ class QPushButton;
 class QScrollBar;
 
 namespace orvex {
+class CameraComparison;
+class ParameterHistory;
 class Session;
-}
+}  // namespace orvex
 
 namespace orvex::ui {
 
+class CompareWindow;
 class LensWindow;
 class StoreSceneDialog;
 class ProcessWindow;
@@ -95,6 +98,13 @@ public:
     void showSetup();
     void showHelp();
     void showPreferences();
+    // Reads the camera into a copy and lists where panel and camera differ.
+    void compareWithCamera();
+
+    // The operator's adjustments, per camera, for Edit, Undo and Redo.
+    ParameterHistory* history() const { return history_; }
+    CameraComparison* comparison() const { return comparison_; }
+    CompareWindow* compareWindow() const { return compareWindow_; }
 
     // Answers of the camera.
     void DecodeSwitchReply(const QString& group, const QString& address,
@@ -124,6 +134,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildSafety();
+    void showUnconfirmed();
+    void cameraChosen();
+    void showTable();
     void connectHandlers();
     void afterShown(const Binding& row, Origin origin);
     void refreshAll(Origin origin);
@@ -164,6 +178,11 @@ private:
     QMenu *fileMenu, *cameraMenu;
     QAction *loadItem, *saveItem, *exitItem, *readItem, *writeItem, *setItem, *setupItem, *helpItem;
     QAction* preferencesItem;
+    QMenu* editMenu;
+    QAction *undoItem, *redoItem, *compareItem;
+    ParameterHistory* history_ = nullptr;
+    CameraComparison* comparison_ = nullptr;
+    CompareWindow* compareWindow_ = nullptr;
 
     LensWindow* lensWindow_;
     StoreSceneDialog* storeDialog_;

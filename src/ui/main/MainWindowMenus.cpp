@@ -1,6 +1,7 @@
 // The menu bar: operations on the whole setting set, each confirmed first.
 #include <QGroupBox>
 
+#include "app/ParameterHistory.h"
 #include "app/RegisterTransfer.h"
 #include "app/Session.h"
 #include "app/Version.h"
@@ -21,6 +22,7 @@ void MainWindow::loadFile() {
         return;
     // A file that could not be read has been reported; refreshing now would throw away the
     // unstored edits of the working set for nothing.
+    const HistoryStep step(history_, tr("Load file"), true);
     if (!s_.LoadDataFile())
         return;
     ShowCamIds();

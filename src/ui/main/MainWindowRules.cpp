@@ -36,6 +36,7 @@ void MainWindow::chooseCamera(int number) {
         now->setEnabled(true);
     s_.CurCam = s_.table.CamNo;
     RefreshAll();
+    cameraChosen();
 }
 
 void MainWindow::SetEditMark(int n) {

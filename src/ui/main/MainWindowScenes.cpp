@@ -1,4 +1,5 @@
 // Scene memory: four stored scenes per camera beside the working set the window edits.
+#include "app/ParameterHistory.h"
 #include "app/RegisterTransfer.h"
 #include "app/Session.h"
 #include "detail/StoreSceneDialog.h"
@@ -9,6 +10,7 @@ namespace orvex::ui {
 void MainWindow::recallScene(int scene) {
     if (!sending())
         return;  // pressed by a refresh
+    const HistoryStep step(history_, tr("Scene %1").arg(scene));
     s_.table.SceneNo[s_.CurCam] = static_cast<qint16>(scene);
     s_.table.CopyScene(s_.CurCam, 0, scene);
     RefreshMain();
@@ -17,6 +19,7 @@ void MainWindow::recallScene(int scene) {
 }
 
 void MainWindow::clearScene() {
+    const HistoryStep step(history_, tr("Clear"));
     const int scene = s_.table.SceneNo[s_.CurCam];
     if (IsSceneSlot(scene))
         s_.table.CopyScene(s_.CurCam, 0, scene);
@@ -35,6 +38,7 @@ void MainWindow::openStoreDialog() {
 }
 
 void MainWindow::presetScene() {
+    const HistoryStep step(history_, tr("Preset"));
     s_.table.PresetWorkingSet(s_.CurCam);
     RefreshMain();
     SendMainSettings(s_.link, s_.table, s_.CurCam);
