@@ -39,6 +39,7 @@ bool CameraComparison::start() {
         return false;
     copy_ = s_.table;
     fields_.clear();
+    answers_.clear();
     answered_ = 0;
     complete_ = false;
     running_ = true;
@@ -52,6 +53,7 @@ bool CameraComparison::start() {
 void CameraComparison::take(const RegisterAnswer& answer) {
     const int iris = copy_.work(Scene::IrisMode, camera_);
     ++answered_;
+    answers_.append(answer);
     for (const CarriedField& f : FieldsOfAnswer(answer, iris)) {
         EntryValue(copy_, camera_, f.entry) = static_cast<qint16>(f.value);
         fields_.insert(slotOf(f.entry));
@@ -81,12 +83,20 @@ void CameraComparison::takeCameraValues() {
     if (diffs.isEmpty())
         return;
     HistoryStep step(history_, tr("Take camera values"));
-    for (const FieldDifference& d : diffs) {
-        // The camera's own values: stored and shown, nothing sent back.
-        const SetResult refused = s_.parameters.set(d.entry, d.camera, Origin::CameraAnswer);
-        if (!refused)
-            s_.confirmed.markConfirmed(camera_, d.entry, QStringLiteral("taken from the camera"));
+    // The camera's own answers, in the order they came (the iris mode before the iris level):
+    // stored and shown as a block read stores them, nothing sent back.
+    for (const RegisterAnswer& a : answers_) {
+        const int iris = s_.table.work(Scene::IrisMode, camera_);
+        bool differs = false;
+        for (const CarriedField& f : FieldsOfAnswer(a, iris)) {
+            for (const FieldDifference& d : diffs)
+                differs = differs || d.entry == f.entry;
+        }
+        if (differs)
+            s_.parameters.applyAnswer(a);
     }
+    for (const FieldDifference& d : diffs)
+        s_.confirmed.markConfirmed(camera_, d.entry, QStringLiteral("taken from the camera"));
 }
 
 int CameraComparison::sendPanelValues() {

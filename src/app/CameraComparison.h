@@ -45,7 +45,8 @@ public:
     // for the camera compared while it is the current one.
     QList<FieldDifference> differences() const;
 
-    // The panel takes the camera's values of the differing fields: one undo step.
+    // The panel takes the camera's values of the differing fields as a block read would, also
+    // values no button shows: one undo step.
     void takeCameraValues();
     // Sends the panel's values of the differing fields only; returns how many.
     int sendPanelValues();
@@ -59,6 +60,7 @@ private:
     Session& s_;
     ParameterHistory* history_;
     ParamTable copy_;
+    QList<RegisterAnswer> answers_;
     QSet<int> fields_;  // catalogue rows the camera reported
     int camera_ = 0;
     int answered_ = 0;

@@ -106,10 +106,12 @@ ConfirmationMarks::ConfirmationMarks(Session& session, const ControlBindings& bi
         }
         if (m.label) {
             m.labelFrame = new MarkFrame({m.label}, m.label->parentWidget());
+            m.labelFrame->setObjectName(QStringLiteral("mark:") + m.label->objectName());
             m.tipped.append(m.label.data());
         }
         if (!controls.isEmpty()) {
             m.controlFrame = new MarkFrame(controls, controls.first()->parentWidget());
+            m.controlFrame->setObjectName(QStringLiteral("mark:") + QLatin1String(row->control));
             for (QWidget* c : controls)
                 m.tipped.append(c);
         }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "app/ParameterHistory.h"
 
@@ -18,6 +19,16 @@ GestureWatch::~GestureWatch() {
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
+// The release is seen before the widget takes it, and a button may still act on its release
+// (a spin arrow's last step): the gesture ends once the event is handled.
+void GestureWatch::endLater() {
+    const quint64 serial = ++serial_;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (serial == serial_ && buttons_ == 0)
+            history_.endGesture();
+    });
+}
+
 bool GestureWatch::eventFilter(QObject*, QEvent* event) {
     // A press travels up the widget chain; only its first sight begins a gesture.
     switch (event->type()) {
@@ -25,22 +36,25 @@ bool GestureWatch::eventFilter(QObject*, QEvent* event) {
         case QEvent::MouseButtonDblClick:
             if (buttons_ == 0) {
                 buttons_ = static_cast<int>(static_cast<QMouseEvent*>(event)->buttons());
+                ++serial_;
                 history_.beginGesture();
             }
             break;
         case QEvent::MouseButtonRelease:
             if (buttons_ != 0 && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
                 buttons_ = 0;
-                history_.endGesture();
+                endLater();
             }
             break;
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && buttons_ == 0)
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && buttons_ == 0) {
+                ++serial_;
                 history_.beginGesture();
+            }
             break;
         case QEvent::KeyRelease:
             if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && buttons_ == 0)
-                history_.endGesture();
+                endLater();
             break;
         default:
             break;

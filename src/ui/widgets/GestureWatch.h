@@ -24,7 +24,10 @@ protected:
 
 private:
     ParameterHistory& history_;
+    void endLater();
+
     int buttons_ = 0;
+    quint64 serial_ = 0;  // a press since a release makes that release's end void
 };
 
 }  // namespace orvex::ui
