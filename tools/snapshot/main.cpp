@@ -60,5 +60,21 @@ int main(int argc, char** argv) {
     ok &= save(main.messageWindow(), out, QStringLiteral("message-window.png"));
     ok &= save(main.sendMonitor(), out, QStringLiteral("send-monitor.png"));
     ok &= save(main.receiveMonitor(), out, QStringLiteral("receive-monitor.png"));
+
+    // The marks of the fields the camera has not confirmed: the blue gain went unacknowledged
+    // (failed), the red gain is on its way (pending).
+    session.link.Timer2_Timer();  // past the start-up wait
+    session.link.Timer3_Timer();
+    session.parameters.set(orvex::Scene::BlueGain, 5, orvex::Origin::Operator);
+    session.link.Timer1_Timer();
+    for (int i = 0; i < orvex::kAckWaitTicks; ++i)
+        session.link.Timer2_Timer();
+    session.parameters.set(orvex::Scene::RedGain, -4, orvex::Origin::Operator);
+    main.show();
+    QApplication::processEvents();
+    if (QWidget* paint = main.findChild<QWidget*>(QStringLiteral("PaintGainFrm")))
+        ok &= paint->grab().save(QDir(out).filePath(QStringLiteral("confirmation-marks.png")));
+    else
+        ok = false;
     return ok ? 0 : 1;
 }

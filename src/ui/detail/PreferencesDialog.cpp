@@ -31,6 +31,11 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     networkLine->setMinimumWidth(280);
     paceByTick = new QCheckBox(QStringLiteral("Pace frames by the 40 ms tick"), this);
     paceByTick->setObjectName(QStringLiteral("paceByTick"));
+    readCameraOnConnect = new QCheckBox(QStringLiteral("Read the camera's settings"), this);
+    readCameraOnConnect->setObjectName(QStringLiteral("readCameraOnConnect"));
+    readCameraOnConnect->setToolTip(QStringLiteral(
+        "When the line comes up and when a camera is chosen, the panel reads the camera's "
+        "settings (as Camera, Read does), so the windows show the camera's own values."));
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -44,6 +49,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Network line"), networkLine);
     form->addRow(QString(), paceByTick);
+    form->addRow(QString(), readCameraOnConnect);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -62,6 +68,7 @@ void PreferencesDialog::open() {
     const Preferences& p = s_.preferences();
     networkLine->setText(p.networkLine);
     paceByTick->setChecked(p.paceByTick);
+    readCameraOnConnect->setChecked(p.readCameraOnConnect);
     problem->hide();
     show();
     raise();
@@ -82,6 +89,7 @@ void PreferencesDialog::save() {
     NetworkLine parsed;
     prefs.networkLine = ParseNetworkLine(line, &parsed) ? parsed.text() : QString();
     prefs.paceByTick = paceByTick->isChecked();
+    prefs.readCameraOnConnect = readCameraOnConnect->isChecked();
     hide();
     if (!prefs.save(storeFile)) {
         s_.prompter().MsgBox(QStringLiteral("The preferences could not be saved; they hold "

@@ -32,6 +32,7 @@ public:
 
     QLineEdit* networkLine;
     QCheckBox* paceByTick;
+    QCheckBox* readCameraOnConnect;
     QLabel* problem;
     QPushButton* ok;
     QPushButton* cancel;
