@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "BenchRig.h"
 #include "NetworkBench.h"
 #include "app/RegisterTransfer.h"
+#include "app/traffic/TrafficService.h"
+#include "detail/TrafficWindow.h"
 #include "widgets/Design.h"
 
 using namespace orvex;
@@ -140,10 +143,14 @@ bool measureLink(int baud, int delayMs, bool tick, LinkFigures& f) {
     return rig.prompter->problems == 0;
 }
 
-bool measureDrag(int baud, int delayMs, bool tick) {
+bool measureDrag(int baud, int delayMs, bool tick,
+                 const std::function<void(PanelRig&)>& setUp = nullptr,
+                 const char* label = "drag VScroll4 -128..127 @60/s") {
     PanelRig rig(camsim());
     if (!rig.start(baud, delayMs, tick))
         return false;
+    if (setUp)
+        setUp(rig);
     QScrollBar* bar = rig.main->findChild<QScrollBar*>("VScroll4");
     bar->setValue(-128);
     PanelRig::waitFor([&] { return rig.idle(); }, 5000);
@@ -174,7 +181,7 @@ bool measureDrag(int baud, int delayMs, bool tick) {
     // value may wait for the exchange in flight when the hand stops, then takes its own.
     const double exchange = wireMs(8 + 1, baud) + delayMs + kMinSendGapMs;
     const double bound = tick ? 0 : 2 * exchange;
-    row("drag VScroll4 -128..127 @60/s", lagMs, exchange, bound,
+    row(label, lagMs, exchange, bound,
         QStringLiteral("lag of the final value in exchanges; largest queue %1 (bound %2) %3; "
                        "camera writes %4 for %5 changes; final value %6; handler %7 us/change")
             .arg(maxQueue)
@@ -400,6 +407,107 @@ bool measureProgram(int runs, int idleSeconds) {
     return true;
 }
 
+// The traffic log beside the panel without it: closed (nobody listens to the link), the
+// Traffic window open, the log file on (with the window closed).
+enum class TrafficSetUp { Closed, WindowOpen, LogOn };
+
+const char* trafficName(TrafficSetUp t) {
+    switch (t) {
+        case TrafficSetUp::Closed:
+            return "window closed, log off";
+        case TrafficSetUp::WindowOpen:
+            return "Traffic window open";
+        case TrafficSetUp::LogOn:
+            return "log file on";
+    }
+    return "";
+}
+
+void setUpTraffic(PanelRig& rig, TrafficSetUp t) {
+    if (t == TrafficSetUp::WindowOpen)
+        rig.main->trafficWindow()->showWindow();
+    if (t == TrafficSetUp::LogOn)
+        rig.main->trafficWindow()->service().setLogEnabled(true);
+    QCoreApplication::processEvents();
+}
+
+// The block read at 9600 baud: wall time, and the panel thread's CPU time for it.
+bool measureTrafficRead(TrafficSetUp t, int runs) {
+    std::vector<double> wall, cpu;
+    int rows = 0;
+    for (int run = 0; run < runs; ++run) {
+        PanelRig rig(camsim());
+        if (!rig.start(9600))
+            return false;
+        setUpTraffic(rig, t);
+        RequestAllSettings(rig.s->link);
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuMs();
+        if (!PanelRig::waitFor([&] { return rig.idle(); }, 60000))
+            return false;
+        cpu.push_back(threadCpuMs() - cpuBefore);
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        rows = rig.main->trafficWindow()->service().model().storedRows();
+        if (TrafficLog* log = rig.main->trafficWindow()->service().log())
+            log->drain();
+    }
+    std::printf("  %-32s %8.1f ms   panel thread CPU %6.2f ms   %d rows recorded\n",
+                (std::string("block read, ") + trafficName(t)).c_str(), median(wall), median(cpu),
+                rows);
+    return true;
+}
+
+// The recorder's own cost, without the line: a write exchange's two steps (sent, ACK) through
+// the session's signal, per exchange.
+void measureTrafficSteps() {
+    const int exchanges = 20000;
+    for (TrafficSetUp t : {TrafficSetUp::Closed, TrafficSetUp::WindowOpen, TrafficSetUp::LogOn}) {
+        QTemporaryDir dir;
+        auto* prompter = new CountingPrompter;
+        Session s(std::make_unique<QtSerialPort>(), std::unique_ptr<Prompter>(prompter),
+                  dir.path());
+        TrafficService traffic(s, dir.path());
+        if (t == TrafficSetUp::WindowOpen)
+            traffic.setWindowOpen(true);
+        if (t == TrafficSetUp::LogOn)
+            traffic.setLogEnabled(true);
+        const QByteArray frame = BuildFrame(FrameTarget{}, WriteBody(0x30, 0x18, 0x05, 0x00));
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < exchanges; ++i) {
+            emit s.linkExchange(LinkExchange{LinkExchange::Sent, frame, 'S'});
+            emit s.linkExchange(LinkExchange{LinkExchange::Acked, frame, 'S'});
+        }
+        const double ns = double(timer.nsecsElapsed()) / exchanges;
+        if (traffic.log())
+            traffic.log()->drain();
+        std::printf("  %-32s %10.2f us per exchange on the panel thread (%d exchanges)\n",
+                    (std::string("recording, ") + trafficName(t)).c_str(), ns / 1000.0, exchanges);
+    }
+}
+
+bool measureTraffic(int runs) {
+    // The log file goes into a scratch data directory, not the user's.
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    bool ok = true;
+    for (TrafficSetUp t : {TrafficSetUp::Closed, TrafficSetUp::WindowOpen, TrafficSetUp::LogOn})
+        ok = ok && measureTrafficRead(t, runs);
+    for (TrafficSetUp t : {TrafficSetUp::Closed, TrafficSetUp::WindowOpen, TrafficSetUp::LogOn}) {
+        const std::string label = std::string("drag, ") + trafficName(t);
+        ok = ok && measureDrag(
+                       9600, 0, false, [t](PanelRig& rig) { setUpTraffic(rig, t); }, label.c_str());
+    }
+    measureTrafficSteps();
+    if (before.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", before);
+    return ok;
+}
+
 }  // namespace
 
 // Block read, block write, single adjustment and drag at one speed, camera delay and pacing.
@@ -441,11 +549,16 @@ int main(int argc, char** argv) {
     QCommandLineOption pacingOpt("pacing", "completion, tick or both.", "list", "completion,tick");
     QCommandLineOption idleOpt("idle-seconds", "Length of each idle CPU sample.", "s", "10");
     QCommandLineOption noiseOpt("noise-seconds", "Length of the line-noise sample.", "s", "10");
-    parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt});
+    QCommandLineOption trafficOpt("traffic-only", "Only the traffic log's figures.");
+    parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, trafficOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
     bool ok = true;
+    if (parser.isSet(trafficOpt)) {
+        std::printf("traffic log at 9600 baud, sent on completion (medians of %d runs)\n", runs);
+        return measureTraffic(runs) && failures == 0 ? 0 : 1;
+    }
     for (const QString& pacing : parser.value(pacingOpt).split(',')) {
         const bool tick = pacing == QLatin1String("tick");
         // Paced by the tick, the camera's delay hides inside the tick: one delay is enough.
@@ -468,6 +581,10 @@ int main(int argc, char** argv) {
         for (const QString& pacing : parser.value(pacingOpt).split(','))
             ok = ok && measureNoise(9600, parser.value(noiseOpt).toInt(),
                                     pacing == QLatin1String("tick"));
+    }
+    if (ok) {
+        std::printf("traffic log at 9600 baud, sent on completion (medians of %d runs)\n", runs);
+        ok = measureTraffic(runs);
     }
     if (ok) {
         std::printf("the program\n");

@@ -18,6 +18,7 @@ const char kApiOscPort[] = "api/oscPort";
 const char kApiOscAllowList[] = "api/oscAllowList";
 const char kApiOscReplyPort[] = "api/oscReplyPort";
 const char kApiLoopbackTrusted[] = "api/loopbackTrusted";
+const char kTrafficLog[] = "traffic/logEnabled";
 
 // A port from the file, or the fallback for anything that is not one (0 only where allowed).
 quint16 port(const QVariant& v, quint16 fallback, bool zeroAllowed) {
@@ -65,6 +66,7 @@ Preferences Preferences::load(const QString& file) {
             prefs.apiOscAllowList << a.trimmed();
     prefs.apiLoopbackTrusted =
         settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
+    prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
     return prefs;
 }
 
@@ -81,6 +83,7 @@ bool Preferences::save(const QString& file) const {
     settings->setValue(QLatin1String(kApiOscAllowList), apiOscAllowList);
     settings->setValue(QLatin1String(kApiOscReplyPort), apiOscReplyPort);
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
+    settings->setValue(QLatin1String(kTrafficLog), trafficLog);
     settings->sync();
     return settings->status() == QSettings::NoError;
 }

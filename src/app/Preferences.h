@@ -33,6 +33,8 @@ struct Preferences {
     // chosen, so the panel shows the camera's own values. Off, the designed start-up sends
     // nothing and those values are unknown until confirmed.
     bool readCameraOnConnect = false;
+    // The continuous traffic log in the user's data directory, for unattended shows.
+    bool trafficLog = false;
 
     bool operator==(const Preferences& other) const {
         return paceByTick == other.paceByTick && readCameraOnConnect == other.readCameraOnConnect &&
@@ -42,7 +44,7 @@ struct Preferences {
                apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&
                apiOscAllowList == other.apiOscAllowList &&
                apiOscReplyPort == other.apiOscReplyPort &&
-               apiLoopbackTrusted == other.apiLoopbackTrusted;
+               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/RegisterTransfer.h"
+#include "link/LinkLogging.h"
 #include "link/PortErrors.h"
 #include "model/DataFile.h"
 #include "model/FileIo.h"
@@ -90,6 +91,8 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
             Timer3.start();
     };
     events.exchange = [this](const LinkExchange& step) {
+        if (lcLink().isDebugEnabled())
+            qCDebug(lcLink).noquote() << LinkStepName(step.kind) << MonitorText(step.bytes);
         answers.take(step);
         confirmed.take(step);
         emit linkExchange(step);

@@ -12,6 +12,7 @@
 #include "detail/ProcessWindow.h"
 #include "detail/SetupDialog.h"
 #include "detail/StoreSceneDialog.h"
+#include "detail/TrafficWindow.h"
 #include "main/MainWindow.h"
 
 namespace orvex::ui {
@@ -91,7 +92,8 @@ WindowPlaces::WindowPlaces(MainWindow& main, const QString& file) : QObject(&mai
                 main.sendMonitor(),
                 main.setupDialog(),
                 main.messageWindow(),
-                main.receiveMonitor()};
+                main.receiveMonitor(),
+                main.trafficWindow()};
     besideMain_ = {main.lensWindow(), main.storeDialog(), main.processWindow(), main.setupDialog()};
     for (QWidget* w : windows_)
         w->installEventFilter(this);

@@ -1,10 +1,12 @@
 // Renders every window of the panel to a PNG file, for the README. Runs on any Qt platform,
 // the offscreen one included:  orvex-snapshot [directory]   (default: docs)
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "app/Session.h"
@@ -14,6 +16,7 @@
 #include "detail/ProcessWindow.h"
 #include "detail/SetupDialog.h"
 #include "detail/StoreSceneDialog.h"
+#include "detail/TrafficWindow.h"
 #include "link/Frames.h"
 #include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
@@ -21,6 +24,49 @@
 #include "widgets/Design.h"
 
 namespace {
+
+// One exchange of each common kind through the real link, 40 ms apart on a fixed clock.
+void scriptTraffic(orvex::Session& s, orvex::test::FakeSerialPort& port,
+                   orvex::ui::TrafficWindow& traffic) {
+    QDateTime now(QDate(2026, 12, 22), QTime(19, 30, 5, 120));
+    traffic.service().recorder().setClock([&now] { return now; });
+    orvex::Link& l = s.link;
+    const QByteArray ack(1, orvex::ACK);
+    auto step = [&](const QByteArray& reply) {
+        now = now.addMSecs(40);
+        if (!reply.isEmpty())
+            port.feed(reply);
+        l.Timer1_Timer();
+    };
+    l.Timer2_Timer();
+    l.Timer3_Timer();
+    l.queue().clear();
+    l.QueueWriteFrame("30", "18", -10, 0);
+    step({});
+    step(ack);
+    l.QueueBitsFrame("20", "04", 1, 2, "F3");
+    step({});
+    step(QByteArray(1, orvex::NAK));
+    step(ack);
+    l.QueueTextFrame("48", "00", QStringLiteral("STUDIO 1    "));
+    step({});
+    step(ack);
+    l.QueueReadFrame("23", "04");
+    step({});
+    step(ack + orvex::BuildFrame({}, QByteArray::fromHex("22040600")));
+    l.QueueReadFrame("33", "2B");
+    step({});
+    step(ack + orvex::BuildFrame({}, QByteArray::fromHex("322BEC00")));
+    step(QByteArray::fromHex("FF3C"));
+    l.QueueStoreCommand();
+    step({});
+    step(ack);
+    l.QueueWriteFrame("30", "2A", 3, 0);
+    step({});
+    for (int i = 0; i < orvex::kAckWaitTicks; ++i)
+        l.Timer2_Timer();
+    traffic.service().model();  // the batch in waiting
+}
 
 bool save(QWidget* w, const QString& dir, const QString& name) {
     w->show();
@@ -37,9 +83,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
 
     QTemporaryDir work;  // no settings file: the panel's defaults
-    // A line that is open and silent, and boxes that close at once: the windows show their
-    // start-up state.
-    orvex::Session session(std::make_unique<orvex::test::FakeSerialPort>(),
+    // A line that is open and says only what the snapshot gives it, and boxes that close at
+    // once: the windows show their start-up state, and the Traffic window a few exchanges.
+    auto* port = new orvex::test::FakeSerialPort;
+    orvex::Session session(std::unique_ptr<orvex::SerialPort>(port),
                            std::make_unique<orvex::test::ScriptedPrompter>(), work.path());
     orvex::ui::MainWindow main(session);
     main.start();
@@ -60,6 +107,9 @@ int main(int argc, char** argv) {
     ok &= save(main.messageWindow(), out, QStringLiteral("message-window.png"));
     ok &= save(main.sendMonitor(), out, QStringLiteral("send-monitor.png"));
     ok &= save(main.receiveMonitor(), out, QStringLiteral("receive-monitor.png"));
+    main.trafficWindow()->show();
+    scriptTraffic(session, *port, *main.trafficWindow());
+    ok &= save(main.trafficWindow(), out, QStringLiteral("traffic-window.png"));
 
     // The marks of the fields the camera has not confirmed: the blue gain went unacknowledged
     // (failed), the red gain is on its way (pending).

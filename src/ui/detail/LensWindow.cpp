@@ -36,6 +36,37 @@ SpinButton* spin(QWidget* parent, const char* name, Qt::Orientation o, QRect geo
     return s;
 }
 
+// A frame to type a text in and take it with Ok: its hint, the text box and the button.
+struct TextSetNames {
+    const char* frame;
+    const char* caption;
+    const char* hintName;
+    const char* hint;
+    const char* box;
+    const char* initial;
+    const char* ok;
+};
+struct TextSet {
+    QGroupBox* frame;
+    QLineEdit* box;
+    QPushButton* ok;
+};
+
+TextSet textSet(QWidget* parent, const TextSetNames& n, int top, const QFont& font,
+                const QFont& hintFont) {
+    TextSet t;
+    t.frame = makeFrame(parent, n.frame, n.caption, QRect(6, top, 172, 54), font);
+    makeLabel(t.frame, n.hintName, n.hint, QRect(90, 2, 76, 14), Qt::AlignRight | Qt::AlignVCenter)
+        ->setFont(hintFont);
+    t.box = new QLineEdit(QLatin1String(n.initial), t.frame);
+    t.box->setObjectName(QLatin1String(n.box));
+    t.box->setGeometry(6, 22, 108, 24);
+    t.ok = new QPushButton(QStringLiteral("Ok"), t.frame);
+    t.ok->setObjectName(QLatin1String(n.ok));
+    t.ok->setGeometry(120, 22, 46, 24);
+    return t;
+}
+
 }  // namespace
 
 LensWindow::LensWindow(Session& session, MainWindow& main, QWidget* parent)
@@ -55,95 +86,88 @@ void LensWindow::build() {
     const QFont hint = sansFont(8.25);
 
     // Iris gate: left column, top.
-    irisGateFrame = makeFrame(this, "IrisGateFrm", "IRIS GATE", QRect(6, 4, 184, 186), font);
+    auto* irisGateFrame = makeFrame(this, "IrisGateFrm", "IRIS GATE", QRect(6, 4, 184, 186), font);
     option(irisGateFrame, irisGateGroup, "IrisGateSel", 2, "ON", 10, 20);
     option(irisGateFrame, irisGateGroup, "IrisGateSel", 3, "ADJUST", 10, 40);
     option(irisGateFrame, irisGateGroup, "IrisGateSel", 0, "OFF", 10, 60);
     irisGateGroup(0)->setChecked(true);
-    gatePositionFrame =
+    auto* gatePositionFrame =
         makeFrame(irisGateFrame, "PositionFrm", "POSITION", QRect(6, 82, 104, 98), font);
-    horizontalCaption = makeLabel(gatePositionFrame, "Label8", "Horizontal", QRect(6, 16, 70, 16),
-                                  Qt::AlignLeft | Qt::AlignVCenter);
-    gateHorizontalSpin = spin(gatePositionFrame, "PosiHAdj", Qt::Horizontal, QRect(6, 34, 36, 18));
-    gateHorizontalLabel = makeLabel(gatePositionFrame, "PosiHDsp", "5", QRect(48, 34, 28, 18));
-    verticalCaption = makeLabel(gatePositionFrame, "Label10", "Vartical", QRect(6, 54, 70, 16),
-                                Qt::AlignLeft | Qt::AlignVCenter);
-    gateVerticalSpin = spin(gatePositionFrame, "PosiVAdj", Qt::Vertical, QRect(6, 70, 18, 24));
-    gateVerticalLabel = makeLabel(gatePositionFrame, "PosiVDsp", "4", QRect(30, 74, 28, 18));
-    gateSizeFrame =
+    makeLabel(gatePositionFrame, "Label8", "Horizontal", QRect(6, 16, 70, 16),
+              Qt::AlignLeft | Qt::AlignVCenter);
+    spin(gatePositionFrame, "PosiHAdj", Qt::Horizontal, QRect(6, 34, 36, 18));
+    makeLabel(gatePositionFrame, "PosiHDsp", "5", QRect(48, 34, 28, 18));
+    makeLabel(gatePositionFrame, "Label10", "Vartical", QRect(6, 54, 70, 16),
+              Qt::AlignLeft | Qt::AlignVCenter);
+    spin(gatePositionFrame, "PosiVAdj", Qt::Vertical, QRect(6, 70, 18, 24));
+    makeLabel(gatePositionFrame, "PosiVDsp", "4", QRect(30, 74, 28, 18));
+    auto* gateSizeFrame =
         makeFrame(irisGateFrame, "GateSizeFrm", "GATE SIZE", QRect(114, 82, 64, 98), hint);
-    gateSizeSpin = spin(gateSizeFrame, "GateSizeAdj", Qt::Vertical, QRect(23, 22, 18, 28));
-    gateSizeLabel = makeLabel(gateSizeFrame, "GateSizeDsp", "1", QRect(18, 56, 28, 18));
+    spin(gateSizeFrame, "GateSizeAdj", Qt::Vertical, QRect(23, 22, 18, 28));
+    auto* gateSizeLabel = makeLabel(gateSizeFrame, "GateSizeDsp", "1", QRect(18, 56, 28, 18));
     gateSizeLabel->setFont(font);
 
     // ID and title: left column, below.
-    idTitleFrame = makeFrame(this, "IdTitleFrm", "ID TITLE", QRect(6, 194, 184, 212), font);
-    idDisplayFrame = makeFrame(idTitleFrame, "IdDspFrm", "ID DSP", QRect(6, 16, 84, 80), font);
+    auto* idTitleFrame = makeFrame(this, "IdTitleFrm", "ID TITLE", QRect(6, 194, 184, 212), font);
+    auto* idDisplayFrame =
+        makeFrame(idTitleFrame, "IdDspFrm", "ID DSP", QRect(6, 16, 84, 80), font);
     option(idDisplayFrame, idDisplayGroup, "IdDspSel", 1, "TOP", 6, 16, 76);
     option(idDisplayFrame, idDisplayGroup, "IdDspSel", 2, "BOTTOM", 6, 36, 76);
     option(idDisplayFrame, idDisplayGroup, "IdDspSel", 0, "OFF", 6, 56, 76);
-    titleDisplayFrame =
+    auto* titleDisplayFrame =
         makeFrame(idTitleFrame, "TitleDspFrm", "TITLE DSP", QRect(94, 16, 84, 80), font);
     option(titleDisplayFrame, titleDisplayGroup, "TtDspSel", 1, "TOP", 6, 16, 76);
     option(titleDisplayFrame, titleDisplayGroup, "TtDspSel", 2, "BOTTOM", 6, 36, 76);
     option(titleDisplayFrame, titleDisplayGroup, "TtDspSel", 0, "OFF", 6, 56, 76);
-    idSetFrame = makeFrame(idTitleFrame, "IdSetFrm", "ID SET", QRect(6, 98, 172, 54), font);
-    idHint = makeLabel(idSetFrame, "Label5", "3 CHR max", QRect(90, 2, 76, 14),
-                       Qt::AlignRight | Qt::AlignVCenter);
-    idHint->setFont(hint);
-    idBox = new QLineEdit(QStringLiteral("ID"), idSetFrame);
-    idBox->setObjectName(QStringLiteral("IdChr"));
-    idBox->setGeometry(6, 22, 108, 24);
-    idOkButton = new QPushButton(QStringLiteral("Ok"), idSetFrame);
-    idOkButton->setObjectName(QStringLiteral("IdOkSw"));
-    idOkButton->setGeometry(120, 22, 46, 24);
-    titleSetFrame =
-        makeFrame(idTitleFrame, "TitleSetFrm", "TITLE SET", QRect(6, 154, 172, 54), font);
-    titleHint = makeLabel(titleSetFrame, "Label6", "12 CHR max", QRect(90, 2, 76, 14),
-                          Qt::AlignRight | Qt::AlignVCenter);
-    titleHint->setFont(hint);
-    titleBox = new QLineEdit(QStringLiteral("TITLE"), titleSetFrame);
-    titleBox->setObjectName(QStringLiteral("TitleChr"));
-    titleBox->setGeometry(6, 22, 108, 24);
-    titleOkButton = new QPushButton(QStringLiteral("Ok"), titleSetFrame);
-    titleOkButton->setObjectName(QStringLiteral("TtOkSw"));
-    titleOkButton->setGeometry(120, 22, 46, 24);
+    const TextSet id = textSet(
+        idTitleFrame, {"IdSetFrm", "ID SET", "Label5", "3 CHR max", "IdChr", "ID", "IdOkSw"}, 98,
+        font, hint);
+    const TextSet title =
+        textSet(idTitleFrame,
+                {"TitleSetFrm", "TITLE SET", "Label6", "12 CHR max", "TitleChr", "TITLE", "TtOkSw"},
+                154, font, hint);
+    idSetFrame = id.frame;
+    idBox = id.box;
+    titleBox = title.box;
 
     // Lens type: middle column.
     lensTypeFrame = makeFrame(this, "LensTypeFrm", "LENS TYPE", QRect(194, 4, 176, 402), font);
     option(lensTypeFrame, lensTypeGroup, "LensSel", 0, "VIDEO", 10, 20);
     option(lensTypeFrame, lensTypeGroup, "LensSel", 1, "DC", 10, 40);
     dcTypeFrame = makeFrame(lensTypeFrame, "DcTypeFrm", "DC TYPE", QRect(4, 64, 168, 332), font);
-    irisSpeedFrame = makeFrame(dcTypeFrame, "SpeedFrm", "IRIS SPEED", QRect(6, 16, 156, 58), font);
-    irisSpeedSpin = spin(irisSpeedFrame, "SpeedAdj", Qt::Vertical, QRect(30, 18, 18, 32));
-    irisSpeedLabel = makeLabel(irisSpeedFrame, "SpeedDsp", "0", QRect(60, 24, 44, 18));
-    openLimitFrame =
+    auto* irisSpeedFrame =
+        makeFrame(dcTypeFrame, "SpeedFrm", "IRIS SPEED", QRect(6, 16, 156, 58), font);
+    spin(irisSpeedFrame, "SpeedAdj", Qt::Vertical, QRect(30, 18, 18, 32));
+    makeLabel(irisSpeedFrame, "SpeedDsp", "0", QRect(60, 24, 44, 18));
+    auto* openLimitFrame =
         makeFrame(dcTypeFrame, "OpenLimitFrm", "OPEN LIMIT", QRect(4, 78, 78, 248), font);
-    openAdjustCheck = new QCheckBox(QStringLiteral("ADJUST"), openLimitFrame);
+    auto* openAdjustCheck = new QCheckBox(QStringLiteral("ADJUST"), openLimitFrame);
     openAdjustCheck->setObjectName(QStringLiteral("OpenAdjChk"));
     openAdjustCheck->setGeometry(4, 18, 72, 18);
-    openLimitLabel = makeLabel(openLimitFrame, "OpenLimitDsp", "0", QRect(8, 40, 55, 18));
-    openLimitBar = valueBar(openLimitFrame, "VScroll1", -128, 127, QRect(26, 62, 18, 178));
-    closeLimitFrame =
+    makeLabel(openLimitFrame, "OpenLimitDsp", "0", QRect(8, 40, 55, 18));
+    valueBar(openLimitFrame, "VScroll1", -128, 127, QRect(26, 62, 18, 178));
+    auto* closeLimitFrame =
         makeFrame(dcTypeFrame, "CloseLimitFrm", "CLOSE LIMIT", QRect(86, 78, 78, 248), font);
-    closeAdjustCheck = new QCheckBox(QStringLiteral("ADJUST"), closeLimitFrame);
+    auto* closeAdjustCheck = new QCheckBox(QStringLiteral("ADJUST"), closeLimitFrame);
     closeAdjustCheck->setObjectName(QStringLiteral("CloseAdjChk"));
     closeAdjustCheck->setGeometry(4, 18, 72, 18);
-    closeLimitLabel = makeLabel(closeLimitFrame, "CloseLimitDsp", "0", QRect(8, 40, 55, 18));
-    closeLimitBar = valueBar(closeLimitFrame, "VScroll2", -128, 127, QRect(26, 62, 18, 178));
+    makeLabel(closeLimitFrame, "CloseLimitDsp", "0", QRect(8, 40, 55, 18));
+    valueBar(closeLimitFrame, "VScroll2", -128, 127, QRect(26, 62, 18, 178));
 
     // Shutter: right column.
-    shutterFrame = makeFrame(this, "ShutterFrm", "SHUTTER", QRect(374, 4, 178, 362), font);
-    lockScanFrame = makeFrame(shutterFrame, "LockFrm", "LOCK SCAN", QRect(6, 16, 80, 340), font);
-    lockScanLabel = makeLabel(lockScanFrame, "LockDsp", "1/60", QRect(2, 18, 76, 18));
+    auto* shutterFrame = makeFrame(this, "ShutterFrm", "SHUTTER", QRect(374, 4, 178, 362), font);
+    auto* lockScanFrame =
+        makeFrame(shutterFrame, "LockFrm", "LOCK SCAN", QRect(6, 16, 80, 340), font);
+    makeLabel(lockScanFrame, "LockDsp", "1/60", QRect(2, 18, 76, 18));
     lockScanBar = valueBar(lockScanFrame, "VScroll3", -240, 512, QRect(31, 40, 18, 292));
-    triggerFrame = makeFrame(shutterFrame, "ExtTrigFrm", "EXT TRIG", QRect(90, 16, 84, 100), font);
+    auto* triggerFrame =
+        makeFrame(shutterFrame, "ExtTrigFrm", "EXT TRIG", QRect(90, 16, 84, 100), font);
     option(triggerFrame, triggerGroup, "ExtTrigSel", 3, "EXT", 6, 16, 76);
     option(triggerFrame, triggerGroup, "ExtTrigSel", 2, "FIX TRIG", 6, 36, 76);
     option(triggerFrame, triggerGroup, "ExtTrigSel", 1, "2 TRIG", 6, 56, 76);
     option(triggerFrame, triggerGroup, "ExtTrigSel", 0, "1 TRIG", 6, 76, 76);
     triggerGroup(0)->setChecked(true);
-    presetShutterFrame =
+    auto* presetShutterFrame =
         makeFrame(shutterFrame, "ShtPresetFrm", "PRESET", QRect(90, 120, 84, 166), font);
     const char* presets[] = {"",       "1/100",  "1/250",  "1/500",
                              "1/1000", "1/2000", "1/4000", "1/10000"};
@@ -153,7 +177,7 @@ void LensWindow::build() {
     }
     presetShutterGroup(1)->setChecked(true);
 
-    exitButton = new QPushButton(QStringLiteral("Exit"), this);
+    auto* exitButton = new QPushButton(QStringLiteral("Exit"), this);
     exitButton->setObjectName(QStringLiteral("Exit"));
     exitButton->setFont(systemFont(13.5));
     exitButton->setGeometry(462, 372, 90, 34);
@@ -164,8 +188,8 @@ void LensWindow::build() {
         return row.parameter == EntryRef(Cam::VarShutter) && skipLockScanGap(position);
     });
     bindings_->setAfterShown([this](const Binding& row, Origin o) { afterShown(row, o); });
-    connect(idOkButton, &QPushButton::clicked, this, &LensWindow::setCameraId);
-    connect(titleOkButton, &QPushButton::clicked, this, &LensWindow::setTitle);
+    connect(id.ok, &QPushButton::clicked, this, &LensWindow::setCameraId);
+    connect(title.ok, &QPushButton::clicked, this, &LensWindow::setTitle);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::hide);
 }
 

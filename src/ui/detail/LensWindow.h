@@ -50,20 +50,12 @@ private:
     MainWindow& main_;
     ControlBindings* bindings_ = nullptr;
 
-    QGroupBox *irisGateFrame, *gatePositionFrame, *gateSizeFrame;
-    QGroupBox *idTitleFrame, *idDisplayFrame, *titleDisplayFrame, *idSetFrame, *titleSetFrame;
-    QGroupBox *lensTypeFrame, *dcTypeFrame, *irisSpeedFrame, *openLimitFrame, *closeLimitFrame;
-    QGroupBox *shutterFrame, *lockScanFrame, *triggerFrame, *presetShutterFrame;
+    // What the window's rules and commands reach; the bound controls are found by name.
+    QGroupBox *idSetFrame, *lensTypeFrame, *dcTypeFrame;
     OptionArray<QRadioButton> irisGateGroup{this}, idDisplayGroup{this}, titleDisplayGroup{this},
         lensTypeGroup{this}, triggerGroup{this}, presetShutterGroup{this};
-    SpinButton *gateHorizontalSpin, *gateVerticalSpin, *gateSizeSpin, *irisSpeedSpin;
-    QLabel *gateHorizontalLabel, *gateVerticalLabel, *gateSizeLabel, *irisSpeedLabel,
-        *openLimitLabel, *closeLimitLabel, *lockScanLabel;
-    QLabel *idHint, *titleHint, *horizontalCaption, *verticalCaption;
-    QCheckBox *openAdjustCheck, *closeAdjustCheck;
-    QScrollBar *openLimitBar, *closeLimitBar, *lockScanBar;
+    QScrollBar* lockScanBar;
     QLineEdit *idBox, *titleBox;
-    QPushButton *idOkButton, *titleOkButton, *exitButton;
 
     bool skipLockScanGap(int position);
     void afterShown(const Binding& row, Origin origin);

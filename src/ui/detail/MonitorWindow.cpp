@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "link/Frames.h"
 #include "widgets/Design.h"
@@ -38,6 +39,11 @@ void MonitorWindow::showBytes(const QByteArray& bytes) {
         resize(width(), designHeight_ + lines - designLabelHeight_);
     }
     label_->repaint();
+}
+
+void MonitorWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    emit doubleClicked();
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event) {

@@ -18,7 +18,12 @@ public:
     void showBytes(const QByteArray& bytes);
     QLabel* label() const { return label_; }
 
+signals:
+    // The strip was double-clicked: the traffic log opens.
+    void doubleClicked();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The monitors stay open until the program ends: the close box does nothing.
     void closeEvent(QCloseEvent* event) override;
 

@@ -38,13 +38,14 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
     setFont(font);
 
     // Shading: left column.
-    shadingFrame = makeFrame(this, "Frame8", "SHADING ", QRect(4, 4, 140, 238), font);
-    autoShadingFrame = makeFrame(shadingFrame, "Frame9", "AUTO MODE", QRect(6, 16, 128, 58), small);
+    auto* shadingFrame = makeFrame(this, "Frame8", "SHADING ", QRect(4, 4, 140, 238), font);
+    auto* autoShadingFrame =
+        makeFrame(shadingFrame, "Frame9", "AUTO MODE", QRect(6, 16, 128, 58), small);
     option(autoShadingFrame, shadingModeGroup, "SModeCont", 1, "COLOR", 16);
     option(autoShadingFrame, shadingModeGroup, "SModeCont", 0, "LUMI", 34);
     for (QRadioButton* b : shadingModeGroup.members())
         b->setFont(font);
-    manualShadingFrame =
+    auto* manualShadingFrame =
         makeFrame(shadingFrame, "Frame10", "MANUAL", QRect(6, 78, 128, 154), small);
     struct Row {
         const char* letterName;
@@ -56,36 +57,31 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
     const Row rows[] = {{"Label7", "R", "ShdRvalue", "VScroll1", 0x0000FF, 0xFFFFFF},
                         {"Label9", "G", "ShdGvalue", "VScroll2", 0x00FF00, 0x000000},
                         {"Label11", "B", "ShdBvalue", "VScroll3", 0xFF0000, 0xFFFFFF}};
-    QLabel* values[3];
-    QScrollBar* bars[3];
     for (int i = 0; i < 3; ++i) {
         const int x = 6 + i * 40;
         makeLabel(manualShadingFrame, rows[i].letterName, rows[i].letter, QRect(x, 16, 36, 14))
             ->setFont(font);
-        values[i] = makeLabel(manualShadingFrame, rows[i].valueName, "0", QRect(x, 32, 36, 16));
-        values[i]->setFont(font);
-        setColours(values[i], bgr(rows[i].bg), bgr(rows[i].fg));
-        bars[i] =
-            valueBar(manualShadingFrame, rows[i].barName, -128, 127, QRect(x + 9, 52, 18, 96));
+        QLabel* value = makeLabel(manualShadingFrame, rows[i].valueName, "0", QRect(x, 32, 36, 16));
+        value->setFont(font);
+        setColours(value, bgr(rows[i].bg), bgr(rows[i].fg));
+        valueBar(manualShadingFrame, rows[i].barName, -128, 127, QRect(x + 9, 52, 18, 96));
     }
-    redShadingLabel = values[0], greenShadingLabel = values[1], blueShadingLabel = values[2];
-    redShadingBar = bars[0], greenShadingBar = bars[1], blueShadingBar = bars[2];
 
     // Genlock: second column.
-    genlockFrame = makeFrame(this, "Frame7", "GEN LOCK", QRect(148, 4, 178, 238), font);
+    auto* genlockFrame = makeFrame(this, "Frame7", "GEN LOCK", QRect(148, 4, 178, 238), font);
     makeLabel(genlockFrame, "Label1", "H PHASE", QRect(4, 18, 56, 14))->setFont(small);
-    hPhaseLabel = makeLabel(genlockFrame, "HPvalue", "0", QRect(8, 34, 48, 16));
-    hPhaseBar = valueBar(genlockFrame, "VScroll4", -128, 127, QRect(23, 54, 18, 176));
+    makeLabel(genlockFrame, "HPvalue", "0", QRect(8, 34, 48, 16));
+    valueBar(genlockFrame, "VScroll4", -128, 127, QRect(23, 54, 18, 176));
     makeLine(genlockFrame, "Line1", QRect(62, 18, 1, 212));
     makeLabel(genlockFrame, "Label3", "SC COARSE", QRect(64, 18, 110, 14))->setFont(small);
-    scCoarseLabel = makeLabel(genlockFrame, "ScCvalue", "0", QRect(76, 36, 40, 16));
-    scCoarseSpin = new SpinButton(Qt::Vertical, genlockFrame);
+    makeLabel(genlockFrame, "ScCvalue", "0", QRect(76, 36, 40, 16));
+    auto* scCoarseSpin = new SpinButton(Qt::Vertical, genlockFrame);
     scCoarseSpin->setObjectName(QStringLiteral("Spin2"));
     scCoarseSpin->setGeometry(126, 32, 18, 26);
     makeLine(genlockFrame, "Line2", QRect(64, 64, 110, 1));
     makeLabel(genlockFrame, "Label5", "SC FINE", QRect(64, 70, 110, 14))->setFont(small);
-    scFineLabel = makeLabel(genlockFrame, "ScFvalue", "0", QRect(96, 86, 48, 16));
-    scFineBar = valueBar(genlockFrame, "VScroll5", -128, 127, QRect(111, 106, 18, 124));
+    makeLabel(genlockFrame, "ScFvalue", "0", QRect(96, 86, 48, 16));
+    valueBar(genlockFrame, "VScroll5", -128, 127, QRect(111, 106, 18, 124));
 
     // Switches: two columns of stacked frames.
     struct Switch {
@@ -98,6 +94,7 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
         const char* top;
         const char* bottom;
     };
+    QGroupBox *kneeFrame, *whiteClipFrame, *gOnSyncFrame, *genlockInputFrame, *readoutFrame;
     const Switch switches[] = {
         {&gammaFrame, "Frame1", "GAMMA", &gammaGroup, "GammaCont", 0, "ON", "OFF"},
         {&kneeFrame, "Frame2", "KNEE", &kneeGroup, "KneeCont", 0, "ON", "OFF"},
@@ -115,7 +112,7 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
         option(*sw.frame, *sw.array, sw.arrayName, 1 - sw.topIndex, sw.bottom, 38);
     }
 
-    exitButton = new QPushButton(QStringLiteral("Exit"), this);
+    auto* exitButton = new QPushButton(QStringLiteral("Exit"), this);
     exitButton->setObjectName(QStringLiteral("Command1"));
     exitButton->setFont(systemFont(13.5));
     exitButton->setGeometry(406, 210, 74, 32);

@@ -37,15 +37,10 @@ private:
     FillGuard& guard_;
     ControlBindings* bindings_ = nullptr;
 
-    QGroupBox *gammaFrame, *kneeFrame, *whiteClipFrame, *gOnSyncFrame, *genlockInputFrame,
-        *readoutFrame, *genlockFrame, *shadingFrame, *autoShadingFrame, *manualShadingFrame;
+    // What the window's rules reach; the bound controls are found by name.
+    QGroupBox* gammaFrame;
     OptionArray<QRadioButton> gammaGroup{this}, kneeGroup{this}, whiteClipGroup{this},
         gOnSyncGroup{this}, genlockInputGroup{this}, readoutGroup{this}, shadingModeGroup{this};
-    QScrollBar *redShadingBar, *greenShadingBar, *blueShadingBar, *hPhaseBar, *scFineBar;
-    QLabel *redShadingLabel, *greenShadingLabel, *blueShadingLabel, *hPhaseLabel, *scCoarseLabel,
-        *scFineLabel;
-    SpinButton* scCoarseSpin;
-    QPushButton* exitButton;
 };
 
 }  // namespace orvex::ui

@@ -19,6 +19,7 @@
 #include "detail/ProcessWindow.h"
 #include "detail/SetupDialog.h"
 #include "detail/StoreSceneDialog.h"
+#include "detail/TrafficWindow.h"
 #include "main/StatusNotes.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
@@ -90,6 +91,13 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
         new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                           QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
 
+    trafficWindow_ = new TrafficWindow(s_, this);
+    connect(trafficItem, &QAction::triggered, trafficWindow_, &TrafficWindow::showWindow);
+    connect(sendMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
+            &TrafficWindow::showWindow);
+    connect(receiveMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
+            &TrafficWindow::showWindow);
+
     s_.answers.setPanelDecoder(this);
     s_.link.setSendMonitor([this](const QByteArray& b) { sendMonitor_->showBytes(b); });
     s_.link.setRecvMonitor([this](const QByteArray& b) { receiveMonitor_->showBytes(b); });
@@ -147,7 +155,7 @@ void MainWindow::buildControls() {
     shutterFrame = makeFrame(c, "ShutterFrm", "SHUTTER", QRect(4, 68, 58, 144), small);
     ribbons(shutterFrame, shutterGroup, "ShutterSel",
             {{7, "EXT"}, {5, "AES"}, {3, "LOCK"}, {1, "PRESET"}, {0, "OFF"}});
-    detailFrame = makeFrame(c, "DtlFrm", "DTL", QRect(64, 68, 58, 120), small);
+    auto* detailFrame = makeFrame(c, "DtlFrm", "DTL", QRect(64, 68, 58, 120), small);
     ribbons(detailFrame, detailGroup, "DtlSel",
             {{3, "HIGH"}, {2, "NORMAL"}, {1, "LOW"}, {0, "OFF"}});
 
@@ -161,26 +169,26 @@ void MainWindow::buildControls() {
     makeLine(whiteBalanceFrame, "Line7", QRect(56, 51, 1, 24));
     makeLine(whiteBalanceFrame, "Line8", QRect(56, 51, 3, 1));
 
-    cameraModeFrame = makeFrame(c, "CamModeFrm", "CAM MODE", QRect(238, 68, 66, 72), small);
+    auto* cameraModeFrame = makeFrame(c, "CamModeFrm", "CAM MODE", QRect(238, 68, 66, 72), small);
     ribbons(cameraModeFrame, cameraModeGroup, "CamModeSel", {{1, "AUTO"}, {0, "MANUAL"}}, 9,
             SSRibbon::Look::CamMode);
     irisModeFrame = makeFrame(c, "IrisSwFrm", "IRIS", QRect(306, 68, 58, 72), small);
     ribbons(irisModeFrame, irisModeGroup, "IrisSel", {{1, "REMOTE"}, {2, "AUTO"}});
-    contrastFrame = makeFrame(c, "ContrastFrm", "CONTRAST", QRect(366, 68, 66, 72), small);
+    auto* contrastFrame = makeFrame(c, "ContrastFrm", "CONTRAST", QRect(366, 68, 66, 72), small);
     ribbons(contrastFrame, contrastGroup, "ContrastSel", {{1, "ON"}, {0, "OFF"}}, 9);
-    outputFrame = makeFrame(c, "BarcamFrm", "BAR/CAM", QRect(434, 68, 58, 72), small);
+    auto* outputFrame = makeFrame(c, "BarcamFrm", "BAR/CAM", QRect(434, 68, 58, 72), small);
     ribbons(outputFrame, outputGroup, "BarcamSel", {{1, "BAR"}, {0, "CAM"}});
 
     gainSwitchFrame = makeFrame(c, "GainSwFrm", "GAIN", QRect(496, 22, 127, 100), small);
     ribbons(gainSwitchFrame, gainSwitchGroup, "GainSel", {{2, "MAX"}, {1, "HIGH"}, {0, "NORMAL"}});
-    maxGainLabel = makeLabel(gainSwitchFrame, "GainMaxDsp", "18dB", QRect(56, 18, 40, 18),
-                             Qt::AlignRight | Qt::AlignVCenter);
-    highGainLabel = makeLabel(gainSwitchFrame, "GainHighDsp", "9dB", QRect(56, 42, 40, 18),
-                              Qt::AlignRight | Qt::AlignVCenter);
+    auto* maxGainLabel = makeLabel(gainSwitchFrame, "GainMaxDsp", "18dB", QRect(56, 18, 40, 18),
+                                   Qt::AlignRight | Qt::AlignVCenter);
+    auto* highGainLabel = makeLabel(gainSwitchFrame, "GainHighDsp", "9dB", QRect(56, 42, 40, 18),
+                                    Qt::AlignRight | Qt::AlignVCenter);
     maxGainLabel->setFont(small);
     highGainLabel->setFont(small);
-    maxGainSpin = spin(gainSwitchFrame, "GainMaxAdj", QRect(102, 14, 18, 24));
-    highGainSpin = spin(gainSwitchFrame, "GainHighAdj", QRect(102, 40, 18, 24));
+    spin(gainSwitchFrame, "GainMaxAdj", QRect(102, 14, 18, 24));
+    spin(gainSwitchFrame, "GainHighAdj", QRect(102, 40, 18, 24));
     makeLine(gainSwitchFrame, "Line2", QRect(53, 27, 4, 1));
     makeLine(gainSwitchFrame, "Line3", QRect(96, 27, 6, 1));
     makeLine(gainSwitchFrame, "Line4", QRect(53, 51, 4, 1));
@@ -191,14 +199,14 @@ void MainWindow::buildControls() {
     agcLimitCaption = makeLabel(agcFrame, "AgcLimitRem", "AGC Limit", QRect(55, 16, 66, 16),
                                 Qt::AlignLeft | Qt::AlignVCenter);
     agcLimitCaption->setFont(arialFont(9.75));
-    agcLimitLabel = makeLabel(agcFrame, "AgcLimitDsp", "18dB", QRect(56, 44, 38, 18),
-                              Qt::AlignRight | Qt::AlignVCenter);
+    auto* agcLimitLabel = makeLabel(agcFrame, "AgcLimitDsp", "18dB", QRect(56, 44, 38, 18),
+                                    Qt::AlignRight | Qt::AlignVCenter);
     agcLimitLabel->setFont(small);
     agcLimitSpin = spin(agcFrame, "AgcLimitAdj", QRect(97, 40, 18, 26));
     makeLine(agcFrame, "Line1", QRect(56, 34, 58, 1));
     makeLine(agcFrame, "Line14", QRect(53, 27, 3, 1));
 
-    autoSetupFrame = makeFrame(c, "AutoFrm", "AUTO", QRect(366, 144, 126, 70), small);
+    auto* autoSetupFrame = makeFrame(c, "AutoFrm", "AUTO", QRect(366, 144, 126, 70), small);
     autoWhiteButton = button(autoSetupFrame, "AutoWhite", "WHITE", QRect(6, 18, 56, 22));
     autoShadingButton = button(autoSetupFrame, "AutoShad", "SHAD", QRect(64, 18, 56, 22));
     autoBlackButton = button(autoSetupFrame, "AutoBlack", "BLACK", QRect(6, 42, 56, 22));
@@ -207,7 +215,7 @@ void MainWindow::buildControls() {
     processWindowButton = button(c, "Sub2", "SUB2", QRect(66, 238, 58, 22));
 
     // Scene memory, placed as designed.
-    sceneFrame = makeFrame(c, "SceneFrm", "SCENE FILE", QRect(4, 264, 217, 105), big);
+    auto* sceneFrame = makeFrame(c, "SceneFrm", "SCENE FILE", QRect(4, 264, 217, 105), big);
     const int sceneLefts[] = {240, 960, 1680, 2400};
     for (int n = 1; n <= 4; ++n) {
         auto* b = new SSRibbon(QString::number(n), SSRibbon::Look::Scene, sceneFrame);
@@ -227,39 +235,36 @@ void MainWindow::buildControls() {
 
     // Value bars: master black, master gain, iris.
     auto barFrame = [&](const char* frameName, const char* caption, const char* labelName,
-                        const char* barName, const char* lineName, int x, QGroupBox** frame,
-                        QLabel** label, QScrollBar** bar) {
-        *frame = makeFrame(c, frameName, caption, QRect(x, 238, 44, 150), small);
-        *label = makeLabel(*frame, labelName, "0", QRect(4, 16, 36, 16));
-        (*label)->setFont(big);
-        *bar = valueBar(*frame, barName, -128, 127, QRect(13, 34, 18, 110));
-        makeLine(*frame, lineName, QRect(4, 89, 8, 1));
+                        const char* barName, const char* lineName, int x) {
+        QGroupBox* frame = makeFrame(c, frameName, caption, QRect(x, 238, 44, 150), small);
+        makeLabel(frame, labelName, "0", QRect(4, 16, 36, 16))->setFont(big);
+        valueBar(frame, barName, -128, 127, QRect(13, 34, 18, 110));
+        makeLine(frame, lineName, QRect(4, 89, 8, 1));
+        return frame;
     };
-    barFrame("MblkFrm", "M.BLK", "Label6", "VScroll1", "Line9", 226, &masterBlackFrame,
-             &masterBlackLabel, &masterBlackBar);
-    barFrame("GainValFrm", "GAIN", "Label7", "VScroll2", "Line11", 272, &masterGainFrame,
-             &masterGainLabel, &masterGainBar);
-    barFrame("IrisValFrm", "IRIS", "Label8", "VScroll3", "Line10", 318, &irisLevelFrame,
-             &irisLevelLabel, &irisLevelBar);
+    barFrame("MblkFrm", "M.BLK", "Label6", "VScroll1", "Line9", 226);
+    masterGainFrame = barFrame("GainValFrm", "GAIN", "Label7", "VScroll2", "Line11", 272);
+    irisLevelFrame = barFrame("IrisValFrm", "IRIS", "Label8", "VScroll3", "Line10", 318);
 
     // Paint: red and blue blacks and gains.
     paintFrame = makeFrame(c, "PaintFrm", "PAINT", QRect(364, 238, 259, 150), big);
-    paintBlackFrame =
+    auto* paintBlackFrame =
         makeFrame(paintFrame, "PaintBlackFrm", "BLACK", QRect(4, 16, 124, 130), small);
     redBlackLabel = makeLabel(paintBlackFrame, "BlackRDsp", "0", QRect(8, 16, 50, 16));
     blueBlackLabel = makeLabel(paintBlackFrame, "BlackBDsp", "0", QRect(66, 16, 50, 16));
     setColours(redBlackLabel, bgr(0x0000C0), Qt::white);
     setColours(blueBlackLabel, bgr(0xC00000), Qt::white);
-    redBlackBar = valueBar(paintBlackFrame, "VScroll6", -128, 127, QRect(24, 36, 18, 88));
-    blueBlackBar = valueBar(paintBlackFrame, "VScroll7", -128, 127, QRect(82, 36, 18, 88));
+    valueBar(paintBlackFrame, "VScroll6", -128, 127, QRect(24, 36, 18, 88));
+    valueBar(paintBlackFrame, "VScroll7", -128, 127, QRect(82, 36, 18, 88));
     makeLine(paintBlackFrame, "Line13", QRect(4, 80, 116, 1));
-    paintGainFrame = makeFrame(paintFrame, "PaintGainFrm", "GAIN", QRect(131, 16, 124, 130), small);
+    auto* paintGainFrame =
+        makeFrame(paintFrame, "PaintGainFrm", "GAIN", QRect(131, 16, 124, 130), small);
     redGainLabel = makeLabel(paintGainFrame, "GainRDsp", "0", QRect(8, 16, 50, 16));
     blueGainLabel = makeLabel(paintGainFrame, "GainBDsp", "0", QRect(66, 16, 50, 16));
     setColours(redGainLabel, bgr(0x0000FF), Qt::white);
     setColours(blueGainLabel, bgr(0xFF0000), Qt::white);
-    redGainBar = valueBar(paintGainFrame, "VScroll4", -128, 127, QRect(24, 36, 18, 88));
-    blueGainBar = valueBar(paintGainFrame, "VScroll5", -128, 127, QRect(82, 36, 18, 88));
+    valueBar(paintGainFrame, "VScroll4", -128, 127, QRect(24, 36, 18, 88));
+    valueBar(paintGainFrame, "VScroll5", -128, 127, QRect(82, 36, 18, 88));
     makeLine(paintGainFrame, "Line15", QRect(4, 80, 116, 1));
     for (QLabel* l : {redBlackLabel, blueBlackLabel, redGainLabel, blueGainLabel})
         l->setFont(big);
@@ -292,6 +297,8 @@ void MainWindow::buildMenus() {
     // The panel's own preferences, beside the files; Exit stays last.
     preferencesItem = fileMenu->addAction(QStringLiteral("&Preferences..."));
     preferencesItem->setObjectName(QStringLiteral("preferencesItem"));
+    trafficItem = fileMenu->addAction(QStringLiteral("&Traffic..."));
+    trafficItem->setObjectName(QStringLiteral("trafficItem"));
     fileMenu->addSeparator();
     exitItem = fileMenu->addAction(QStringLiteral("E&xit"));
     cameraMenu = bar->addMenu(QStringLiteral("&Camera  "));
@@ -427,15 +434,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::showLensWindow() {
-    lensWindow_->show();
-    lensWindow_->raise();
-    lensWindow_->activateWindow();
+    bringToFront(lensWindow_);
 }
 
 void MainWindow::showProcessWindow() {
-    processWindow_->show();
-    processWindow_->raise();
-    processWindow_->activateWindow();
+    bringToFront(processWindow_);
 }
 
 }  // namespace orvex::ui

@@ -34,6 +34,7 @@ class MessageWindow;
 class ManualWindow;
 class PreferencesDialog;
 class MonitorWindow;
+class TrafficWindow;
 class SpinButton;
 class StatusNotes;
 
@@ -123,6 +124,7 @@ public:
     MessageWindow* messageWindow() const { return messageWindow_; }
     MonitorWindow* receiveMonitor() const { return receiveMonitor_; }
     PreferencesDialog* preferencesDialog() const { return preferencesDialog_; }
+    TrafficWindow* trafficWindow() const { return trafficWindow_; }
     // The status line under the designed window.
     StatusNotes* statusNotes() const { return statusNotes_; }
     // The manual Help opens after its box; made on first use.
@@ -156,23 +158,17 @@ private:
 
     // The controls the window's rules and commands reach; each has its design name as its
     // object name, and the bound ones are found by it.
-    QGroupBox *cameraNumberFrame, *shutterFrame, *detailFrame, *whiteBalanceFrame, *cameraModeFrame,
-        *autoSetupFrame, *sceneFrame, *irisModeFrame, *agcFrame, *masterBlackFrame,
-        *masterGainFrame, *irisLevelFrame, *contrastFrame, *paintFrame, *paintBlackFrame,
-        *paintGainFrame, *gainSwitchFrame, *outputFrame;
+    QGroupBox *cameraNumberFrame, *shutterFrame, *whiteBalanceFrame, *irisModeFrame, *agcFrame,
+        *masterGainFrame, *irisLevelFrame, *paintFrame, *gainSwitchFrame;
     OptionArray<SSRibbon> whiteBalanceGroup{this}, colourTemperatureGroup{this},
         cameraModeGroup{this}, shutterGroup{this}, contrastGroup{this}, outputGroup{this},
         detailGroup{this}, irisModeGroup{this}, agcGroup{this}, gainSwitchGroup{this},
         sceneGroup{this};
     ControlArray<QPushButton> cameraButtons;
     ControlArray<QLabel> cameraIdLabels;
-    SpinButton *agcLimitSpin, *maxGainSpin, *highGainSpin;
-    QScrollBar *masterBlackBar, *masterGainBar, *irisLevelBar, *redGainBar, *blueGainBar,
-        *redBlackBar, *blueBlackBar;
-    QLabel *masterBlackLabel, *masterGainLabel, *irisLevelLabel, *redGainLabel, *blueGainLabel,
-        *redBlackLabel, *blueBlackLabel;
-    QLabel *agcLimitLabel, *agcLimitCaption, *maxGainLabel, *highGainLabel, *editMarkLabel,
-        *conditionLabel;
+    SpinButton* agcLimitSpin;
+    QLabel *redGainLabel, *blueGainLabel, *redBlackLabel, *blueBlackLabel;
+    QLabel *agcLimitCaption, *editMarkLabel, *conditionLabel;
     QPushButton *lensWindowButton, *processWindowButton, *autoWhiteButton, *autoShadingButton,
         *autoBlackButton, *presetButton, *clearButton, *storeButton;
     QMenu *fileMenu, *cameraMenu;
@@ -183,6 +179,7 @@ private:
     ParameterHistory* history_ = nullptr;
     CameraComparison* comparison_ = nullptr;
     CompareWindow* compareWindow_ = nullptr;
+    QAction* trafficItem;
 
     LensWindow* lensWindow_;
     StoreSceneDialog* storeDialog_;
@@ -192,6 +189,7 @@ private:
     MessageWindow* messageWindow_;
     MonitorWindow* receiveMonitor_;
     PreferencesDialog* preferencesDialog_;
+    TrafficWindow* trafficWindow_;
     StatusNotes* statusNotes_;
     ManualWindow* manualWindow_ = nullptr;
 };

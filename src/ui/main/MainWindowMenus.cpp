@@ -10,6 +10,7 @@
 #include "detail/SetupDialog.h"
 #include "main/MainWindow.h"
 #include "model/DataFile.h"
+#include "widgets/Design.h"
 
 namespace orvex::ui {
 
@@ -26,7 +27,7 @@ void MainWindow::loadFile() {
     if (!s_.LoadDataFile())
         return;
     ShowCamIds();
-    RefreshAll();
+    refreshAll(Origin::File);
 }
 
 void MainWindow::saveFile() {
@@ -64,9 +65,7 @@ void MainWindow::storeInCamera() {
 }
 
 void MainWindow::showSetup() {
-    setupDialog_->show();
-    setupDialog_->raise();
-    setupDialog_->activateWindow();
+    bringToFront(setupDialog_);
 }
 
 void MainWindow::showPreferences() {
@@ -78,9 +77,7 @@ void MainWindow::showHelp() {
                          Prompter::Information, AppTitle());
     if (!manualWindow_)
         manualWindow_ = new ManualWindow(this);
-    manualWindow_->show();
-    manualWindow_->raise();
-    manualWindow_->activateWindow();
+    bringToFront(manualWindow_);
 }
 
 }  // namespace orvex::ui

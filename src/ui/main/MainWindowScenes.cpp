@@ -1,9 +1,11 @@
-// Scene memory: four stored scenes per camera beside the working set the window edits.
+// Scene memory: four stored scenes per camera beside the working set the window edits. A scene
+// taken into the working set is announced, so listeners of the parameter service follow it.
 #include "app/ParameterHistory.h"
 #include "app/RegisterTransfer.h"
 #include "app/Session.h"
 #include "detail/StoreSceneDialog.h"
 #include "main/MainWindow.h"
+#include "widgets/Design.h"
 
 namespace orvex::ui {
 
@@ -16,6 +18,7 @@ void MainWindow::recallScene(int scene) {
     RefreshMain();
     SetEditMark(0);
     SendMainSettings(s_.link, s_.table, s_.CurCam);
+    s_.parameters.announceAll(Origin::Refresh);
 }
 
 void MainWindow::clearScene() {
@@ -26,15 +29,14 @@ void MainWindow::clearScene() {
     RefreshMain();
     SendMainSettings(s_.link, s_.table, s_.CurCam);
     SetEditMark(0);
+    s_.parameters.announceAll(Origin::Refresh);
 }
 
 void MainWindow::openStoreDialog() {
     const int scene = s_.table.SceneNo[s_.CurCam];
     s_.table.StoreSceneNo = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
     storeDialog_->showScene(s_.table.StoreSceneNo);
-    storeDialog_->show();
-    storeDialog_->raise();
-    storeDialog_->activateWindow();
+    bringToFront(storeDialog_);
 }
 
 void MainWindow::presetScene() {
@@ -43,6 +45,7 @@ void MainWindow::presetScene() {
     RefreshMain();
     SendMainSettings(s_.link, s_.table, s_.CurCam);
     SetEditMark(1);
+    s_.parameters.announceAll(Origin::Refresh);
 }
 
 }  // namespace orvex::ui

@@ -233,4 +233,10 @@ QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry) {
     return line;
 }
 
+void bringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 }  // namespace orvex::ui

@@ -41,6 +41,9 @@ QIcon programIcon();
 // shows exactly its own caption.
 void setUpApplication();
 
+// Shows a window in front of the others, with the keyboard focus.
+void bringToFront(QWidget* window);
+
 // Places a top-level window at its designed outer rectangle (twips). The client area is what
 // the window frame leaves, and never smaller than the controls placed in it.
 void placeWindow(QWidget* window, int left, int top, int width, int height);
