@@ -37,7 +37,7 @@ QString ConfirmationText(const FieldState& s) {
     QString word = ConfirmationWord(s.state);
     word[0] = word.at(0).toUpper();
     QString text = s.since.isValid()
-                       ? QStringLiteral("%1 since %2").arg(word, s.since.toString(u"HH:mm:ss"))
+                       ? QStringLiteral("%1 since %2").arg(word, s.since.toLocalTime().toString(u"HH:mm:ss"))
                        : word;
     if (!s.why.isEmpty())
         text += QStringLiteral(": ") + s.why;
@@ -47,7 +47,7 @@ QString ConfirmationText(const FieldState& s) {
 }
 
 ConfirmedState::ConfirmedState(Session& session, QObject* parent)
-    : QObject(parent), s_(session), clock_([] { return QDateTime::currentDateTime(); }) {
+    : QObject(parent), s_(session), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
     const QDateTime now = clock_();
     for (auto& camera : states_) {
         for (FieldState& f : camera) {
@@ -78,6 +78,15 @@ const FieldState* ConfirmedState::find(int camera, EntryRef p) const {
 FieldState ConfirmedState::state(EntryRef p, int camera) const {
     const FieldState* f = find(camera, p);
     return f ? *f : FieldState{};
+}
+
+int ConfirmedState::failed(int camera) const {
+    if (camera < 0 || camera >= kCameras)
+        return 0;
+    int n = 0;
+    for (const FieldState& f : states_[camera])
+        n += f.state == Confirmation::Failed;
+    return n;
 }
 
 int ConfirmedState::unconfirmed(int camera) const {

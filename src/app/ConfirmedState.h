@@ -30,7 +30,7 @@ enum class Confirmation : quint8 {
 
 struct FieldState {
     Confirmation state = Confirmation::Unknown;
-    QDateTime since;  // when it last changed state
+    QDateTime since;  // when it last changed state (UTC)
     QString why;      // in the operator's words: "acknowledged", "No Acknowledge"...
     // Failed only: a newer value for the field is queued.
     bool retrying = false;
@@ -54,8 +54,9 @@ public:
     // Every entry with a register is kept; the camera ID (the unit's address) is not.
     static bool kept(EntryRef parameter);
     FieldState state(EntryRef parameter, int camera) const;
-    // Pending and failed fields of a camera.
+    // Pending and failed fields of a camera, and the failed ones alone.
     int unconfirmed(int camera) const;
+    int failed(int camera) const;
 
     // Everything of a camera (every camera when -1) unknown again, e.g. after a file load.
     void forget(int camera, const QString& why);

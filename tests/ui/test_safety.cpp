@@ -103,12 +103,13 @@ private slots:
         QVERIFY(l->toolTip().contains("Unknown since"));
 
         QTest::keyClick(b, Qt::Key_Up);
-        QVERIFY(l->font().italic());
+        QVERIFY(!l->font().italic());  // what is acknowledged at once never flickers
+        QTRY_VERIFY(l->font().italic());
         QCOMPARE(frameOf(w, bar), ui::MarkFrame::Dotted);
         QVERIFY(visibleFrame(w, bar));
         QVERIFY(!visibleFrame(w, label));
         QVERIFY(l->toolTip().contains("Pending since"));
-        QCOMPARE(rig.status(), QStringLiteral("1 unconfirmed"));
+        QTRY_COMPARE(rig.status(), QStringLiteral("1 unconfirmed"));
 
         rig.s.link.Timer1_Timer();
         for (int i = 0; i < kAckWaitTicks; ++i)
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(!visibleFrame(w, bar));
         QVERIFY(!visibleFrame(w, label));
         QVERIFY(l->toolTip().contains("Confirmed since"));
-        QCOMPARE(rig.status(), QString());
+        QTRY_COMPARE(rig.status(), QString());
     }
 
     // A drag of a bar with the mouse is one step; the keys undo and redo it through the

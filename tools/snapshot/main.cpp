@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
+#include "widgets/ConfirmationMarks.h"
 #include "widgets/Design.h"
 
 namespace {
@@ -121,7 +124,11 @@ int main(int argc, char** argv) {
         session.link.Timer2_Timer();
     session.parameters.set(orvex::Scene::RedGain, -4, orvex::Origin::Operator);
     main.show();
-    QApplication::processEvents();
+    // A pending mark shows once the value has waited a moment.
+    QEventLoop wait;
+    QTimer::singleShot(orvex::ui::ConfirmationMarks::kPendingShownAfterMs + 50, &wait,
+                       &QEventLoop::quit);
+    wait.exec();
     if (QWidget* paint = main.findChild<QWidget*>(QStringLiteral("PaintGainFrm")))
         ok &= paint->grab().save(QDir(out).filePath(QStringLiteral("confirmation-marks.png")));
     else

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/CameraComparison.h"
 #include "app/ParameterHistory.h"
@@ -12,6 +13,7 @@
 #include "detail/ProcessWindow.h"
 #include "main/MainWindow.h"
 #include "main/StatusNotes.h"
+#include "widgets/ConfirmationMarks.h"
 #include "widgets/GestureWatch.h"
 
 namespace orvex::ui {
@@ -45,19 +47,25 @@ void MainWindow::buildSafety() {
     connect(compareItem, &QAction::triggered, this, &MainWindow::compareWithCamera);
 
     connect(history_, &ParameterHistory::restoredInBulk, this, [this] { showTable(); });
+    // The count follows at the pace the marks do: a drag's values come and go in milliseconds.
+    auto* countLater = new QTimer(this);
+    countLater->setSingleShot(true);
+    countLater->setInterval(ConfirmationMarks::kPendingShownAfterMs);
+    connect(countLater, &QTimer::timeout, this, &MainWindow::showUnconfirmed);
     connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
-            [this](EntryRef, int camera, const FieldState&) {
-                if (camera == s_.parameters.currentCamera())
+            [this, countLater](EntryRef, int camera, const FieldState& state) {
+                if (camera != s_.parameters.currentCamera())
+                    return;
+                if (state.state == Confirmation::Failed)
                     showUnconfirmed();
+                else if (!countLater->isActive())
+                    countLater->start();
             });
 }
 
 void MainWindow::showUnconfirmed() {
     const int cam = s_.parameters.currentCamera();
-    int failed = 0;
-    for (const ParameterRow& row : kParameterRows)
-        failed += s_.confirmed.state(row.entry, cam).state == Confirmation::Failed;
-    statusNotes_->showUnconfirmed(s_.confirmed.unconfirmed(cam), failed);
+    statusNotes_->showUnconfirmed(s_.confirmed.unconfirmed(cam), s_.confirmed.failed(cam));
 }
 
 void MainWindow::cameraChosen() {

@@ -117,6 +117,9 @@ ConfirmationMarks::ConfirmationMarks(Session& session, const ControlBindings& bi
         }
         marked_.append(m);
     }
+    pendingDelay_.setSingleShot(true);
+    pendingDelay_.setInterval(kPendingShownAfterMs);
+    connect(&pendingDelay_, &QTimer::timeout, this, &ConfirmationMarks::showPendingNow);
     connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
             [this](EntryRef p, int camera, const FieldState&) {
                 if (camera == s_.parameters.currentCamera())
@@ -147,9 +150,24 @@ void ConfirmationMarks::showAll() {
 
 void ConfirmationMarks::showParameter(EntryRef p) {
     const int cam = s_.parameters.currentCamera();
+    const FieldState state = s_.confirmed.state(p, cam);
+    if (state.state == Confirmation::Pending) {
+        if (!pendingDelay_.isActive())
+            pendingDelay_.start();
+        return;
+    }
     for (Marked& m : marked_) {
         if (m.row->parameter == p)
-            show(m, s_.confirmed.state(p, cam));
+            show(m, state);
+    }
+}
+
+void ConfirmationMarks::showPendingNow() {
+    const int cam = s_.parameters.currentCamera();
+    for (Marked& m : marked_) {
+        const FieldState state = s_.confirmed.state(m.row->parameter, cam);
+        if (state.state == Confirmation::Pending)
+            show(m, state);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/ConfirmedState.h"
@@ -44,6 +45,10 @@ private:
 class ConfirmationMarks : public QObject {
     Q_OBJECT
 public:
+    // A value the camera acknowledges within this time is never marked pending: a drag's
+    // values come and go in milliseconds and would only make the label flicker.
+    static constexpr int kPendingShownAfterMs = 150;
+
     ConfirmationMarks(Session& session, const ControlBindings& bindings, QObject* parent);
 
     // The state a row's marks show now.
@@ -63,9 +68,11 @@ private:
     };
     void show(Marked& m, const FieldState& state);
     void showParameter(EntryRef parameter);
+    void showPendingNow();
 
     Session& s_;
     QList<Marked> marked_;
+    QTimer pendingDelay_;
 };
 
 }  // namespace orvex::ui
