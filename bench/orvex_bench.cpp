@@ -163,11 +163,17 @@ bool measureDrag(int baud, int delayMs, bool tick,
     QElapsedTimer t;
     t.start();
     const int changes = 255;
+    // What one change costs the panel itself: the handler, the table, the frame, and whatever
+    // observes the change (windows, marks, undo history).
+    qint64 handlerNs = 0;
+    QElapsedTimer handler;
     for (int i = 1; i <= changes; ++i) {
         const qint64 due = qint64(i) * 1000000000 / 60;
         while (t.nsecsElapsed() < due)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        handler.start();
         bar->setValue(-128 + i);
+        handlerNs += handler.nsecsElapsed();
         maxQueue = std::max(maxQueue, rig.s->link.TxCount());
     }
     QElapsedTimer lag;
@@ -181,13 +187,14 @@ bool measureDrag(int baud, int delayMs, bool tick,
     const double bound = tick ? 0 : 2 * exchange;
     row(label, lagMs, exchange, bound,
         QStringLiteral("lag of the final value in exchanges; largest queue %1 (bound %2) %3; "
-                       "camera writes %4 for %5 changes; final value %6")
+                       "camera writes %4 for %5 changes; final value %6; handler %7 us/change")
             .arg(maxQueue)
             .arg(kDragQueueGoal)
             .arg(QLatin1String(verdict(tick || maxQueue <= kDragQueueGoal)))
             .arg(rig.camera.writes - 1)
             .arg(changes)
-            .arg(final ? "delivered" : "MISSING"));
+            .arg(final ? "delivered" : "MISSING")
+            .arg(handlerNs / 1000.0 / changes, 0, 'f', 1));
     return final;
 }
 

@@ -6,7 +6,7 @@
 namespace orvex {
 
 void ReadAllSettings(Session& s) {
-    s.blocks.run(BlockKind::Read, [&s] { RequestAllSettings(s.link); });
+    s.readCamera();
     s.parameters.setEditMark(true);
 }
 

@@ -260,6 +260,7 @@ void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin)
     const bool sends = origin == Origin::Operator || origin == Origin::Remote;
     if (sends && p.kind == EntryRef::SceneEntry)
         setEditMark(true);
+    const ParameterValue before = value(p);
     if (p == EntryRef::title()) {
         const int length = ParameterMaxLength(ParameterOf(p));
         s_.table.CamTitle[cam] =
@@ -271,7 +272,9 @@ void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin)
     }
     if (sends)
         queueWrite(p);
-    emit changed(p, cam, value(p), origin);
+    const ParameterValue after = value(p);
+    emit replaced(p, cam, before, after, origin);
+    emit changed(p, cam, after, origin);
 }
 
 // The single write of the parameter's register. The iris level goes to the register of the

@@ -111,6 +111,10 @@ signals:
     void changed(orvex::EntryRef parameter, int camera, const orvex::ParameterValue& value,
                  orvex::Origin origin);
     void editMarkChanged(bool shown);
+    // The same change with the value it replaced, emitted just before changed(), for the undo
+    // history.
+    void replaced(orvex::EntryRef parameter, int camera, const orvex::ParameterValue& before,
+                  const orvex::ParameterValue& after, orvex::Origin origin);
 
 private:
     void store(EntryRef parameter, const ParameterValue& v, Origin origin);

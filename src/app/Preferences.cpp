@@ -8,6 +8,7 @@ namespace orvex {
 namespace {
 
 const char kPaceByTick[] = "link/paceByTick";
+const char kReadCameraOnConnect[] = "link/readCameraOnConnect";
 const char kNetworkLine[] = "link/networkLine";
 const char kApiWebSocketEnabled[] = "api/webSocketEnabled";
 const char kApiOscEnabled[] = "api/oscEnabled";
@@ -42,6 +43,8 @@ Preferences Preferences::load(const QString& file) {
     Preferences prefs;
     const auto settings = open(file);
     prefs.paceByTick = settings->value(QLatin1String(kPaceByTick), prefs.paceByTick).toBool();
+    prefs.readCameraOnConnect =
+        settings->value(QLatin1String(kReadCameraOnConnect), prefs.readCameraOnConnect).toBool();
     prefs.networkLine =
         settings->value(QLatin1String(kNetworkLine), prefs.networkLine).toString().trimmed();
     prefs.apiWebSocketEnabled =
@@ -70,6 +73,7 @@ Preferences Preferences::load(const QString& file) {
 bool Preferences::save(const QString& file) const {
     const auto settings = open(file);
     settings->setValue(QLatin1String(kPaceByTick), paceByTick);
+    settings->setValue(QLatin1String(kReadCameraOnConnect), readCameraOnConnect);
     settings->setValue(QLatin1String(kNetworkLine), networkLine);
     settings->setValue(QLatin1String(kApiWebSocketEnabled), apiWebSocketEnabled);
     settings->setValue(QLatin1String(kApiOscEnabled), apiOscEnabled);

@@ -29,11 +29,16 @@ struct Preferences {
     // Off: programs on this machine meet the same rules as other machines (shared computers).
     bool apiLoopbackTrusted = true;
 
+    // Read the camera's settings into the windows when the line comes up and when a camera is
+    // chosen, so the panel shows the camera's own values. Off, the designed start-up sends
+    // nothing and those values are unknown until confirmed.
+    bool readCameraOnConnect = false;
     // The continuous traffic log in the user's data directory, for unattended shows.
     bool trafficLog = false;
 
     bool operator==(const Preferences& other) const {
-        return paceByTick == other.paceByTick && networkLine == other.networkLine &&
+        return paceByTick == other.paceByTick && readCameraOnConnect == other.readCameraOnConnect &&
+               networkLine == other.networkLine &&
                apiWebSocketEnabled == other.apiWebSocketEnabled &&
                apiOscEnabled == other.apiOscEnabled && apiAllInterfaces == other.apiAllInterfaces &&
                apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/RegisterTransfer.h"
 #include "link/LinkLogging.h"
 #include "link/PortErrors.h"
 #include "model/DataFile.h"
@@ -92,8 +93,21 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     events.exchange = [this](const LinkExchange& step) {
         if (lcLink().isDebugEnabled())
             qCDebug(lcLink).noquote() << LinkStepName(step.kind) << MonitorText(step.bytes);
+        answers.take(step);
+        confirmed.take(step);
         emit linkExchange(step);
     };
+    link.setDecoder(&answers);
+    connect(&answers, &AnswerRouter::answerTaken, &confirmed, &ConfirmedState::takeAnswer);
+    connect(this, &Session::linkStateChanged, this, [this] {
+        const bool online = !offline();
+        confirmed.lineChanged(online);
+        answers.lineChanged(online);
+        const bool cameUp = online && !wasOnline_;
+        wasOnline_ = online;
+        if (cameUp && preferences_.readCameraOnConnect)
+            readCamera();
+    });
     link.setEvents(std::move(events));
     link.setSendMonitor([this](const QByteArray& frame) { emit frameSent(frame); });
     link.setRecvMonitor([this](const QByteArray& bytes) { emit bytesReceived(bytes); });
@@ -108,6 +122,7 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
 
 Session::~Session() {
     link.setEvents(LinkEvents{});
+    link.setDecoder(nullptr);
     port_->setLostHandler(nullptr);
     port_->setWriteErrorHandler(nullptr);
     port_->setOpenedHandler(nullptr);
@@ -263,6 +278,8 @@ QString Session::loadDataFileQuietly(QString* refusedNote) {
     if (!error.isEmpty())
         return QStringLiteral("The data file could not be loaded; nothing was changed.\n") + error;
     const QList<RefusedValue> refused = LoadDataFileText(text, &table);
+    confirmed.forget(-1, QStringLiteral("a data file was loaded"));
+    emit dataFileLoaded();
     if (refusedNote)
         *refusedNote = refused.isEmpty() ? QString() : refusedText(refused);
     return QString();
@@ -286,6 +303,19 @@ void Session::setPreferences(const Preferences& prefs) {
     preferences_ = prefs;
     port_->setLineOverride(prefs.networkLine);
     emit preferencesChanged();
+}
+
+bool Session::readCamera() {
+    if (rules().form == FrameForm::OneWay)
+        return false;
+    blocks.run(BlockKind::Read, [this] { RequestAllSettings(link); });
+    emit cameraReadQueued(CurCam);
+    return true;
+}
+
+void Session::cameraSelected() {
+    if (preferences_.readCameraOnConnect && !offline())
+        readCamera();
 }
 
 void Session::ApplyCurCamRule() {

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/BlockOperations.h"
+#include "app/AnswerRouter.h"
+#include "app/ConfirmedState.h"
 #include "app/ControlMode.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
@@ -92,6 +94,16 @@ public:
     // The block operations (Read, Write, a scene or PRESET sent whole) the operator follows
     // and may cancel.
     BlockOperations blocks{link};
+    // Where the camera's answers go: the table, or a compare's copy.
+    AnswerRouter answers{*this};
+    // Whether the camera holds what the panel shows, per parameter and camera.
+    ConfirmedState confirmed{*this};
+
+    // Reads every register of the current camera back into the table (Camera, Read, and the
+    // automatic read of the preferences). Nothing in the 1-way mode: nothing comes back.
+    bool readCamera();
+    // The operator chose another camera: read it when the preferences say so.
+    void cameraSelected();
 
     // The link's timers, by their design names. Timer1 ticks every 40 ms in every mode: in the
     // 1-way mode and when paced by the tick it reads, handles and sends; otherwise bytes are
@@ -130,6 +142,10 @@ signals:
     void settingsChanged();
     // While settings are applied: written and their control mode applied; the port opens next.
     void settingsApplied();
+    // A block read of camera was queued: its values will be the camera's own.
+    void cameraReadQueued(int camera);
+    // A data file was loaded into the table.
+    void dataFileLoaded();
 
 private:
     void onPortLost();
@@ -150,6 +166,7 @@ private:
     QTimer sendGap_;
     bool linkRunning_ = false;
     bool closedOnPurpose_ = true;
+    bool wasOnline_ = false;
     Preferences preferences_;
 };
 

@@ -26,7 +26,11 @@ int bytesNeeded(const FieldRow& f) {
     return f.encoding == Encoding::Word && f.shift >= 8 ? 1 : 2;
 }
 
-int decode(const FieldRow& f, const QByteArray& data) {
+}  // namespace
+
+int DecodeField(const FieldRow& f, const QByteArray& data) {
+    if (data.isEmpty())
+        return 0;
     const int b1 = static_cast<quint8>(data.at(0));
     const int b2 = data.size() > 1 ? static_cast<quint8>(data.at(1)) : 0;
     if (f.encoding == Encoding::LockScan) {
@@ -37,6 +41,8 @@ int decode(const FieldRow& f, const QByteArray& data) {
     const int v = GetBits(reg, f.shift, f.width);
     return f.isSigned && v >= 1 << (f.width - 1) ? v - (1 << f.width) : v;
 }
+
+namespace {
 
 template <typename Kind>
 bool apply(ParamTable& t, int cam, const RegisterAnswer& a, Kind ofKind) {
@@ -62,7 +68,7 @@ bool apply(ParamTable& t, int cam, const RegisterAnswer& a, Kind ofKind) {
     }
     for (const FieldRow* f = first; f != last; ++f) {
         qint16& x = EntryValue(t, cam, f->entry);
-        x = static_cast<qint16>(decode(*f, a.data));
+        x = static_cast<qint16>(DecodeField(*f, a.data));
         if (f->limited)
             ClampValue(x, f->limitLow, f->limitHigh);
     }

@@ -15,6 +15,12 @@ void ClampValue(qint16& x, int low, int high);
 // A register byte read as two's complement: b - 256 when b > 127.
 int SignedByte(int b);
 
+struct FieldRow;
+
+// The value of field f in a register's data bytes as an answer (or a write frame) carries
+// them: the first byte alone for a switch register, both for a value register.
+int DecodeField(const FieldRow& f, const QByteArray& data);
+
 // The camera's answer to a read request: answer group, address and the data bytes.
 struct RegisterAnswer {
     quint8 group = 0;

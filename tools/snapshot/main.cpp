@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
+#include "widgets/ConfirmationMarks.h"
 #include "widgets/Design.h"
 
 namespace {
@@ -110,5 +113,25 @@ int main(int argc, char** argv) {
     main.trafficWindow()->show();
     scriptTraffic(session, *port, *main.trafficWindow());
     ok &= save(main.trafficWindow(), out, QStringLiteral("traffic-window.png"));
+
+    // The marks of the fields the camera has not confirmed: the blue gain went unacknowledged
+    // (failed), the red gain is on its way (pending).
+    session.link.Timer2_Timer();  // past the start-up wait
+    session.link.Timer3_Timer();
+    session.parameters.set(orvex::Scene::BlueGain, 5, orvex::Origin::Operator);
+    session.link.Timer1_Timer();
+    for (int i = 0; i < orvex::kAckWaitTicks; ++i)
+        session.link.Timer2_Timer();
+    session.parameters.set(orvex::Scene::RedGain, -4, orvex::Origin::Operator);
+    main.show();
+    // A pending mark shows once the value has waited a moment.
+    QEventLoop wait;
+    QTimer::singleShot(orvex::ui::ConfirmationMarks::kPendingShownAfterMs + 50, &wait,
+                       &QEventLoop::quit);
+    wait.exec();
+    if (QWidget* paint = main.findChild<QWidget*>(QStringLiteral("PaintGainFrm")))
+        ok &= paint->grab().save(QDir(out).filePath(QStringLiteral("confirmation-marks.png")));
+    else
+        ok = false;
     return ok ? 0 : 1;
 }

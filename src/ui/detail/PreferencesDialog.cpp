@@ -81,6 +81,11 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     renew->setObjectName(QStringLiteral("renewTokens"));
     renew->setToolTip(QStringLiteral("New tokens for both levels; the old ones stop working."));
 
+    readCameraOnConnect = new QCheckBox(QStringLiteral("Read the camera's settings"), this);
+    readCameraOnConnect->setObjectName(QStringLiteral("readCameraOnConnect"));
+    readCameraOnConnect->setToolTip(QStringLiteral(
+        "When the line comes up and when a camera is chosen, the panel reads the camera's "
+        "settings (as Camera, Read does), so the windows show the camera's own values."));
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -115,6 +120,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     apiForm->addRow(QStringLiteral("Control token"), controlToken);
     apiForm->addRow(QString(), renew);
 
+    form->addRow(QString(), readCameraOnConnect);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -162,6 +168,7 @@ void PreferencesDialog::open() {
     apiLoopbackTrusted->setChecked(p.apiLoopbackTrusted);
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
     showTokens();
+    readCameraOnConnect->setChecked(p.readCameraOnConnect);
     problem->hide();
     show();
     raise();
@@ -202,6 +209,7 @@ void PreferencesDialog::save() {
     NetworkLine parsed;
     prefs.networkLine = ParseNetworkLine(line, &parsed) ? parsed.text() : QString();
     prefs.paceByTick = paceByTick->isChecked();
+    prefs.readCameraOnConnect = readCameraOnConnect->isChecked();
     hide();
     if (!prefs.save(storeFile)) {
         s_.prompter().MsgBox(QStringLiteral("The preferences could not be saved; they hold "

@@ -51,6 +51,7 @@ public:
     QLineEdit* observeToken;
     QLineEdit* controlToken;
     QPushButton* renew;
+    QCheckBox* readCameraOnConnect;
     QLabel* problem;
     QPushButton* ok;
     QPushButton* cancel;

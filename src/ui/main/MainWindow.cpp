@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "WindowBindings.h"
+#include "app/ParameterHistory.h"
 #include "app/Session.h"
 #include "detail/LensWindow.h"
 #include "detail/MessageWindow.h"
@@ -18,8 +19,8 @@
 #include "detail/ProcessWindow.h"
 #include "detail/SetupDialog.h"
 #include "detail/StoreSceneDialog.h"
-#include "main/BlockStatus.h"
 #include "detail/TrafficWindow.h"
+#include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildMenus();
     statusNotes_ = new StatusNotes(statusBar());
     blockStatus_ = new BlockStatus(s_.blocks, statusBar(), *statusNotes_, this);
+    buildSafety();
 
     lensWindow_ = new LensWindow(s_, *this, this);
     storeDialog_ = new StoreSceneDialog(s_, *this, this);
@@ -98,7 +100,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     connect(receiveMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
             &TrafficWindow::showWindow);
 
-    s_.link.setDecoder(this);
+    s_.answers.setPanelDecoder(this);
     connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
@@ -117,7 +119,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 }
 
 MainWindow::~MainWindow() {
-    s_.link.setDecoder(nullptr);
+    s_.answers.setPanelDecoder(nullptr);
 }
 
 void MainWindow::buildControls() {
@@ -404,6 +406,9 @@ void MainWindow::showControlMode() {
             id->setEnabled(false);
     }
     readItem->setEnabled(rules.blockRead);
+    compareItem->setEnabled(rules.blockRead);
+    history_->followCamera();
+    showUnconfirmed();
     markChosenCamera();
 }
 

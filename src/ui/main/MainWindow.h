@@ -19,11 +19,14 @@ class QPushButton;
 class QScrollBar;
 
 namespace orvex {
+class CameraComparison;
+class ParameterHistory;
 class Session;
-}
+}  // namespace orvex
 
 namespace orvex::ui {
 
+class CompareWindow;
 class LensWindow;
 class StoreSceneDialog;
 class ProcessWindow;
@@ -102,6 +105,13 @@ public:
     void showSetup();
     void showHelp();
     void showPreferences();
+    // Reads the camera into a copy and lists where panel and camera differ.
+    void compareWithCamera();
+
+    // The operator's adjustments, per camera, for Edit, Undo and Redo.
+    ParameterHistory* history() const { return history_; }
+    CameraComparison* comparison() const { return comparison_; }
+    CompareWindow* compareWindow() const { return compareWindow_; }
 
     // Answers of the camera.
     void DecodeSwitchReply(const QString& group, const QString& address,
@@ -138,6 +148,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildSafety();
+    void showUnconfirmed();
+    void cameraChosen();
+    void showTable();
     void connectHandlers();
     void buildShortcuts();
     void buildTooltips();
@@ -178,6 +192,11 @@ private:
     QMenu *fileMenu, *cameraMenu;
     QAction *loadItem, *saveItem, *exitItem, *readItem, *writeItem, *setItem, *setupItem, *helpItem;
     QAction* preferencesItem;
+    QMenu* editMenu;
+    QAction *undoItem, *redoItem, *compareItem;
+    ParameterHistory* history_ = nullptr;
+    CameraComparison* comparison_ = nullptr;
+    CompareWindow* compareWindow_ = nullptr;
     QAction* trafficItem;
 
     LensWindow* lensWindow_;

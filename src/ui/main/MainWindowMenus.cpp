@@ -2,6 +2,7 @@
 #include <QGroupBox>
 
 #include "app/PanelActions.h"
+#include "app/ParameterHistory.h"
 #include "app/Session.h"
 #include "app/Version.h"
 #include "detail/ManualWindow.h"
@@ -22,6 +23,7 @@ void MainWindow::loadFile() {
         return;
     // A file that could not be read has been reported; refreshing now would throw away the
     // unstored edits of the working set for nothing.
+    const HistoryStep step(history_, tr("Load file"), true);
     if (!s_.LoadDataFile())
         return;
     ShowCamIds();

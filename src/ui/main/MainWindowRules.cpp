@@ -36,6 +36,7 @@ void MainWindow::chooseCamera(int number) {
     if (QLabel* now = cameraIdLabels(number))
         now->setEnabled(true);
     RefreshAll();
+    cameraChosen();
 }
 
 void MainWindow::SetEditMark(int n) {

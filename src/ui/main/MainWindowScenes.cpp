@@ -1,6 +1,7 @@
 // Scene memory: four stored scenes per camera beside the working set the window edits. A scene
 // taken into the working set is announced, so listeners of the parameter service follow it.
 #include "app/PanelActions.h"
+#include "app/ParameterHistory.h"
 #include "app/Session.h"
 #include "detail/StoreSceneDialog.h"
 #include "main/MainWindow.h"
@@ -11,6 +12,7 @@ namespace orvex::ui {
 void MainWindow::recallScene(int scene) {
     if (!sending())
         return;  // pressed by a refresh
+    const HistoryStep step(history_, tr("Scene %1").arg(scene));
     RecallScene(s_, scene);
     RefreshMain();
     SetEditMark(0);
@@ -18,6 +20,7 @@ void MainWindow::recallScene(int scene) {
 }
 
 void MainWindow::clearScene() {
+    const HistoryStep step(history_, tr("Clear"));
     ClearScene(s_);
     RefreshMain();
     SetEditMark(0);
@@ -32,6 +35,7 @@ void MainWindow::openStoreDialog() {
 }
 
 void MainWindow::presetScene() {
+    const HistoryStep step(history_, tr("Preset"));
     PresetScene(s_);
     RefreshMain();
     SetEditMark(1);

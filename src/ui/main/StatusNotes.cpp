@@ -14,11 +14,18 @@ QString clock(QTime when) {
 }  // namespace
 
 StatusNotes::StatusNotes(QStatusBar* bar)
-    : QObject(bar), bar_(bar), camera_(new QLabel(bar)), auto_(new QLabel(bar)) {
+    : QObject(bar),
+      bar_(bar),
+      camera_(new QLabel(bar)),
+      auto_(new QLabel(bar)),
+      unconfirmed_(new QLabel(bar)) {
     bar->setObjectName(QStringLiteral("StatusLine"));
     bar->setSizeGripEnabled(false);
     camera_->setObjectName(QStringLiteral("StatusCamera"));
     auto_->setObjectName(QStringLiteral("StatusAuto"));
+    unconfirmed_->setObjectName(QStringLiteral("StatusUnconfirmed"));
+    bar->addPermanentWidget(unconfirmed_);
+    unconfirmed_->hide();
     bar->addPermanentWidget(auto_);
     bar->addPermanentWidget(camera_);
     camera_->hide();
@@ -44,6 +51,23 @@ void StatusNotes::showAutoResult(const QString& title, const QString& text, QTim
 
 void StatusNotes::showDone(const QString& what, QTime when) {
     bar_->showMessage(tr("%1 at %2").arg(what, clock(when)), kDoneMs);
+}
+
+void StatusNotes::showUnconfirmed(int unconfirmed, int failed) {
+    if (unconfirmed <= 0) {
+        unconfirmed_->clear();
+        unconfirmed_->hide();
+        return;
+    }
+    QString text = tr("%n unconfirmed", nullptr, unconfirmed);
+    if (failed > 0)
+        text += tr(" (%n failed)", nullptr, failed);
+    unconfirmed_->setText(text);
+    unconfirmed_->show();
+}
+
+QString StatusNotes::unconfirmedText() const {
+    return unconfirmed_->isHidden() ? QString() : unconfirmed_->text();
 }
 
 QString StatusNotes::cameraText() const {

@@ -24,15 +24,19 @@ public:
     void showCamera(int number, const QString& id);
     void showAutoResult(const QString& title, const QString& text, QTime when);
     void showDone(const QString& what, QTime when);
+    // Fields of the chosen camera the camera has not confirmed; none hides the note.
+    void showUnconfirmed(int unconfirmed, int failed);
 
     QString cameraText() const;
     QString autoText() const;
     QString doneText() const;
+    QString unconfirmedText() const;
 
 private:
     QStatusBar* bar_;
     QLabel* camera_;
     QLabel* auto_;
+    QLabel* unconfirmed_;
 };
 
 }  // namespace orvex::ui

@@ -9,6 +9,7 @@
 
 #include "app/Session.h"
 #include "model/Display.h"
+#include "widgets/ConfirmationMarks.h"
 #include "widgets/SpinButton.h"
 
 namespace orvex::ui {
@@ -49,6 +50,7 @@ ControlBindings::ControlBindings(Session& session, FillGuard& guard, QWidget* ro
         connectRow(r);
     }
     connect(&s_.parameters, &ParameterService::changed, this, &ControlBindings::onChanged);
+    marks_ = new ConfirmationMarks(s_, *this, this);
 }
 
 // The one pattern of every control: nothing while the panel fills its controls itself, else
@@ -201,6 +203,18 @@ const Binding* ControlBindings::rowOf(EntryRef parameter) const {
 QWidget* ControlBindings::control(const Binding& row) const {
     const Resolved* r = resolved(row);
     return r && row.kind != ControlKind::Options ? static_cast<QWidget*>(r->control) : nullptr;
+}
+
+QLabel* ControlBindings::label(const Binding& row) const {
+    const Resolved* r = resolved(row);
+    return r ? r->label : nullptr;
+}
+
+QList<const Binding*> ControlBindings::rows() const {
+    QList<const Binding*> out;
+    for (const Resolved& r : rows_)
+        out.append(r.row);
+    return out;
 }
 
 QButtonGroup* ControlBindings::group(const Binding& row) const {

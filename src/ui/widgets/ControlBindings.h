@@ -23,6 +23,8 @@ class Session;
 
 namespace orvex::ui {
 
+class ConfirmationMarks;
+
 enum class ControlKind : quint8 {
     Bar,      // a value bar; its position is the value
     Options,  // an option or picture-button group; the pressed member's index is the value
@@ -113,6 +115,10 @@ public:
     const Binding* rowOf(EntryRef parameter) const;
     QWidget* control(const Binding& row) const;
     QButtonGroup* group(const Binding& row) const;
+    QLabel* label(const Binding& row) const;
+    QList<const Binding*> rows() const;
+    // The marks of the fields the camera has not confirmed, on every row.
+    ConfirmationMarks* marks() const { return marks_; }
 
 private:
     struct Resolved {
@@ -131,6 +137,7 @@ private:
     QList<Resolved> rows_;
     BarFilter barFilter_;
     AfterShown afterShown_;
+    ConfirmationMarks* marks_ = nullptr;
 };
 
 }  // namespace orvex::ui

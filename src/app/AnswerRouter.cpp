@@ -1,0 +1,166 @@
+#include "app/AnswerRouter.h"
+
+#include <optional>
+
+#include "app/Session.h"
+#include "link/Frames.h"
+
+namespace orvex {
+
+namespace {
+
+std::optional<quint8> hexByte(const QString& s) {
+    bool ok = false;
+    const int v = s.toInt(&ok, 16);
+    if (!ok || s.size() != 2 || v < 0 || v > 255)
+        return std::nullopt;
+    return static_cast<quint8>(v);
+}
+
+RegisterAnswer answerOf(const QString& group, const QString& address,
+                        std::initializer_list<const QString*> data) {
+    RegisterAnswer a;
+    a.group = hexByte(group).value_or(0);
+    a.address = hexByte(address).value_or(0);
+    for (const QString* d : data) {
+        const std::optional<quint8> b = hexByte(*d);
+        if (!b)
+            break;
+        a.data.append(static_cast<char>(*b));
+    }
+    return a;
+}
+
+}  // namespace
+
+AnswerRouter::AnswerRouter(Session& session, QObject* parent) : QObject(parent), s_(session) {}
+
+int AnswerRouter::readsQueued() const {
+    int n = 0;
+    for (const QueuedFrame& f : s_.link.queue().frames()) {
+        if (f.kind == 'R')
+            ++n;
+    }
+    return n;
+}
+
+void AnswerRouter::divertQueuedReads(int count, int camera, Sink sink) {
+    ahead_ = qMax(0, readsQueued() - count);
+    left_ = count;
+    missed_ = 0;
+    camera_ = camera;
+    sink_ = std::move(sink);
+}
+
+void AnswerRouter::abandon() {
+    if (!sink_)
+        return;
+    sink_ = nullptr;
+    emit diversionEnded(false);
+}
+
+// Read requests that vanished from the queue without leaving its head (a cancel) are no
+// longer awaited; the newest, the diverted ones, count first.
+void AnswerRouter::reconcile() {
+    const int excess = ahead_ + left_ - readsQueued();
+    if (excess <= 0)
+        return;
+    const int fromLeft = qMin(excess, left_);
+    left_ -= fromLeft;
+    missed_ += fromLeft;
+    ahead_ = qMax(0, ahead_ - (excess - fromLeft));
+}
+
+void AnswerRouter::take(const LinkExchange& step) {
+    switch (step.kind) {
+        case LinkExchange::Acked:
+        case LinkExchange::AckTimedOut:
+            if (step.frameKind != 'R')
+                break;
+            if (ahead_ > 0) {
+                --ahead_;
+                owner_ = Owner::Panel;
+            } else if (left_ > 0) {
+                --left_;
+                owner_ = Owner::Diverted;
+            } else {
+                owner_ = Owner::Panel;
+            }
+            break;
+        case LinkExchange::AnswerTimedOut:
+            if (owner_ == Owner::Diverted)
+                ++missed_;
+            owner_ = Owner::None;
+            checkEnd();
+            break;
+        case LinkExchange::Queued:
+        case LinkExchange::Merged:
+            reconcile();
+            checkEnd();
+            break;
+        default:
+            break;
+    }
+}
+
+void AnswerRouter::lineChanged(bool online) {
+    // The answer awaited on the lost line will not come.
+    if (online)
+        return;
+    if (owner_ == Owner::Diverted)
+        ++missed_;
+    owner_ = Owner::None;
+    abandon();
+}
+
+void AnswerRouter::checkEnd() {
+    if (sink_ && left_ == 0 && owner_ != Owner::Diverted) {
+        sink_ = nullptr;
+        emit diversionEnded(missed_ == 0);
+    }
+}
+
+void AnswerRouter::route(const RegisterAnswer& answer, const std::function<void()>& toPanel) {
+    const Owner owner = owner_;
+    owner_ = Owner::None;
+    if (owner == Owner::Diverted) {
+        if (sink_) {
+            sink_(answer);
+            emit answerTaken(camera_, answer, false);
+        }
+        checkEnd();
+        return;
+    }
+    toPanel();
+    emit answerTaken(s_.CurCam, answer, true);
+}
+
+void AnswerRouter::DecodeSwitchReply(const QString& group, const QString& address,
+                                     const QString& data1) {
+    const RegisterAnswer a = answerOf(group, address, {&data1});
+    route(a, [&] {
+        if (panel_)
+            panel_->DecodeSwitchReply(group, address, data1);
+        else
+            s_.parameters.applyAnswer(a);
+    });
+}
+
+void AnswerRouter::DecodeValueReply(const QString& group, const QString& address,
+                                    const QString& data1, const QString& data2) {
+    const RegisterAnswer a = answerOf(group, address, {&data1, &data2});
+    route(a, [&] {
+        if (panel_)
+            panel_->DecodeValueReply(group, address, data1, data2);
+        else
+            s_.parameters.applyAnswer(a);
+    });
+}
+
+void AnswerRouter::ShowAutoResult(const QString& operation, const QString& code) {
+    owner_ = Owner::None;
+    if (panel_)
+        panel_->ShowAutoResult(operation, code);
+}
+
+}  // namespace orvex
