@@ -226,6 +226,48 @@ private slots:
         QCOMPARE(rig.state(Scene::IrisLevel), Confirmation::Confirmed);
     }
 
+    // The frames a cancel drops never reached the camera: their fields fail, unless a value
+    // for the field is still to go. The frame on the line is decided by its ACK.
+    void cancelledBlock_failsWhatItDidNotSend() {
+        Rig rig;
+        Link& link = rig.session.link;
+        const int block = link.openBlock();
+        SendMainSettings(link, rig.session.table, 0);
+        SendSub1Settings(link, rig.session.table, 0);
+        link.closeBlock();
+        QVERIFY(!rig.session.parameters.set(Scene::RedGain, 7, Origin::Operator));
+        rig.tick();
+        const QByteArray head = link.queue().head().bytes;
+        const QList<CarriedField> onTheLine =
+            FieldsOfWrite(head.mid(2, static_cast<quint8>(head.at(1))),
+                          rig.session.table.work(Scene::IrisMode, 0));
+        rig.later();
+        QVERIFY(link.cancelBlock(block) > 0);
+        QCOMPARE(link.TxCount(), 2);  // the one on the line and the operator's red gain
+        const FieldState title = rig.confirmed.state(EntryRef::title(), 0);
+        QCOMPARE(title.state, Confirmation::Failed);
+        QCOMPARE(title.why, QStringLiteral("cancelled, not sent"));
+        QCOMPARE(title.since, rig.now);
+        QCOMPARE(rig.state(Scene::RedGain), Confirmation::Pending);
+        QVERIFY(!onTheLine.isEmpty());
+        for (const CarriedField& f : onTheLine)
+            QCOMPARE(rig.state(f.entry), Confirmation::Pending);
+        rig.reply(ACK);
+        rig.tick();
+        rig.reply(ACK);
+        QCOMPARE(link.TxCount(), 0);
+        for (const CarriedField& f : onTheLine)
+            QCOMPARE(rig.state(f.entry), Confirmation::Confirmed);
+        QCOMPARE(rig.state(Scene::RedGain), Confirmation::Confirmed);
+        QVERIFY(rig.confirmed.failed(0) > 0);
+        QCOMPARE(rig.confirmed.unconfirmed(0), rig.confirmed.failed(0));
+        for (const ParameterRow& row : kParameterRows) {
+            const FieldState f = rig.confirmed.state(row.entry, 0);
+            if (f.state == Confirmation::Failed)
+                QCOMPARE(f.why, QStringLiteral("cancelled, not sent"));
+        }
+    }
+
     void fileLoad_makesEveryCameraUnknown() {
         Rig rig;
         rig.answer("220406");

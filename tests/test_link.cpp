@@ -2,6 +2,7 @@
 
 #include "link/Frames.h"
 #include "link/Link.h"
+#include "link/LinkLogging.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
@@ -611,6 +612,60 @@ private slots:
         rig.tick(kAck);
         QCOMPARE(rig.link.TxCount(), 0);
         QCOMPARE(rig.port.frames().size(), 2);
+    }
+
+    // Every frame a cancel drops is reported, after the queue was shortened, and so is the one
+    // on the line when the camera refuses it; one the camera acknowledges is not.
+    void cancelBlock_reportsEveryFrameItDrops_data() {
+        QTest::addColumn<bool>("firstSent");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("steps");  // after the cancel
+        QTest::newRow("nothing sent yet")
+            << false << QString()
+            << QStringList{"cancelled S 30/18", "cancelled S 30/1A", "cancelled R 33/18"};
+        QTest::newRow("first on the line, acknowledged")
+            << true << "ack"
+            << QStringList{"cancelled S 30/1A", "cancelled R 33/18", "acked S 30/18"};
+        QTest::newRow("first on the line, refused")
+            << true << "nak"
+            << QStringList{"cancelled S 30/1A", "cancelled R 33/18", "nakked S 30/18",
+                           "cancelled S 30/18"};
+    }
+    void cancelBlock_reportsEveryFrameItDrops() {
+        QFETCH(bool, firstSent);
+        QFETCH(QString, reply);
+        QFETCH(QStringList, steps);
+        Rig rig;
+        QStringList seen;
+        int queuedWhenReported = -1;
+        LinkEvents events;
+        events.exchange = [&](const LinkExchange& e) {
+            if (e.kind == LinkExchange::Queued || e.kind == LinkExchange::Sent)
+                return;
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(LinkStepName(e.kind)), QChar::fromLatin1(e.frameKind),
+                             test::FrameText(e.bytes).left(5));
+            if (e.kind == LinkExchange::Cancelled && queuedWhenReported < 0)
+                queuedWhenReported = rig.link.TxCount();
+        };
+        rig.link.setEvents(events);
+        const int block = rig.link.openBlock();
+        rig.link.QueueWriteFrame("30", "18", 5, 0);
+        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.link.QueueReadFrame("33", "18");
+        rig.link.closeBlock();
+        rig.link.QueueWriteFrame("30", "2A", 3, 0);  // an adjustment beside the block
+        if (firstSent)
+            rig.tick();
+        QCOMPARE(rig.link.cancelBlock(block), firstSent ? 2 : 3);
+        QCOMPARE(queuedWhenReported, firstSent ? 2 : 1);
+        if (reply == QLatin1String("ack"))
+            rig.tick(kAck);
+        else if (reply == QLatin1String("nak"))
+            rig.tick(kNak);
+        QCOMPARE(seen, steps);
+        QCOMPARE(rig.link.TxCount(), 1);  // the adjustment
+        QCOMPARE(test::FrameText(rig.link.queue().head().bytes).left(5), QStringLiteral("30/2A"));
     }
 
     // Observers see every step of every exchange, in the order it happens on the line.

@@ -164,15 +164,36 @@ private slots:
         QTest::newRow("answer nobody asked for")
             << "answer" << QStringList{"R GAIN = 5 | answer nobody asked for"};
         QTest::newRow("ACK nobody waited for") << "ack" << QStringList{"stray ACK | ignored"};
+        // A cancelled block: what it never sent is listed, the frame on the line ends as the
+        // camera decides.
+        QTest::newRow("block cancelled before sending")
+            << "open,write,gain,close,cancel"
+            << QStringList{"R GAIN = 1 | cancelled, not sent", "M.GAIN = 3 | cancelled, not sent"};
+        QTest::newRow("block cancelled, its frame on the line acknowledged")
+            << "open,write,gain,close,tick,cancel,ack"
+            << QStringList{"M.GAIN = 3 | cancelled, not sent", "R GAIN = 1 | ACK"};
+        QTest::newRow("block cancelled, its frame on the line refused")
+            << "open,write,gain,close,tick,cancel,nak,tick"
+            << QStringList{"M.GAIN = 3 | cancelled, not sent",
+                           "R GAIN = 1 | NAK; cancelled, not sent again"};
     }
     void stepsAroundAnExchange() {
         QFETCH(QString, script);
         QFETCH(QStringList, rows);
         Rig rig;
         rig.service.setWindowOpen(true);
+        int block = 0;
         for (const QString& step : script.split(',')) {
             if (step == QLatin1String("write"))
                 rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+            else if (step == QLatin1String("gain"))
+                rig.session.link.QueueWriteFrame("30", "2A", 3, 0);
+            else if (step == QLatin1String("open"))
+                block = rig.session.link.openBlock();
+            else if (step == QLatin1String("close"))
+                rig.session.link.closeBlock();
+            else if (step == QLatin1String("cancel"))
+                rig.session.link.cancelBlock(block);
             else if (step == QLatin1String("tick"))
                 rig.tick();
             else if (step == QLatin1String("ack"))

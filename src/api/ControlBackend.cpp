@@ -62,6 +62,20 @@ QString KindName(ParameterKind kind) {
     return QStringLiteral("number");
 }
 
+QString ConfirmationName(Confirmation state) {
+    switch (state) {
+        case Confirmation::Unknown:
+            return QStringLiteral("unknown");
+        case Confirmation::Pending:
+            return QStringLiteral("pending");
+        case Confirmation::Confirmed:
+            return QStringLiteral("confirmed");
+        case Confirmation::Failed:
+            return QStringLiteral("failed");
+    }
+    return QStringLiteral("unknown");
+}
+
 namespace {
 
 struct OperationNameRow {

@@ -102,6 +102,20 @@ struct LinkState {
     bool operator!=(const LinkState& o) const { return !(*this == o); }
 };
 
+// Whether the camera holds the panel's value of a parameter (see the panel's confirmed state).
+enum class Confirmation { Unknown, Pending, Confirmed, Failed };
+
+struct ParameterState {
+    Confirmation state = Confirmation::Unknown;
+    QDateTime since;  // when it entered this state (UTC)
+    QString reason;   // for a person: "acknowledged", "No Acknowledge", "queued"...
+
+    bool operator==(const ParameterState& o) const {
+        return state == o.state && since == o.since && reason == o.reason;
+    }
+    bool operator!=(const ParameterState& o) const { return !(*this == o); }
+};
+
 class ControlBackend : public QObject {
     Q_OBJECT
 public:
@@ -114,6 +128,8 @@ public:
     virtual int currentCamera() const = 0;
     // The API has checked the names against the catalogue; the backend answers each of them.
     virtual QMap<QString, Value> get(int camera, const QStringList& names) const = 0;
+    // The same names' confirmed state.
+    virtual QMap<QString, ParameterState> states(int camera, const QStringList& names) const = 0;
     // Values already checked for type and range. Each change goes the way a window's change
     // goes, with origin Remote. Returns the names that failed; an empty map is full success.
     virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
@@ -125,6 +141,8 @@ signals:
     void changed(int camera, const QString& name, const orvex::api::Value& value,
                  orvex::api::Origin origin);
     void linkStateChanged(const orvex::api::LinkState& state);
+    // A parameter's confirmed state changed.
+    void stateChanged(int camera, const QString& name, const orvex::api::ParameterState& state);
     // Availability changed (the control mode was set up anew).
     void catalogueChanged();
 };
@@ -133,7 +151,8 @@ signals:
 QString ErrorCodeName(ErrorCode code);
 QString OriginName(Origin origin);
 QString KindName(ParameterKind kind);
-QString OperationName(Operation operation);  // "scene.recall"
+QString ConfirmationName(Confirmation state);  // "pending"
+QString OperationName(Operation operation);    // "scene.recall"
 std::optional<Operation> OperationFromName(const QString& name);
 const QList<Operation>& AllOperations();
 // Bulk operations overwrite a whole set; they run only when the client confirms.
@@ -146,3 +165,4 @@ bool TakesScene(Operation operation);
 Q_DECLARE_METATYPE(orvex::api::Value)
 Q_DECLARE_METATYPE(orvex::api::Origin)
 Q_DECLARE_METATYPE(orvex::api::LinkState)
+Q_DECLARE_METATYPE(orvex::api::ParameterState)

@@ -52,6 +52,27 @@ ErrorCode codeOf(Rejection::Reason r) {
     return ErrorCode::Failed;
 }
 
+Confirmation confirmationOf(orvex::Confirmation c) {
+    switch (c) {
+        case orvex::Confirmation::Unknown:
+            return Confirmation::Unknown;
+        case orvex::Confirmation::Pending:
+            return Confirmation::Pending;
+        case orvex::Confirmation::Confirmed:
+            return Confirmation::Confirmed;
+        case orvex::Confirmation::Failed:
+            return Confirmation::Failed;
+    }
+    return Confirmation::Unknown;
+}
+
+ParameterState stateOf(const FieldState& f) {
+    QString reason = f.why;
+    if (f.retrying)
+        reason += QStringLiteral("; a new value is queued");
+    return ParameterState{confirmationOf(f.state), f.since, reason};
+}
+
 Failure failure(ErrorCode code, const QString& message) {
     return Failure{code, message};
 }
@@ -95,6 +116,10 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
             [this](EntryRef p, int camera, const ParameterValue& v, orvex::Origin origin) {
                 emit changed(camera, QLatin1String(ParameterOf(p).name), v, originOf(origin));
             });
+    connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
+            [this](EntryRef p, int camera, const FieldState& f) {
+                emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
+            });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
     connect(&s_, &Session::linkStateChanged, this, [this] {
         controlModeChanged();
@@ -129,6 +154,17 @@ QMap<QString, Value> PanelBackend::get(int camera, const QStringList& names) con
     for (const QString& n : names) {
         if (const ParameterRow* row = FindParameter(n))
             out.insert(n, s_.parameters.value(row->entry, camera));
+    }
+    return out;
+}
+
+QMap<QString, ParameterState> PanelBackend::states(int camera, const QStringList& names) const {
+    QMap<QString, ParameterState> out;
+    for (const QString& n : names) {
+        // The camera ID is the unit's address, not a value the camera confirms.
+        const ParameterRow* row = FindParameter(n);
+        if (row && ConfirmedState::kept(row->entry))
+            out.insert(n, stateOf(s_.confirmed.state(row->entry, camera)));
     }
     return out;
 }

@@ -27,6 +27,7 @@ public:
     QList<ParameterInfo> catalogue() const override;
     int currentCamera() const override;
     QMap<QString, Value> get(int camera, const QStringList& names) const override;
+    QMap<QString, ParameterState> states(int camera, const QStringList& names) const override;
     QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
     Outcome run(const OperationRequest& request) override;
     LinkState linkState() const override;

@@ -168,8 +168,15 @@ QJsonObject RequestHandler::get(const Request& r) {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (const ParameterInfo* p = find(it.key()))
             out.insert(it.key(), ValueToJson(*p, it.value()));
-    return ResultReply(
-        r.id, {{QStringLiteral("camera"), std::get<int>(camera)}, {QStringLiteral("values"), out}});
+    // Beside the values rather than inside them, so that "values" keeps its plain form.
+    const QMap<QString, ParameterState> known = backend_.states(std::get<int>(camera), names);
+    QJsonObject states;
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        if (out.contains(it.key()))
+            states.insert(it.key(), ParameterStateToJson(it.value()));
+    return ResultReply(r.id, {{QStringLiteral("camera"), std::get<int>(camera)},
+                              {QStringLiteral("values"), out},
+                              {QStringLiteral("states"), states}});
 }
 
 QJsonObject RequestHandler::set(const Request& r) {
@@ -258,6 +265,15 @@ QJsonObject RequestHandler::changeEvent(int camera, const QString& name, const V
 QJsonObject RequestHandler::linkEvent(const LinkState& state) {
     QJsonObject o = LinkStateToJson(state);
     o.insert(QStringLiteral("event"), QStringLiteral("link"));
+    return o;
+}
+
+QJsonObject RequestHandler::stateEvent(int camera, const QString& name,
+                                       const ParameterState& state) {
+    QJsonObject o = ParameterStateToJson(state);
+    o.insert(QStringLiteral("event"), QStringLiteral("state"));
+    o.insert(QStringLiteral("camera"), camera);
+    o.insert(QStringLiteral("name"), name);
     return o;
 }
 

@@ -50,6 +50,7 @@ public:
     // The change and link-state pushes for subscribers.
     QJsonObject changeEvent(int camera, const QString& name, const Value& value, Origin origin);
     static QJsonObject linkEvent(const LinkState& state);
+    static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.
     const ParameterInfo* find(const QString& name);

@@ -245,6 +245,14 @@ QJsonObject LinkStateToJson(const LinkState& s) {
     return o;
 }
 
+QJsonObject ParameterStateToJson(const ParameterState& s) {
+    return QJsonObject{{QStringLiteral("state"), ConfirmationName(s.state)},
+                       {QStringLiteral("since"),
+                        s.since.isValid() ? QJsonValue(s.since.toUTC().toString(Qt::ISODateWithMs))
+                                          : QJsonValue(QJsonValue::Null)},
+                       {QStringLiteral("reason"), s.reason}};
+}
+
 QJsonObject FailureToJson(const Failure& f) {
     return QJsonObject{{QStringLiteral("code"), ErrorCodeName(f.code)},
                        {QStringLiteral("message"), f.message}};

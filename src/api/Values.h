@@ -29,5 +29,7 @@ std::variant<Value, Failure> ValueFromOsc(const ParameterInfo& parameter, const 
 QJsonObject ParameterToJson(const ParameterInfo& parameter);
 QJsonObject LinkStateToJson(const LinkState& state);
 QJsonObject FailureToJson(const Failure& failure);
+// {"state": "pending", "since": ISO time in UTC or null, "reason": "queued"}
+QJsonObject ParameterStateToJson(const ParameterState& state);
 
 }  // namespace orvex::api

@@ -57,6 +57,10 @@ WebSocketServer::WebSocketServer(ControlBackend& backend, const AccessTokens* to
             });
     connect(&backend_, &ControlBackend::linkStateChanged, this,
             [this](const LinkState& state) { push(RequestHandler::linkEvent(state)); });
+    connect(&backend_, &ControlBackend::stateChanged, this,
+            [this](int camera, const QString& name, const ParameterState& state) {
+                push(RequestHandler::stateEvent(camera, name, state));
+            });
     connect(&backend_, &ControlBackend::catalogueChanged, this, [this] {
         handler_.invalidateCatalogue();
         push(QJsonObject{{QStringLiteral("event"), QStringLiteral("catalogue")}});

@@ -36,9 +36,10 @@ QString ConfirmationWord(Confirmation c) {
 QString ConfirmationText(const FieldState& s) {
     QString word = ConfirmationWord(s.state);
     word[0] = word.at(0).toUpper();
-    QString text = s.since.isValid()
-                       ? QStringLiteral("%1 since %2").arg(word, s.since.toLocalTime().toString(u"HH:mm:ss"))
-                       : word;
+    QString text =
+        s.since.isValid()
+            ? QStringLiteral("%1 since %2").arg(word, s.since.toLocalTime().toString(u"HH:mm:ss"))
+            : word;
     if (!s.why.isEmpty())
         text += QStringLiteral(": ") + s.why;
     if (s.retrying)
@@ -176,6 +177,18 @@ bool ConfirmedState::queuedLater(int camera, EntryRef p) const {
     return false;
 }
 
+// A frame still to go carries a value for the field.
+bool ConfirmedState::queuedStill(int camera, EntryRef p) const {
+    for (const QueuedFrame& q : s_.link.queue().frames()) {
+        if (q.cancelled)
+            continue;
+        const Frame f = frameOf(q.bytes);
+        if (f.camera == camera && carries(f.fields, p))
+            return true;
+    }
+    return false;
+}
+
 void ConfirmedState::take(const LinkExchange& step) {
     switch (step.kind) {
         case LinkExchange::Queued:
@@ -228,6 +241,19 @@ void ConfirmedState::take(const LinkExchange& step) {
             }
             // The head leaves the queue: with nothing behind it, no frame is remembered.
             if (s_.link.queue().TxCount() <= 1)
+                cameraOfFrame_.clear();
+            break;
+        }
+        case LinkExchange::Cancelled: {
+            // Reported once the queue holds only what is still to go: a frame there that is
+            // not itself cancelled carries a newer value, and that one decides.
+            const Frame f = frameOf(step.bytes);
+            for (const CarriedField& field : f.fields) {
+                if (!queuedStill(f.camera, field.entry))
+                    set(f.camera, field.entry, Confirmation::Failed,
+                        QStringLiteral("cancelled, not sent"));
+            }
+            if (s_.link.queue().isEmpty())
                 cameraOfFrame_.clear();
             break;
         }

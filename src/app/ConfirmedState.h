@@ -2,7 +2,8 @@
 
 // Whether the camera really holds what the panel shows, per parameter and camera, kept from the
 // steps the link reports: a frame queued makes the fields it carries pending, its ACK confirms
-// them, "No Acknowledge" or a lost line fails them, an answer confirms what it reports.
+// them, "No Acknowledge", a lost line or a cancelled block fails them, an answer confirms what it
+// reports.
 
 #include <QDateTime>
 #include <QHash>
@@ -84,6 +85,7 @@ private:
     Frame frameOf(const QByteArray& bytes) const;
     int cameraOfId(const QByteArray& id) const;
     bool queuedLater(int camera, EntryRef parameter) const;
+    bool queuedStill(int camera, EntryRef parameter) const;
     void set(int camera, EntryRef parameter, Confirmation c, const QString& why,
              bool retrying = false);
     FieldState& at(int camera, EntryRef parameter);

@@ -107,12 +107,16 @@ int Link::cancelBlock(int block) {
     const bool inFlight = headSent_ && AckWait >= 0 && !queue_.isEmpty();
     if (!inFlight && !queue_.isEmpty() && queue_.head().block == block)
         headSent_ = false;  // the head goes with the rest; the next one has not been sent
-    const int dropped = queue_.removeBlock(block, inFlight);
+    const QList<QueuedFrame> dropped = queue_.removeBlock(block, inFlight);
     if (inFlight && queue_.head().block == block)
         queue_.head().cancelled = true;
     if (answerBlock_ == block && AnswerWait > 0)
         endAnswerWait();
-    return dropped;
+    // Reported once the queue holds only what is still to go, so that observers can tell
+    // whether a later frame carries the same field.
+    for (const QueuedFrame& f : dropped)
+        report(LinkExchange::Cancelled, f.bytes, f.kind, f.block);
+    return static_cast<int>(dropped.size());
 }
 
 void Link::awaitAnswerOfHead() {
@@ -345,7 +349,9 @@ bool Link::scanReceived() {
                 if (queue_.head().cancelled) {
                     // Refused, and no longer wanted: it is not sent again.
                     AckWait = -1;
+                    const QueuedFrame refused = queue_.head();
                     DropHeadFrame();
+                    report(LinkExchange::Cancelled, refused.bytes, refused.kind, refused.block);
                 } else {
                     SendFrame(queue_.head().bytes);
                     armAck();

@@ -61,6 +61,7 @@ struct LinkExchange {
         Noise,           // bytes outside any frame, or an ACK/NAK nothing waited for
         StaleStart,      // a frame start whose remaining bytes never came was dropped
         ReadError,       // the port failed a read
+        Cancelled,       // a cancelled block's frame was dropped before the camera took it
     };
     Kind kind;
     QByteArray bytes;
@@ -119,7 +120,8 @@ public:
     // frame on the line keeps its acknowledgement wait, so that a late ACK is not taken for the
     // next frame's, but it ends quietly: no "No Acknowledge", no repeat after a NAK, and no
     // answer awaited after it. An answer the block awaits is given up at once, with no
-    // "No Answer"; if it comes after all it is decoded like any answer.
+    // "No Answer"; if it comes after all it is decoded like any answer. Every dropped frame is
+    // reported as Cancelled, and so is the one on the line if the camera refuses it with NAK.
     int cancelBlock(int block);
     // The same with registers named by two hex digits; the two values of a write are encoded by
     // address (see WriteBody).

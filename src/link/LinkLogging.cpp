@@ -30,6 +30,8 @@ const char* LinkStepName(LinkExchange::Kind kind) {
             return "stale";
         case LinkExchange::ReadError:
             return "read-err";
+        case LinkExchange::Cancelled:
+            return "cancelled";
     }
     return "?";
 }

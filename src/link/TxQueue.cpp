@@ -39,14 +39,19 @@ int TxQueue::countBlock(int block) const {
     return n;
 }
 
-int TxQueue::removeBlock(int block, bool headInFlight) {
+QList<QueuedFrame> TxQueue::removeBlock(int block, bool headInFlight) {
+    QList<QueuedFrame> removed;
     if (block == 0 || frames_.isEmpty())
-        return 0;
-    const auto first = frames_.begin() + (headInFlight ? 1 : 0);
-    const auto end = std::remove_if(first, frames_.end(),
-                                    [block](const QueuedFrame& f) { return f.block == block; });
-    const int removed = static_cast<int>(frames_.end() - end);
-    frames_.erase(end, frames_.end());
+        return removed;
+    QList<QueuedFrame> kept;
+    kept.reserve(frames_.size());
+    for (qsizetype i = 0; i < frames_.size(); ++i) {
+        if (frames_[i].block == block && !(headInFlight && i == 0))
+            removed.append(std::move(frames_[i]));
+        else
+            kept.append(std::move(frames_[i]));
+    }
+    frames_ = std::move(kept);
     return removed;
 }
 

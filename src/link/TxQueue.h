@@ -37,8 +37,8 @@ public:
     // Frames of a block still waiting (the head included, sent or not).
     int countBlock(int block) const;
     // Removes the frames of a block, all but the head when the head is on the line; returns
-    // how many went.
-    int removeBlock(int block, bool headInFlight);
+    // them in queue order.
+    QList<QueuedFrame> removeBlock(int block, bool headInFlight);
     QueuedFrame& head() { return frames_.front(); }
 
 private:

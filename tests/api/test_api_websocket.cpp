@@ -52,6 +52,7 @@ private slots:
     void badRequest_isRefusedWithItsCode_andChangesNothing();
     void set_reachesTheBackend_andSubscribersSeeEveryOrigin();
     void get_givesOneSeveralOrAll();
+    void confirmedState_isInGetReplies_andPushedToSubscribers();
     void list_describesEveryKind();
     void operations_runOnlyWhenConfirmed_data();
     void operations_runOnlyWhenConfirmed();
@@ -217,6 +218,50 @@ void TestApiWebSocket::set_reachesTheBackend_andSubscribersSeeEveryOrigin() {
     rig.backend.change(1, QStringLiteral("paint.red_gain"), Value(9), Origin::Operator);
     QTest::qWait(100);
     QVERIFY(watcher.inbox.isEmpty());
+}
+
+// Each parameter's confirmed state comes beside its value, and every change of it is pushed;
+// "values" keeps its plain form.
+void TestApiWebSocket::confirmedState_isInGetReplies_andPushedToSubscribers() {
+    Rig rig;
+    const QDateTime at(QDate(2026, 12, 22), QTime(18, 22, 5, 250), Qt::UTC);
+    rig.backend.table[2]["paint.red_gain"] = 40;
+    rig.backend.confirmation[2]["paint.red_gain"] = {Confirmation::Pending, at, "queued"};
+    rig.backend.confirmation[2]["white_balance.mode"] = {Confirmation::Failed, at.addSecs(1),
+                                                         "No Acknowledge"};
+    rig.backend.confirmation[2]["id.title"] = {Confirmation::Confirmed, at, "acknowledged"};
+    WsClient c;
+    QVERIFY(c.open(rig.port()));
+    const QJsonObject result =
+        c.request(obj("{\"op\":\"get\", \"camera\":2, \"names\":[\"paint.red_gain\", "
+                      "\"white_balance.mode\", \"id.title\", \"master.black\"]}"))
+            .value("result")
+            .toObject();
+    QCOMPARE(result.value("values").toObject().value("paint.red_gain"), QJsonValue(40));
+    const QJsonObject states = result.value("states").toObject();
+    QCOMPARE(states.keys(),
+             (QStringList{"id.title", "master.black", "paint.red_gain", "white_balance.mode"}));
+    QCOMPARE(states.value("paint.red_gain").toObject(),
+             obj("{\"state\":\"pending\", \"since\":\"2026-12-22T18:22:05.250Z\", "
+                 "\"reason\":\"queued\"}"));
+    QCOMPARE(states.value("white_balance.mode").toObject().value("state"), QJsonValue("failed"));
+    QCOMPARE(states.value("id.title").toObject().value("state"), QJsonValue("confirmed"));
+    // Nothing known yet: no time.
+    QCOMPARE(states.value("master.black").toObject(),
+             obj("{\"state\":\"unknown\", \"since\":null, \"reason\":\"\"}"));
+
+    // Only subscribers hear of a change, with camera and name.
+    WsClient idle;
+    QVERIFY(idle.open(rig.port()));
+    QVERIFY(c.request(obj("{\"op\":\"subscribe\"}")).contains("result"));
+    rig.backend.setState(2, "paint.red_gain",
+                         {Confirmation::Confirmed, at.addSecs(2), "acknowledged"});
+    const QJsonObject pushed = c.nextEvent("state");
+    QCOMPARE(pushed, obj("{\"event\":\"state\", \"camera\":2, \"name\":\"paint.red_gain\", "
+                         "\"state\":\"confirmed\", \"since\":\"2026-12-22T18:22:07.250Z\", "
+                         "\"reason\":\"acknowledged\"}"));
+    QTest::qWait(50);
+    QVERIFY(idle.inbox.isEmpty());
 }
 
 void TestApiWebSocket::get_givesOneSeveralOrAll() {

@@ -9,6 +9,7 @@
 #include "api/PanelBackend.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
+#include "link/Frames.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
@@ -56,6 +57,44 @@ private slots:
         QCOMPARE(changed[0][1].toString(), QStringLiteral("paint.red_gain"));
         QCOMPARE(changed[0][3].value<api::Origin>(), api::Origin::Remote);
         QCOMPARE(std::get<int>(rig.backend.get(0, {"paint.red_gain"}).value("paint.red_gain")), 40);
+    }
+
+    // The state the API reports is the panel's own: a set makes the parameter pending, the
+    // camera's ACK confirms it, and each step is signalled.
+    void confirmedState_followsTheLink() {
+        QTemporaryDir dir;
+        auto* port = new test::FakeSerialPort;
+        Session session{std::unique_ptr<SerialPort>(port),
+                        std::make_unique<test::ScriptedPrompter>(), dir.path()};
+        session.settings.CtlMode = QStringLiteral("SVW");
+        session.table.InitDefaults();
+        session.ApplyCurCamRule();
+        session.OpenPort();
+        session.link.Timer2_Timer();  // past the link's start-up wait
+        session.link.Timer3_Timer();
+        api::PanelBackend backend{session};
+        const int cam = session.CurCam;
+        auto stateOf = [&](const QString& name) { return backend.states(cam, {name}).value(name); };
+        QCOMPARE(stateOf("paint.red_gain").state, api::Confirmation::Unknown);
+        QVERIFY(!backend.states(cam, {"id.camera"}).contains("id.camera"));  // an address
+
+        QSignalSpy spy(&backend, &api::ControlBackend::stateChanged);
+        QVERIFY(backend.set(cam, {{"paint.red_gain", 40}}).isEmpty());
+        QCOMPARE(stateOf("paint.red_gain").state, api::Confirmation::Pending);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toInt(), cam);
+        QCOMPARE(spy[0][1].toString(), QStringLiteral("paint.red_gain"));
+        QCOMPARE(spy[0][2].value<api::ParameterState>().state, api::Confirmation::Pending);
+
+        session.link.Timer1_Timer();
+        port->feed(QByteArray(1, ACK));
+        session.link.Timer1_Timer();
+        const api::ParameterState confirmed = stateOf("paint.red_gain");
+        QCOMPARE(confirmed.state, api::Confirmation::Confirmed);
+        QCOMPARE(confirmed.reason, QStringLiteral("acknowledged"));
+        QVERIFY(confirmed.since.isValid());
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy[1][2].value<api::ParameterState>(), confirmed);
     }
 
     // Every value is checked before any is stored; a refusal keeps its own code.

@@ -60,6 +60,12 @@ public:
             out.insert(n, table.value(camera).value(n));
         return out;
     }
+    QMap<QString, api::ParameterState> states(int camera, const QStringList& names) const override {
+        QMap<QString, api::ParameterState> out;
+        for (const QString& n : names)
+            out.insert(n, confirmation.value(camera).value(n));
+        return out;
+    }
     QMap<QString, api::Failure> set(int camera, const QMap<QString, api::Value>& values) override {
         QMap<QString, api::Failure> failed;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -85,6 +91,10 @@ public:
         link = s;
         emit linkStateChanged(s);
     }
+    void setState(int camera, const QString& name, const api::ParameterState& s) {
+        confirmation[camera][name] = s;
+        emit stateChanged(camera, name, s);
+    }
     // A change as another part of the panel makes it.
     void change(int camera, const QString& name, const api::Value& v, api::Origin origin) {
         table[camera][name] = v;
@@ -99,6 +109,7 @@ public:
     QList<api::ParameterInfo> params;
     QMap<int, QMap<QString, api::Value>> table;
     QList<Set> sets;
+    QMap<int, QMap<QString, api::ParameterState>> confirmation;
     QList<api::OperationRequest> runs;
     QMap<QString, api::Failure> failing;
     api::Outcome runFailure;

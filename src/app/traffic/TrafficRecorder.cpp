@@ -172,6 +172,31 @@ void TrafficRecorder::take(const LinkExchange& step) {
             emitRow(incoming(step.bytes, QStringLiteral("frame start"),
                              QStringLiteral("incomplete frame dropped"), TrafficOutcome::Unparsed));
             return;
+        case LinkExchange::Cancelled: {
+            // The frame on the line that the camera refused ends its exchange here; the others
+            // never went out and get a row of their own, so the log shows what a cancel left
+            // unsent.
+            if (open_ && open_->wait == Wait::Ack && open_->row.bytes == step.bytes) {
+                close(TrafficOutcome::Cancelled, QStringLiteral("NAK; cancelled, not sent again"),
+                      false);
+                return;
+            }
+            const FrameWords words = DescribeCommand(step.bytes, camSystem());
+            TrafficRow row;
+            row.time = now();
+            row.direction = TrafficRow::None;
+            row.what = words.text;
+            row.registers = words.registers;
+            row.outcome = TrafficOutcome::Cancelled;
+            row.result = QStringLiteral("cancelled, not sent");
+            row.bytes = step.bytes;
+            if (!words.cameraField.isEmpty()) {
+                row.cameraId = FromLineBytes(words.cameraField).trimmed();
+                row.camera = cameraOf_ ? cameraOf_(words.cameraField) : -1;
+            }
+            emitRow(row);
+            return;
+        }
         case LinkExchange::ReadError:
             emitRow(incoming(QByteArray(), QStringLiteral("read error"),
                              open_ && open_->wait == Wait::Ack ? QStringLiteral("frame sent again")

@@ -20,6 +20,7 @@ enum class TrafficOutcome : quint8 {
     Sent,           // the 1-way unit: sent, nothing comes back
     Line,           // line lost or back, a read error, an exchange the line took away
     Unparsed,       // noise, a frame that failed its check, an incomplete frame
+    Cancelled,      // its block was cancelled before the camera took it
 };
 
 // One exchange on the line, or one thing that arrived outside any exchange.
