@@ -39,6 +39,31 @@ using namespace orvex::bench;
 
 namespace {
 
+// How late the event loop answers: a 10 ms timer and the worst delay of its ticks, in ms.
+struct LatenessProbe {
+    QElapsedTimer clock;
+    QTimer timer;
+    qint64 last = 0;
+    double worst = 0;
+
+    explicit LatenessProbe(bool startNow = true) {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, (now - last) / 1e6 - 10.0);
+            last = now;
+        });
+        if (startNow)
+            start();
+    }
+    void start() {
+        clock.start();
+        last = 0;
+        timer.start(10);
+    }
+    void stop() { timer.stop(); }
+};
+
 constexpr int kBitsPerByte = 10;  // start, eight data bits, stop
 
 double median(std::vector<double> v) {
@@ -214,16 +239,7 @@ bool measureOverload(int baud) {
     // The event loop's answer time: a 10 ms timer and how late each of its ticks comes.
     QElapsedTimer since;
     since.start();
-    qint64 last = 0;
-    double worst = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6 - 10.0);
-        last = now;
-    });
-    probe.start(10);
+    LatenessProbe probe;
     int changes = 0;
     QElapsedTimer drag;
     drag.start();
@@ -243,7 +259,8 @@ bool measureOverload(int baud) {
         "  %-34s %d frames queued + %d bar changes: %d writes reached the camera "
         "(%s), drained in %.1f s, event loop late by at most %.2f ms\n",
         "10 block writes + drag", queued, changes, delivered,
-        delivered >= queued + 1 ? "none lost" : "FRAMES LOST", since.elapsed() / 1000.0, worst);
+        delivered >= queued + 1 ? "none lost" : "FRAMES LOST", since.elapsed() / 1000.0,
+        probe.worst);
     return delivered >= queued + 1;
 }
 
@@ -398,18 +415,10 @@ bool measureApiFlood(int baud, int seconds) {
     QObject::connect(rig.panel.s.get(), &Session::linkExchange, [&](const LinkExchange&) {
         maxQueue = std::max(maxQueue, rig.panel.s->link.TxCount());
     });
-    qint64 last = clock.nsecsElapsed();
-    double worstLate = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worstLate = std::max(worstLate, (now - last) / 1e6 - 10.0);
-        last = now;
-    });
+    LatenessProbe probe(false);
     const int writesBefore = rig.panel.camera.writes;
     bool ok = PanelRig::waitFor([&] { return client.connected.load(); }, 5000);
-    probe.start(10);
+    probe.start();
     ok = ok && PanelRig::waitFor(
                    [&] {
                        return client.finalSentNs >= 0 &&
@@ -430,8 +439,8 @@ bool measureApiFlood(int baud, int seconds) {
         QStringLiteral("in exchanges; final value %1")
             .arg(ok ? QStringLiteral("delivered") : QStringLiteral("MISSING")));
     std::printf("  %-32s %8.1f ms                     bound %7.1f ms  %-6s\n",
-                "window event loop late by", worstLate, kAnswerGoalMs,
-                verdict(worstLate <= kAnswerGoalMs));
+                "window event loop late by", probe.worst, kAnswerGoalMs,
+                verdict(probe.worst <= kAnswerGoalMs));
     std::printf("  %-32s %d sent, %d replies, %d refused; %d writes reached the camera\n",
                 "requests", client.sent.load(), client.replies.load(), client.refused.load(),
                 rig.panel.camera.writes - writesBefore);
@@ -487,16 +496,7 @@ bool measureNoise(int baud, int seconds, bool tick) {
 
     QElapsedTimer since;
     since.start();
-    qint64 last = 0;
-    double worst = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6 - 10.0);
-        last = now;
-    });
-    probe.start(10);
+    LatenessProbe probe;
     int sent = 0;
     QObject::connect(&s, &Session::frameSent, [&] { ++sent; });
     const double cpuBefore = threadCpuMs();
@@ -523,7 +523,8 @@ bool measureNoise(int baud, int seconds, bool tick) {
         "  %-32s %8.2f %% of one core   bound %5.1f %%   ratio %5.2f  %-6s event loop late by "
         "at most %.1f ms; %d frames went out for %d bar changes\n",
         tick ? "noise, paced by the tick" : "noise, sent on completion", percent, kNoiseGoalPercent,
-        percent / kNoiseGoalPercent, verdict(percent < kNoiseGoalPercent), worst, sent, changes);
+        percent / kNoiseGoalPercent, verdict(percent < kNoiseGoalPercent), probe.worst, sent,
+        changes);
     return sent > 0;
 }
 
