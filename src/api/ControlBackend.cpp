@@ -63,17 +63,7 @@ QString KindName(ParameterKind kind) {
 }
 
 QString ConfirmationName(Confirmation state) {
-    switch (state) {
-        case Confirmation::Unknown:
-            return QStringLiteral("unknown");
-        case Confirmation::Pending:
-            return QStringLiteral("pending");
-        case Confirmation::Confirmed:
-            return QStringLiteral("confirmed");
-        case Confirmation::Failed:
-            return QStringLiteral("failed");
-    }
-    return QStringLiteral("unknown");
+    return ConfirmationWord(state);
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <variant>
 
+#include "app/Confirmation.h"
+
 namespace orvex::api {
 
 // What the control API needs from the panel, and nothing more. The servers translate requests
@@ -102,8 +104,8 @@ struct LinkState {
     bool operator!=(const LinkState& o) const { return !(*this == o); }
 };
 
-// Whether the camera holds the panel's value of a parameter (see the panel's confirmed state).
-enum class Confirmation { Unknown, Pending, Confirmed, Failed };
+// Whether the camera holds the panel's value of a parameter: the panel's confirmed state.
+using Confirmation = orvex::Confirmation;
 
 struct ParameterState {
     Confirmation state = Confirmation::Unknown;

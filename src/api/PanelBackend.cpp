@@ -52,25 +52,11 @@ ErrorCode codeOf(Rejection::Reason r) {
     return ErrorCode::Failed;
 }
 
-Confirmation confirmationOf(orvex::Confirmation c) {
-    switch (c) {
-        case orvex::Confirmation::Unknown:
-            return Confirmation::Unknown;
-        case orvex::Confirmation::Pending:
-            return Confirmation::Pending;
-        case orvex::Confirmation::Confirmed:
-            return Confirmation::Confirmed;
-        case orvex::Confirmation::Failed:
-            return Confirmation::Failed;
-    }
-    return Confirmation::Unknown;
-}
-
 ParameterState stateOf(const FieldState& f) {
     QString reason = f.why;
     if (f.retrying)
         reason += QStringLiteral("; a new value is queued");
-    return ParameterState{confirmationOf(f.state), f.since, reason};
+    return ParameterState{f.state, f.since, reason};
 }
 
 Failure failure(ErrorCode code, const QString& message) {

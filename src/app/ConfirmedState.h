@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+#include "app/Confirmation.h"
 #include "app/ParameterService.h"
 #include "link/Link.h"
 #include "model/CarriedFields.h"
@@ -22,13 +23,6 @@ namespace orvex {
 
 class Session;
 
-enum class Confirmation : quint8 {
-    Unknown,    // nothing exchanged since start-up or a file load, or sent on the 1-way line
-    Pending,    // queued or in flight
-    Confirmed,  // acknowledged, or reported by an answer
-    Failed,     // dropped after "No Acknowledge", lost with the line, or the camera differs
-};
-
 struct FieldState {
     Confirmation state = Confirmation::Unknown;
     QDateTime since;  // when it last changed state (UTC)
@@ -37,8 +31,6 @@ struct FieldState {
     bool retrying = false;
 };
 
-// The words for a state: "pending", "failed"...
-QString ConfirmationWord(Confirmation c);
 // "Pending since 18:22:05: queued" for a tooltip.
 QString ConfirmationText(const FieldState& s);
 
