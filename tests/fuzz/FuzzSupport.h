@@ -8,23 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/RegisterTransfer.h"
 #include "link/Link.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
-#include "app/RegisterTransfer.h"
 #include "model/ParamTable.h"
+#include "support/ScriptedPrompter.h"
 
 namespace orvex::fuzz {
 
-// Boxes close at once: the link's hold-and-resume path runs as it does on screen.
-class NoBoxes : public Prompter {
-public:
-    Answer MsgBox(const QString& text, Type, const QString&) override {
-        if (text == QLatin1String("No Acknowledge"))
-            ++noAcknowledge;
-        return Ok;
+// Boxes close at once (OK): the link's hold-and-resume path runs as it does on screen.
+struct NoBoxes : test::ScriptedPrompter {
+    int noAcknowledge() const {
+        return static_cast<int>(texts().count(QStringLiteral("No Acknowledge")));
     }
-    int noAcknowledge = 0;
 };
 
 // The panel's answer decoders on a real table (the windows' half only sets controls).
@@ -148,7 +145,7 @@ struct LinkRig {
         // still waiting and the queue ahead.
         const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks) +
                           static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.TxCount();
-        int refused = boxes.noAcknowledge;
+        int refused = boxes.noAcknowledge();
         for (int step = 0; step < bound; ++step) {
             link.Timer1_Timer();
             link.Timer2_Timer();
@@ -157,10 +154,10 @@ struct LinkRig {
             if (std::any_of(waiting.begin(), waiting.end(),
                             [&](const QueuedFrame& f) { return f.bytes == probe; }))
                 continue;
-            if (port.frames.contains(probe) && boxes.noAcknowledge == refused)
+            if (port.frames.contains(probe) && boxes.noAcknowledge() == refused)
                 return;
             // Its ACK was lost in the noise still on the line: the operator tries again.
-            refused = boxes.noAcknowledge;
+            refused = boxes.noAcknowledge();
             link.QueueWriteFrame("30", "2E", 0x5A, 0);
         }
         std::fprintf(stderr,
