@@ -67,6 +67,7 @@ Preferences Preferences::load(const QString& file) {
     prefs.apiLoopbackTrusted =
         settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
     prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
+    prefs.tally.load(*settings);
     return prefs;
 }
 
@@ -84,6 +85,7 @@ bool Preferences::save(const QString& file) const {
     settings->setValue(QLatin1String(kApiOscReplyPort), apiOscReplyPort);
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
     settings->setValue(QLatin1String(kTrafficLog), trafficLog);
+    tally.save(*settings);
     settings->sync();
     return settings->status() == QSettings::NoError;
 }

@@ -12,6 +12,7 @@
 #include "app/ControlMode.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
+#include "app/tally/TallyService.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
 #include "link/Prompter.h"
@@ -98,6 +99,8 @@ public:
     AnswerRouter answers{*this};
     // Whether the camera holds what the panel shows, per parameter and camera.
     ConfirmedState confirmed{*this};
+    // Which camera the vision mixer has on air, as the preferences' tally listener hears it.
+    TallyService tally;
 
     // Reads every register of the current camera back into the table (Camera, Read, and the
     // automatic read of the preferences). Nothing in the 1-way mode: nothing comes back.
