@@ -88,6 +88,7 @@ Preferences Preferences::load(const QString& file, QString* problem) {
         settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
     prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
     prefs.sceneFadeMs = SceneFadeMs(settings->value(QLatin1String(kSceneFadeMs), 0).toInt());
+    prefs.tally.load(*settings);
     return prefs;
 }
 
@@ -108,6 +109,7 @@ bool Preferences::save(const QString& file, QString* problem) const {
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
     settings->setValue(QLatin1String(kTrafficLog), trafficLog);
     settings->setValue(QLatin1String(kSceneFadeMs), sceneFadeMs);
+    tally.save(*settings);
     settings->sync();
     if (settings->status() == QSettings::NoError)
         return true;

@@ -6,6 +6,8 @@
 
 class QSettings;
 
+#include "app/tally/TallyConfig.h"
+
 namespace orvex {
 
 // The panel's own preferences, kept in the user's configuration (QSettings), never in
@@ -41,6 +43,8 @@ struct Preferences {
     // The fade time beside the scene buttons, in milliseconds: 0 recalls a scene with the
     // designed jump, 100 to 60000 fades to it.
     int sceneFadeMs = 0;
+    // Tally from the vision mixer and the guard of the camera on air.
+    TallyConfig tally;
 
     bool operator==(const Preferences& other) const {
         return paceByTick == other.paceByTick && readCameraOnConnect == other.readCameraOnConnect &&
@@ -51,7 +55,7 @@ struct Preferences {
                apiOscAllowList == other.apiOscAllowList &&
                apiOscReplyPort == other.apiOscReplyPort &&
                apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog &&
-               sceneFadeMs == other.sceneFadeMs;
+               sceneFadeMs == other.sceneFadeMs && tally == other.tally;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 
