@@ -297,12 +297,20 @@ bool Session::LoadDataFile() {
     return true;
 }
 
-void Session::setPreferences(const Preferences& prefs) {
-    if (prefs == preferences_)
+void Session::setPreferences(const Preferences& stored) {
+    stored_ = stored;
+    Preferences inForce = stored;
+    overrides_.applyTo(inForce);
+    if (inForce == preferences_)
         return;
-    preferences_ = prefs;
-    port_->setLineOverride(prefs.networkLine);
+    preferences_ = inForce;
+    port_->setLineOverride(inForce.networkLine);
     emit preferencesChanged();
+}
+
+void Session::setRunOverrides(const RunOverrides& overrides) {
+    overrides_ = overrides;
+    setPreferences(stored_);
 }
 
 bool Session::readCamera() {
