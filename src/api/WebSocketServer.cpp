@@ -71,7 +71,7 @@ WebSocketServer::~WebSocketServer() {
     close();
 }
 
-bool WebSocketServer::listen(QString* error) {
+void WebSocketServer::makeServer() {
     close();
     server_ = std::make_unique<QWebSocketServer>(QStringLiteral("orvex-control"),
                                                  QWebSocketServer::NonSecureMode);
@@ -82,6 +82,20 @@ bool WebSocketServer::listen(QString* error) {
             });
     connect(server_.get(), &QWebSocketServer::newConnection, this,
             &WebSocketServer::onNewConnection);
+}
+
+void WebSocketServer::serveHandedConnections(quint16 port) {
+    makeServer();
+    handedPort_ = port;
+}
+
+void WebSocketServer::handleConnection(QTcpSocket* socket) {
+    if (server_ && handedPort_)
+        server_->handleConnection(socket);
+}
+
+bool WebSocketServer::listen(QString* error) {
+    makeServer();
     if (!server_->listen(options_.address, options_.port)) {
         if (error)
             *error = QStringLiteral("WebSocket server on %1 port %2: %3")
@@ -101,13 +115,16 @@ void WebSocketServer::close() {
     if (server_)
         server_->close();
     server_.reset();
+    handedPort_ = 0;
 }
 
 bool WebSocketServer::isListening() const {
-    return server_ && server_->isListening();
+    return server_ && (handedPort_ || server_->isListening());
 }
 
 quint16 WebSocketServer::port() const {
+    if (handedPort_)
+        return handedPort_;
     return server_ ? server_->serverPort() : 0;
 }
 

@@ -11,6 +11,7 @@
 #include "api/ControlBackend.h"
 #include "api/RequestHandler.h"
 
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -47,6 +48,12 @@ public:
     ~WebSocketServer() override;
 
     bool listen(QString* error = nullptr);
+    // Instead of listening: serves the WebSocket connections that another listener on port
+    // hands over (the tablet page's HTTP front, so page and API share one origin). Handed
+    // connections meet the same origin rule, checks and limits as those of listen().
+    void serveHandedConnections(quint16 port);
+    // A connection whose upgrade request is still unread in the socket.
+    void handleConnection(QTcpSocket* socket);
     void close();
     bool isListening() const;
     quint16 port() const;
@@ -63,6 +70,7 @@ signals:
 private:
     struct Client;
 
+    void makeServer();
     void onNewConnection();
     void onMessage(Client& client, const QString& text);
     void reply(Client& client, const QJsonObject& message);
@@ -78,6 +86,7 @@ private:
     WebSocketOptions options_;
     RequestHandler handler_;
     std::unique_ptr<QWebSocketServer> server_;
+    quint16 handedPort_ = 0;  // the front's port while connections are handed over
     QHash<QWebSocket*, std::shared_ptr<Client>> clients_;
     struct AuthFailures {
         int count = 0;

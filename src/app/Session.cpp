@@ -303,8 +303,18 @@ void Session::setPreferences(const Preferences& stored) {
     overrides_.applyTo(inForce);
     if (inForce == preferences_)
         return;
+    const bool tallyChanged = inForce.tally != preferences_.tally;
     preferences_ = inForce;
     port_->setLineOverride(inForce.networkLine);
+    if (tallyChanged) {
+        QString problem;
+        if (!tally.configure(inForce.tally, &problem)) {
+            // After the event that brought it, so no box opens in the middle of applying.
+            QTimer::singleShot(0, this, [this, problem] {
+                prompter_->MsgBox(problem, Prompter::Exclamation, AppTitle());
+            });
+        }
+    }
     emit preferencesChanged();
 }
 
