@@ -325,8 +325,11 @@ void Session::ApplyCurCamRule() {
 FrameTarget Session::frameTarget() const {
     FrameTarget t;
     t.form = rules().form;
-    if (t.form == FrameForm::MultiCamera && CurCam >= 0 && CurCam < kCameras) {
-        t.camId = table.CamId[CurCam];
+    // Frames go to the camera a change is made for: the current one, unless the parameter
+    // service is setting another camera's value.
+    const int cam = parameters.targetCamera();
+    if (t.form == FrameForm::MultiCamera && cam >= 0 && cam < kCameras) {
+        t.camId = table.CamId[cam];
     }
     return t;
 }
