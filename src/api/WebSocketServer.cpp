@@ -103,14 +103,18 @@ void WebSocketServer::close() {
     for (auto& server : servers_)
         server->close();
     servers_.clear();
+    upgrader_.reset();
+    handedPort_ = 0;
     pingTimer_.stop();
 }
 
 bool WebSocketServer::isListening() const {
-    return !servers_.empty() && servers_.front()->isListening();
+    return handedPort_ || (!servers_.empty() && servers_.front()->isListening());
 }
 
 quint16 WebSocketServer::port() const {
+    if (handedPort_)
+        return handedPort_;
     return servers_.empty() ? 0 : servers_.front()->serverPort();
 }
 
@@ -144,6 +148,12 @@ bool WebSocketServer::isOwnOrigin(const QString& origin, quint16 port) const {
 void WebSocketServer::onNewConnection(QWebSocketServer* server) {
     while (server->hasPendingConnections())
         adopt(server->nextPendingConnection());
+}
+
+void WebSocketServer::serveHandedConnections(quint16 port) {
+    close();
+    upgrader_ = makeServer();
+    handedPort_ = port;
 }
 
 void WebSocketServer::handleConnection(QTcpSocket* socket) {

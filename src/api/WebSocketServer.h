@@ -63,16 +63,19 @@ public:
     ~WebSocketServer() override;
 
     bool listen(QString* error = nullptr);
+    // Instead of listening: serves the WebSocket connections that another listener on port
+    // hands over (the tablet page's HTTP front, so page and API share one origin). Handed
+    // connections meet the same origin rule, checks and limits as those of listen().
+    void serveHandedConnections(quint16 port);
+    // A connection whose upgrade request is still unread in the socket.
+    void handleConnection(QTcpSocket* socket);
     void close();
     bool isListening() const;
     quint16 port() const;
     int clientCount() const { return static_cast<int>(clients_.size()); }
 
-    // Connections that reached the panel some other way (an HTTP server on the same port that
-    // hands over its upgrade requests) are served like those of listen(), every limit
-    // included. A plain TCP socket whose upgrade request is still unread is taken over here
-    void handleConnection(QTcpSocket* socket);
-    // and an already upgraded one (this server owns it from now on):
+    // An already upgraded connection from elsewhere (this server owns it from now on), served
+    // like those of listen() and handleConnection(), every limit included.
     void adopt(QWebSocket* socket);
 
     // Browser pages may drive the panel only from its own origin: http(s) on the port the page
@@ -113,6 +116,7 @@ private:
     std::vector<std::unique_ptr<QWebSocketServer>> servers_;
     // Upgrades the TCP sockets handed over by handleConnection().
     std::unique_ptr<QWebSocketServer> upgrader_;
+    quint16 handedPort_ = 0;  // the front's port while connections are handed over
     QHash<QWebSocket*, std::shared_ptr<Client>> clients_;
     struct AuthFailures {
         int count = 0;
