@@ -37,6 +37,21 @@ orvex_deps() {
     orvex_install_packages "${orvex_packages[@]}"
 }
 
+# The tablet page's browser tests and benchmark: the distribution's Chromium, Node, and
+# playwright-core from npm (it drives the installed Chromium and downloads no browser). Without
+# npm's registry the browser tests say so and are skipped.
+orvex_page_test_deps() {
+    local pkgs=(chromium)
+    command -v node >/dev/null 2>&1 || pkgs+=(nodejs npm)
+    orvex_install_packages "${pkgs[@]}"
+    local dir=tests/page
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] \
+        || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
+            || echo "npm could not install $dir's packages: the page's browser tests will be skipped" >&2
+    fi
+}
+
 orvex_jobs() {
     nproc 2>/dev/null || echo 2
 }

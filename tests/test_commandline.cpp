@@ -1,10 +1,13 @@
 // The panel's command line and start-up without a display, run as the real program.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -169,6 +172,65 @@ private slots:
         ::close(master);
         QVERIFY(QFileInfo(expected).isDir());
         QCOMPARE(cwd, QFileInfo(expected).canonicalFilePath());
+    }
+
+    // A FIFO as the user's configuration and as the token file: the panel still comes up (it
+    // opens neither), and ends without having put a file in their place.
+    void fifosAsConfigurationAndTokenFile_startUpGoesOn() {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("config/orvex-control"));
+        QVERIFY(QDir().mkpath(config));
+        const QStringList fifos{config + QStringLiteral("/orvex-control.ini"),
+                                config + QStringLiteral("/api-tokens")};
+        for (const QString& f : fifos)
+            QVERIFY(::mkfifo(QFile::encodeName(f).constData(), 0600) == 0);
+        QTcpServer tcp;
+        QUdpSocket udp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost) && udp.bind(QHostAddress::LocalHost));
+        const QString wsPort = QString::number(tcp.serverPort());
+        const QString oscPort = QString::number(udp.localPort());
+        tcp.close();
+        udp.close();
+
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A pseudo-terminal as COM1, so the port opens without a message box.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        e.insert(QStringLiteral("ORVX_COM1"), QString::fromLocal8Bit(ptsname(master)));
+        e.insert(QStringLiteral("ORVX_REPORT_SHOWN"), QStringLiteral("1"));
+        e.insert(QStringLiteral("HOME"), dir.path());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        e.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(dir.path());
+        // Every interface, so the tokens are needed at start-up.
+        p.start(QStringLiteral(PANEL_EXE),
+                {QStringLiteral("--api-all-interfaces"), QStringLiteral("--api-websocket-port"),
+                 wsPort, QStringLiteral("--api-osc-port"), oscPort});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        while (!out.contains("shown")) {
+            if (!p.waitForReadyRead(10000))
+                break;
+            out += p.readAllStandardOutput();
+        }
+        p.terminate();
+        const bool ended = p.waitForFinished(10000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ::close(master);
+        QVERIFY2(out.contains("shown"), "the panel did not come up");
+        QVERIFY(ended);
+        QCOMPARE(p.exitCode(), 0);
+        for (const QString& f : fifos) {
+            struct stat st {};
+            QVERIFY(::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
     }
 };
 

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "model/FileIo.h"
 
 namespace orvex::api {
 
@@ -54,17 +55,18 @@ QByteArray AccessTokens::generate() {
 }
 
 bool AccessTokens::ensure(QString* error) {
-    QFile file(path_);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Never through a link, and never anything but a regular file: a FIFO would hang the
+    // start-up in open(), a link would let someone else choose the tokens.
+    QByteArray text;
+    if (ReadWholeFile(path_, &text, Links::Refuse).isEmpty()) {
         QByteArray observe, control;
-        for (const QByteArray& raw : file.readAll().split('\n')) {
+        for (const QByteArray& raw : text.split('\n')) {
             const QByteArray line = raw.trimmed();
             if (line.startsWith("observe "))
                 observe = line.mid(8).trimmed();
             else if (line.startsWith("control "))
                 control = line.mid(8).trimmed();
         }
-        file.close();
         if (wellFormed(observe) && wellFormed(control) && observe != control) {
             observe_ = observe;
             control_ = control;
@@ -104,19 +106,19 @@ bool AccessTokens::write(QString* error) {
             *error = QStringLiteral("cannot create %1").arg(info.absolutePath());
         return false;
     }
-    // The temporary file starts out readable by the owner only and replaces the old one whole.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly)) {
+    // The temporary file starts out readable by the owner only and replaces the old one whole;
+    // a link, a device or a FIFO in its place is refused and left as it is.
+    WriteOptions options;
+    options.links = Links::Refuse;
+    options.ownerOnly = true;
+    const QString problem = WriteWholeFile(
+        path_,
+        "# Orvex Control API tokens. Keep this file to yourself.\n"
+        "observe " + observe_ + "\ncontrol " + control_ + "\n",
+        options);
+    if (!problem.isEmpty()) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path_, file.errorString());
-        return false;
-    }
-    file.write("# Orvex Control API tokens. Keep this file to yourself.\n");
-    file.write("observe " + observe_ + "\n");
-    file.write("control " + control_ + "\n");
-    if (!file.commit() || !QFile::setPermissions(path_, kOwnerOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path_, file.errorString());
+            *error = QStringLiteral("cannot write the tokens: ") + problem;
         return false;
     }
     return true;

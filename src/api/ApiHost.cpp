@@ -29,6 +29,7 @@ ApiHost::~ApiHost() = default;
 QStringList ApiHost::apply(const Preferences& prefs) {
     QStringList problems;
     if (!applied_ || !sameWebSocket(prefs, running_)) {
+        page_.reset();
         webSocket_.reset();
         if (prefs.apiWebSocketEnabled) {
             WebSocketOptions options = WebSocketOptionsFrom(prefs);
@@ -45,12 +46,16 @@ QStringList ApiHost::apply(const Preferences& prefs) {
             }
             webSocket_ = std::make_unique<WebSocketServer>(
                 backend_, tokens_.isLoaded() ? &tokens_ : nullptr, options);
-            if (!webSocket_->listen(&why)) {
+            // The page's front listens on the WebSocket port and hands the upgrades over.
+            page_ = std::make_unique<PageServer>(*webSocket_);
+            pageAddress_ = options.address;
+            if (!page_->listen(options.address, options.port, &why)) {
                 problems << QStringLiteral(
                                 "The WebSocket server could not listen on port %1 (%2); "
                                 "the panel runs without it.")
                                 .arg(options.port)
                                 .arg(why);
+                page_.reset();
                 webSocket_.reset();
             }
         }
@@ -86,6 +91,10 @@ void ApiHost::follow() {
     };
     connect(&s_, &Session::preferencesChanged, this, applyNow);
     applyNow();
+}
+
+QStringList ApiHost::pageAddresses() const {
+    return page_ ? PageAddresses(pageAddress_, page_->port()) : QStringList();
 }
 
 bool ApiHost::renewTokens(QString* error) {

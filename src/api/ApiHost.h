@@ -7,6 +7,7 @@
 
 #include "api/AccessTokens.h"
 #include "api/OscServer.h"
+#include "api/PageServer.h"
 #include "api/PanelBackend.h"
 #include "api/WebSocketServer.h"
 #include "app/Preferences.h"
@@ -42,6 +43,10 @@ public:
     const AccessTokens& tokens() const { return tokens_; }
     // Null while the server is off.
     WebSocketServer* webSocket() const { return webSocket_.get(); }
+    // The tablet page's front on the WebSocket port; null while the WebSocket server is off.
+    PageServer* page() const { return page_.get(); }
+    // Where a browser finds the page now (the first is the one to show); empty while off.
+    QStringList pageAddresses() const;
     OscServer* osc() const { return osc_.get(); }
 
 private:
@@ -49,6 +54,8 @@ private:
     PanelBackend backend_;
     AccessTokens tokens_;
     std::unique_ptr<WebSocketServer> webSocket_;
+    std::unique_ptr<PageServer> page_;  // hands connections to webSocket_: goes first
+    QHostAddress pageAddress_;
     std::unique_ptr<OscServer> osc_;
     // What the running servers were started with.
     bool applied_ = false;

@@ -26,6 +26,10 @@ const char kDescription[] =
     "(UDP port 9461), on the loopback only unless File > Preferences or --api-all-interfaces\n"
     "says otherwise.\n"
     "\n"
+    "The tablet page is served on the WebSocket port: http://127.0.0.1:9460/ on this\n"
+    "computer; with --api-all-interfaces (or \"Listen on every network interface\" in\n"
+    "File > Preferences) at http://<this computer's address>:9460/, shown there with a QR code.\n"
+    "\n"
     "Help on the menu bar opens the manual.";
 
 // The toolkit's own options, which QApplication takes out of the command line later.

@@ -193,8 +193,9 @@ void ConfirmedState::take(const LinkExchange& step) {
     switch (step.kind) {
         case LinkExchange::Queued:
         case LinkExchange::Merged: {
-            // Builders make frames for the current camera; remember it for the later steps.
-            cameraOfFrame_.insert(step.bytes, s_.CurCam);
+            // Builders make frames for the camera a change is made for (the current one, or
+            // another the parameter service addresses); remember it for the later steps.
+            cameraOfFrame_.insert(step.bytes, s_.parameters.targetCamera());
             const Frame f = frameOf(step.bytes);
             for (const CarriedField& field : f.fields) {
                 const FieldState* now = find(f.camera, field.entry);

@@ -60,6 +60,32 @@ void ReloadWorkingSet(Session& s) {
         s.table.CopyScene(s.CurCam, 0, scene);
 }
 
+QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene) {
+    QList<FadeTarget> out;
+    if (!IsSceneSlot(scene) || cam < 0 || cam >= kCameras)
+        return out;
+    bool taken[kSceneEntries] = {};
+    for (const FieldRow& f : kFieldRows) {
+        if (f.entry.kind != EntryRef::SceneEntry || taken[f.entry.index])
+            continue;
+        taken[f.entry.index] = true;
+        out.append({f.entry, t.at(f.entry.scene(), cam, scene)});
+    }
+    return out;
+}
+
+int FadeToScene(Session& s, int scene, int durationMs, Origin origin) {
+    if (!IsSceneSlot(scene) || durationMs <= 0)
+        return 0;
+    FadePlan plan;
+    plan.camera = s.CurCam;
+    plan.targets = SceneTargets(s.table, s.CurCam, scene);
+    plan.durationMs = durationMs;
+    plan.origin = origin;
+    plan.scene = scene;
+    return s.fades.start(plan);
+}
+
 QString AutoSetupRequest(AutoSetup which) {
     switch (which) {
         case AutoSetup::White:

@@ -5,7 +5,10 @@
 // Each changes the table, keeps the edit mark in the parameter service and queues its frames;
 // showing the result is the caller's business.
 
+#include <QList>
 #include <QString>
+
+#include "app/FadeEngine.h"
 
 namespace orvex {
 
@@ -28,6 +31,16 @@ void ClearScene(Session& s);
 void PresetScene(Session& s);
 // The working set taken afresh from the chosen scene, as after another camera or a file.
 void ReloadWorkingSet(Session& s);
+
+// A fade of the current camera's working set to scene (1-4) over durationMs (FadeEngine's
+// bounds) instead of the recall's jump: the scene becomes the chosen one at once, its switches
+// and choices are set in the order a recall sends them, its numbers move. origin Operator makes
+// it one undo step. Returns the fade's number, 0 when it could not start. A fade is the safe
+// way to change a camera that is on air: an on-air guard asks before RecallScene's jump, never
+// before this.
+int FadeToScene(Session& s, int scene, int durationMs, Origin origin);
+// A scene's settings of camera cam in the order a recall sends them (the registers' order).
+QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene);
 
 enum class AutoSetup { White, Black, Shading };
 // The address of the automatic set-up's request in group 40.

@@ -142,6 +142,48 @@ private:
     bool fresh_ = true;
 };
 
+// A fade: pushed when it begins, its end values taken when it ends. Undone while it runs, it
+// stops the fade first.
+class FadeCommand : public QUndoCommand {
+public:
+    FadeCommand(ParameterHistory& h, int fade, const QString& text, ValuesSnapshot before)
+        : QUndoCommand(text), h_(h), fade_(fade), before_(std::move(before)) {}
+
+    void ended(ValuesSnapshot after) {
+        after_ = std::move(after);
+        fade_ = 0;
+    }
+
+    void undo() override {
+        if (fade_ != 0)
+            h_.session().fades.stop(fade_);
+        h_.restore(before_);
+    }
+    void redo() override {
+        if (fresh_) {
+            fresh_ = false;
+            return;
+        }
+        if (after_)
+            h_.restore(*after_);
+    }
+
+private:
+    ParameterHistory& h_;
+    int fade_;
+    ValuesSnapshot before_;
+    std::optional<ValuesSnapshot> after_;
+    bool fresh_ = true;
+};
+
+bool onStack(const QUndoStack& stack, const QUndoCommand* command) {
+    for (int i = 0; i < stack.count(); ++i) {
+        if (stack.command(i) == command)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString ChangeText(EntryRef p, const ParameterValue& before, const ParameterValue& after,
@@ -159,6 +201,8 @@ ParameterHistory::ParameterHistory(Session& session, QObject* parent)
     followCamera();
     connect(&s_.parameters, &ParameterService::replaced, this, &ParameterHistory::onReplaced);
     connect(&s_, &Session::cameraReadQueued, this, &ParameterHistory::clear);
+    connect(&s_.fades, &FadeEngine::began, this, &ParameterHistory::onFadeBegan);
+    connect(&s_.fades, &FadeEngine::ended, this, &ParameterHistory::onFadeEnded);
 }
 
 ParameterHistory::~ParameterHistory() = default;
@@ -204,11 +248,11 @@ void ParameterHistory::apply(int camera, const QList<std::pair<EntryRef, Paramet
     replaying_ = false;
 }
 
-ValuesSnapshot ParameterHistory::snapshot(bool wholeTable) const {
+ValuesSnapshot ParameterHistory::snapshot(bool wholeTable, int camera) const {
     ValuesSnapshot snap;
-    snap.camera = s_.parameters.currentCamera();
+    snap.camera = camera < 0 ? s_.parameters.currentCamera() : camera;
     for (const ParameterRow& row : kParameterRows)
-        snap.values.append(s_.parameters.value(row.entry));
+        snap.values.append(s_.parameters.value(row.entry, snap.camera));
     if (snap.camera >= 0 && snap.camera < kCameras)
         snap.sceneNo = s_.table.SceneNo[snap.camera];
     if (wholeTable)
@@ -265,9 +309,28 @@ void ParameterHistory::commitBulk() {
         .push(new BulkCommand(*this, bulkText_, std::move(before), std::move(after)));
 }
 
+void ParameterHistory::onFadeBegan(int fade, int camera, Origin origin, const QString& text) {
+    if (origin != Origin::Operator || camera < 0 || camera >= kCameras)
+        return;
+    closeStep();
+    auto* step = new FadeCommand(*this, fade, text, snapshot(false, camera));
+    fadeSteps_.insert(fade, step);
+    stack(camera).push(step);
+}
+
+void ParameterHistory::onFadeEnded(int fade, int camera) {
+    QUndoCommand* step = fadeSteps_.take(fade);
+    // Gone when the camera's history was cleared meanwhile.
+    if (step && onStack(stack(camera), step))
+        static_cast<FadeCommand*>(step)->ended(snapshot(false, camera));
+}
+
 void ParameterHistory::onReplaced(EntryRef p, int camera, const ParameterValue& before,
                                   const ParameterValue& after, Origin origin) {
     if (origin != Origin::Operator || replaying_ || bulkDepth_ > 0 || before == after)
+        return;
+    // A fade's own steps make its one step.
+    if (s_.fades.applying())
         return;
     if (camera < 0 || camera >= kCameras)
         return;

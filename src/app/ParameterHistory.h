@@ -9,6 +9,7 @@
 //
 // Built on Qt's undo framework, which lives in QtGui; nothing here needs a window.
 
+#include <QHash>
 #include <QObject>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -69,7 +70,8 @@ public:
 
     // Restores a snapshot through the parameter service; used by the steps.
     void restore(const ValuesSnapshot& snapshot);
-    ValuesSnapshot snapshot(bool wholeTable) const;
+    // The values of camera (the current one when -1).
+    ValuesSnapshot snapshot(bool wholeTable, int camera = -1) const;
 
     // Sets values of camera (when it is the current one) through the parameter service, as
     // the operator would, without making a step of it.
@@ -84,6 +86,10 @@ signals:
     void restoredInBulk(int camera);
 
 private:
+    // An operator's fade is one step on its camera's history, pushed when it begins so that
+    // adjustments made while it runs come after it; it takes its values when the fade ends.
+    void onFadeBegan(int fade, int camera, Origin origin, const QString& text);
+    void onFadeEnded(int fade, int camera);
     void onReplaced(EntryRef parameter, int camera, const ParameterValue& before,
                     const ParameterValue& after, Origin origin);
 
@@ -99,6 +105,7 @@ private:
     int bulkDepth_ = 0;
     QString bulkText_;
     std::optional<ValuesSnapshot> bulkBefore_;
+    QHash<int, QUndoCommand*> fadeSteps_;  // by fade, while it runs
 };
 
 // A whole-set operation as one undo step, for the length of a scope.

@@ -52,11 +52,11 @@ int ParameterService::currentCamera() const {
 }
 
 qint16& ParameterService::entry(EntryRef p) {
-    return EntryValue(s_.table, s_.CurCam, p);
+    return EntryValue(s_.table, targetCamera(), p);
 }
 
 qint16 ParameterService::entry(EntryRef p) const {
-    return EntryValue(s_.table, s_.CurCam, p);
+    return EntryValue(s_.table, targetCamera(), p);
 }
 
 ParameterValue ParameterService::value(EntryRef p) const {
@@ -225,7 +225,29 @@ std::optional<QString> ParameterService::agcModeForbids(EntryRef p) const {
 }
 
 SetResult ParameterService::set(EntryRef p, const ParameterValue& v, Origin origin) {
-    if (auto why = check(p, v, origin))
+    return apply(p, v, origin, origin);
+}
+
+bool ParameterService::reaches(int camera) const {
+    if (camera == currentCamera())
+        return true;
+    return s_.rules().cameraSelection && camera >= 1 && camera < kCameras;
+}
+
+SetResult ParameterService::setOn(int camera, EntryRef p, const ParameterValue& v, Origin origin) {
+    if (!reaches(camera))
+        return refused(Rejection::NotAvailable,
+                       QStringLiteral("camera %1 is not one the panel controls now").arg(camera));
+    const int outer = addressed_;
+    addressed_ = camera;
+    const SetResult result = apply(p, v, Origin::Operator, origin);
+    addressed_ = outer;
+    return result;
+}
+
+SetResult ParameterService::apply(EntryRef p, const ParameterValue& v, Origin checkedAs,
+                                  Origin origin) {
+    if (auto why = check(p, v, checkedAs))
         return why;
     const bool sends = origin == Origin::Operator || origin == Origin::Remote;
     if (sends && p == EntryRef(Scene::CamMode) && std::get<int>(v) != entry(Scene::CamMode))
@@ -254,13 +276,14 @@ SetResult ParameterService::step(EntryRef p, int delta, Origin origin) {
 }
 
 void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin) {
-    const int cam = currentCamera();
+    const int cam = targetCamera();
     if (cam < 0 || cam >= kCameras)
         return;
     const bool sends = origin == Origin::Operator || origin == Origin::Remote;
-    if (sends && p.kind == EntryRef::SceneEntry)
+    // The edit mark tells of the working set the windows show.
+    if (sends && p.kind == EntryRef::SceneEntry && cam == currentCamera())
         setEditMark(true);
-    const ParameterValue before = value(p);
+    const ParameterValue before = value(p, cam);
     if (p == EntryRef::title()) {
         const int length = ParameterMaxLength(ParameterOf(p));
         s_.table.CamTitle[cam] =
@@ -272,7 +295,7 @@ void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin)
     }
     if (sends)
         queueWrite(p);
-    const ParameterValue after = value(p);
+    const ParameterValue after = value(p, cam);
     emit replaced(p, cam, before, after, origin);
     emit changed(p, cam, after, origin);
 }
@@ -280,7 +303,7 @@ void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin)
 // The single write of the parameter's register. The iris level goes to the register of the
 // iris mode in use (and nowhere while there is none); the camera ID has no register.
 void ParameterService::queueWrite(EntryRef p) {
-    QueueFieldWrite(s_.link, s_.table, s_.CurCam, p);
+    QueueFieldWrite(s_.link, s_.table, targetCamera(), p);
 }
 
 // The camera mode takes over some settings in AUTO and gives them back in MANUAL. Going to

@@ -65,8 +65,11 @@ public:
     // Works on session's table, current camera, settings and link.
     explicit ParameterService(Session& session, QObject* parent = nullptr);
 
-    // The camera every change goes to (CurCam).
+    // The camera the windows show and every change goes to (CurCam).
     int currentCamera() const;
+    // The camera a change being made now goes to: the current one, or the camera setOn() names
+    // while it sets a value. Frames are addressed to it.
+    int targetCamera() const { return addressed_ >= 0 ? addressed_ : currentCamera(); }
 
     // A parameter's value for the current camera (scene parameters: the working copy), or for
     // camera 0-8; a camera outside the table gives 0 or an empty text.
@@ -87,6 +90,16 @@ public:
     SetResult step(EntryRef parameter, int delta, Origin origin);
     // What set() would say, without doing anything.
     SetResult check(EntryRef parameter, const ParameterValue& v, Origin origin) const;
+
+    // A step of an operation that moves a camera's working set the way a scene recall does (a
+    // fade, a copy from another camera): set() on camera, which in the multi-camera mode may be
+    // another than the current one; checked as the operator's own change is, whoever asked,
+    // since a recall sets every value of the scene; announced with origin. For another camera
+    // the value goes into that camera's column, its frame is addressed to its ID, and the edit
+    // mark (the current camera's) is left alone.
+    SetResult setOn(int camera, EntryRef parameter, const ParameterValue& v, Origin origin);
+    // Whether camera can be set now: the current one, or any camera 1-8 of the multi-camera unit.
+    bool reaches(int camera) const;
 
     // The range a Number takes now: the iris gate by the television system, each gain on its
     // own side of the other. Other kinds as the catalogue says.
@@ -117,6 +130,7 @@ signals:
                   const orvex::ParameterValue& after, orvex::Origin origin);
 
 private:
+    SetResult apply(EntryRef parameter, const ParameterValue& v, Origin checkedAs, Origin origin);
     void store(EntryRef parameter, const ParameterValue& v, Origin origin);
     void queueWrite(EntryRef parameter);
     void cameraModeRule(int mode, Origin origin);
@@ -130,6 +144,7 @@ private:
 
     Session& s_;
     bool editMark_ = false;
+    int addressed_ = -1;  // setOn()'s camera while it runs
 };
 
 }  // namespace orvex

@@ -1,7 +1,10 @@
 #include "app/Preferences.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <memory>
+
+#include "model/FileIo.h"
 
 namespace orvex {
 
@@ -29,19 +32,28 @@ quint16 port(const QVariant& v, quint16 fallback, bool zeroAllowed) {
     return static_cast<quint16>(n);
 }
 
-std::unique_ptr<QSettings> open(const QString& file) {
-    if (!file.isEmpty())
-        return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("orvex-control"),
-                                       QStringLiteral("orvex-control"));
-}
-
 }  // namespace
 
-Preferences Preferences::load(const QString& file) {
+QString UserConfigurationFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/orvex-control/orvex-control.ini");
+}
+
+std::unique_ptr<QSettings> OpenConfiguration(const QString& file, QString* problem) {
+    const QString path = file.isEmpty() ? UserConfigurationFile() : file;
+    const QString refused = CheckFileTarget(path);
+    if (problem)
+        *problem = refused;
+    if (!refused.isEmpty())
+        return nullptr;
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+Preferences Preferences::load(const QString& file, QString* problem) {
     Preferences prefs;
-    const auto settings = open(file);
+    const auto settings = OpenConfiguration(file, problem);
+    if (!settings)
+        return prefs;
     prefs.paceByTick = settings->value(QLatin1String(kPaceByTick), prefs.paceByTick).toBool();
     prefs.readCameraOnConnect =
         settings->value(QLatin1String(kReadCameraOnConnect), prefs.readCameraOnConnect).toBool();
@@ -67,11 +79,14 @@ Preferences Preferences::load(const QString& file) {
     prefs.apiLoopbackTrusted =
         settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
     prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
+    prefs.tally.load(*settings);
     return prefs;
 }
 
-bool Preferences::save(const QString& file) const {
-    const auto settings = open(file);
+bool Preferences::save(const QString& file, QString* problem) const {
+    const auto settings = OpenConfiguration(file, problem);
+    if (!settings)
+        return false;
     settings->setValue(QLatin1String(kPaceByTick), paceByTick);
     settings->setValue(QLatin1String(kReadCameraOnConnect), readCameraOnConnect);
     settings->setValue(QLatin1String(kNetworkLine), networkLine);
@@ -84,8 +99,13 @@ bool Preferences::save(const QString& file) const {
     settings->setValue(QLatin1String(kApiOscReplyPort), apiOscReplyPort);
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
     settings->setValue(QLatin1String(kTrafficLog), trafficLog);
+    tally.save(*settings);
     settings->sync();
-    return settings->status() == QSettings::NoError;
+    if (settings->status() == QSettings::NoError)
+        return true;
+    if (problem)
+        *problem = settings->fileName() + QStringLiteral(": the file could not be written");
+    return false;
 }
 
 }  // namespace orvex

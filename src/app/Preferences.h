@@ -2,6 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QSettings;
+
+#include "app/tally/TallyConfig.h"
 
 namespace orvex {
 
@@ -35,6 +40,8 @@ struct Preferences {
     bool readCameraOnConnect = false;
     // The continuous traffic log in the user's data directory, for unattended shows.
     bool trafficLog = false;
+    // Tally from the vision mixer and the guard of the camera on air.
+    TallyConfig tally;
 
     bool operator==(const Preferences& other) const {
         return paceByTick == other.paceByTick && readCameraOnConnect == other.readCameraOnConnect &&
@@ -44,16 +51,27 @@ struct Preferences {
                apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&
                apiOscAllowList == other.apiOscAllowList &&
                apiOscReplyPort == other.apiOscReplyPort &&
-               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog;
+               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog &&
+               tally == other.tally;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 
     // file: an INI file to use instead of the user's configuration (tests point it at a
     // scratch directory); empty means the user's configuration. A missing or unreadable file
-    // gives the defaults.
-    static Preferences load(const QString& file = QString());
-    // Returns false when the configuration could not be written.
-    bool save(const QString& file = QString()) const;
+    // gives the defaults; one that is no regular file (a FIFO, a device) is not even opened,
+    // and *problem says why.
+    static Preferences load(const QString& file = QString(), QString* problem = nullptr);
+    // Returns false, with the reason in *problem, when the configuration could not be written.
+    bool save(const QString& file = QString(), QString* problem = nullptr) const;
 };
+
+// The user's configuration file: ~/.config/orvex-control/orvex-control.ini, or under
+// $XDG_CONFIG_HOME. The preferences and the window places live there.
+QString UserConfigurationFile();
+
+// The configuration in file (empty: the user's), or nothing, with the reason in *problem,
+// when the file is not one that may be read and written: only a regular file (links
+// followed) or none yet. QSettings reads the file as it is made, and would hang on a FIFO.
+std::unique_ptr<QSettings> OpenConfiguration(const QString& file, QString* problem = nullptr);
 
 }  // namespace orvex

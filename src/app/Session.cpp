@@ -315,8 +315,18 @@ bool Session::LoadDataFile() {
 void Session::setPreferences(const Preferences& prefs) {
     if (prefs == preferences_)
         return;
+    const bool tallyChanged = prefs.tally != preferences_.tally;
     preferences_ = prefs;
     port_->setLineOverride(prefs.networkLine);
+    if (tallyChanged) {
+        QString problem;
+        if (!tally.configure(prefs.tally, &problem)) {
+            // After the event that brought it, so no box opens in the middle of applying.
+            QTimer::singleShot(0, this, [this, problem] {
+                prompter_->MsgBox(problem, Prompter::Exclamation, AppTitle());
+            });
+        }
+    }
     emit preferencesChanged();
 }
 
@@ -340,8 +350,11 @@ void Session::ApplyCurCamRule() {
 FrameTarget Session::frameTarget() const {
     FrameTarget t;
     t.form = rules().form;
-    if (t.form == FrameForm::MultiCamera && CurCam >= 0 && CurCam < kCameras) {
-        t.camId = table.CamId[CurCam];
+    // Frames go to the camera a change is made for: the current one, unless the parameter
+    // service is setting another camera's value.
+    const int cam = parameters.targetCamera();
+    if (t.form == FrameForm::MultiCamera && cam >= 0 && cam < kCameras) {
+        t.camId = table.CamId[cam];
     }
     return t;
 }

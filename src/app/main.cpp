@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     auto prompter = std::make_unique<orvex::ui::MessageBoxPrompter>();
     orvex::ui::MessageBoxPrompter* boxes = prompter.get();
     orvex::Session session(std::make_unique<orvex::LinePort>(), std::move(prompter));
-    orvex::Preferences prefs = orvex::Preferences::load();
+    QString preferencesProblem;
+    orvex::Preferences prefs = orvex::Preferences::load(QString(), &preferencesProblem);
     // A line from the command line holds for this run; the stored preference stays as it is.
     if (!line.line.isEmpty())
         prefs.networkLine = line.line;
@@ -82,6 +83,15 @@ int main(int argc, char** argv) {
     };
     api.follow();
     main.show();
+    if (!preferencesProblem.isEmpty()) {
+        QTimer::singleShot(0, &main, [&session, preferencesProblem] {
+            session.prompter().MsgBox(
+                QStringLiteral("The preferences could not be read; the defaults hold and "
+                               "nothing is written there.\n") +
+                    preferencesProblem,
+                orvex::Prompter::Exclamation, orvex::AppTitle());
+        });
+    }
     // For the start-up benchmark: one line once the main window is on screen.
     if (qEnvironmentVariableIsSet("ORVX_REPORT_SHOWN")) {
         QTimer::singleShot(0, &main, [] {

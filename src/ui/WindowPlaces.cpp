@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "app/Preferences.h"
 #include "detail/LensWindow.h"
 #include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
@@ -80,11 +81,9 @@ bool reachable(const QRect& frame, const QList<QRect>& screens) {
 }
 
 WindowPlaces::WindowPlaces(MainWindow& main, const QString& file) : QObject(&main), main_(&main) {
-    settings_ = file.isEmpty()
-                    ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                  QStringLiteral("orvex-control"),
-                                                  QStringLiteral("orvex-control"))
-                    : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    // A configuration file that is no regular file (the preferences report it) leaves the
+    // places to this run alone.
+    settings_ = OpenConfiguration(file);
     windows_ = {&main,
                 main.lensWindow(),
                 main.storeDialog(),
@@ -109,6 +108,8 @@ WindowPlaces::~WindowPlaces() {
 void WindowPlaces::save() {
     for (QWidget* w : windows_)
         remember(w);
+    if (!settings_)
+        return;
     for (auto it = places_.cbegin(); it != places_.cend(); ++it)
         settings_->setValue(QLatin1String(kGroup) + it.key()->objectName(), it.value());
     settings_->sync();
@@ -123,7 +124,7 @@ bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Hide:
             remember(w);
-            if (places_.contains(w))
+            if (settings_ && places_.contains(w))
                 settings_->setValue(QLatin1String(kGroup) + w->objectName(), places_.value(w));
             break;
         default:
@@ -148,7 +149,8 @@ QSize WindowPlaces::frameSize(QWidget* window) const {
 
 void WindowPlaces::place(QWidget* window) {
     placed_.insert(window);
-    const QVariant stored = settings_->value(QLatin1String(kGroup) + window->objectName());
+    const QVariant stored =
+        settings_ ? settings_->value(QLatin1String(kGroup) + window->objectName()) : QVariant();
     if (stored.canConvert<QPoint>() && stored.isValid()) {
         const QPoint at = stored.toPoint();
         if (reachable(QRect(at, frameSize(window)), screenRects())) {

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "app/traffic/TrafficText.h"
+#include "model/FileIo.h"
 
 namespace orvex {
 
@@ -118,10 +119,12 @@ bool TrafficLog::openFile() {
         fail(dir_ + QStringLiteral(": the directory could not be made"));
         return false;
     }
-    // Unbuffered: every line is one write, so a full disk shows at the line that meets it.
-    file_ = std::make_unique<QFile>(filePath());
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        fail(filePath() + QStringLiteral(": ") + file_->errorString());
+    // Unbuffered: every line is one write, so a full disk shows at the line that meets it. A
+    // FIFO or a device in the log's place is refused, never written to.
+    file_ = std::make_unique<QFile>();
+    const QString problem = OpenForAppend(filePath(), file_.get());
+    if (!problem.isEmpty()) {
+        fail(problem);
         return false;
     }
     size_ = file_->size();

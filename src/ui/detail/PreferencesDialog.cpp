@@ -211,9 +211,10 @@ void PreferencesDialog::save() {
     prefs.paceByTick = paceByTick->isChecked();
     prefs.readCameraOnConnect = readCameraOnConnect->isChecked();
     hide();
-    if (!prefs.save(storeFile)) {
+    if (!prefs.save(storeFile, &why)) {
         s_.prompter().MsgBox(QStringLiteral("The preferences could not be saved; they hold "
-                                            "until the panel ends."),
+                                            "until the panel ends.\n") +
+                                 why,
                              Prompter::Exclamation, AppTitle());
     }
     if (prefs.networkLine == s_.preferences().networkLine) {

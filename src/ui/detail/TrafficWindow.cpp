@@ -208,9 +208,11 @@ void TrafficWindow::onLogSwitch(bool on) {
     // Only the switch is stored: a network line given on the command line stays this run's.
     Preferences stored = Preferences::load(storeFile);
     stored.trafficLog = on;
-    if (!stored.save(storeFile)) {
+    QString why;
+    if (!stored.save(storeFile, &why)) {
         s_.prompter().MsgBox(QStringLiteral("The preferences could not be saved; they hold "
-                                            "until the panel ends."),
+                                            "until the panel ends.\n") +
+                                 why,
                              Prompter::Exclamation, AppTitle());
     }
 }
