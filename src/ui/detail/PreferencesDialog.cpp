@@ -86,6 +86,10 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    runOverrides = new QLabel(this);
+    runOverrides->setObjectName(QStringLiteral("runOverrides"));
+    runOverrides->setWordWrap(true);
+    runOverrides->hide();
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -126,6 +130,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(runOverrides);
     layout->addLayout(form);
     layout->addWidget(api);
     layout->addWidget(problem);
@@ -156,7 +161,14 @@ void PreferencesDialog::onRenew() {
 }
 
 void PreferencesDialog::open() {
-    const Preferences& p = s_.preferences();
+    // The stored preferences: a one-run option of the command line is shown apart, as such,
+    // and OK never writes it.
+    const Preferences& p = s_.storedPreferences();
+    const QStringList overrides = s_.runOverrides().describe();
+    runOverrides->setText(QStringLiteral("For this run only, from the command line (not "
+                                         "stored):\n") +
+                          overrides.join(QLatin1Char('\n')));
+    runOverrides->setVisible(!overrides.isEmpty());
     networkLine->setText(p.networkLine);
     paceByTick->setChecked(p.paceByTick);
     apiWebSocket->setChecked(p.apiWebSocketEnabled);
@@ -176,7 +188,7 @@ void PreferencesDialog::open() {
 }
 
 void PreferencesDialog::save() {
-    Preferences prefs = s_.preferences();
+    Preferences prefs = s_.storedPreferences();
     const QString line = networkLine->text().trimmed();
     QString why;
     if (!line.isEmpty() && !ParseNetworkLine(line, nullptr, &why)) {
@@ -217,7 +229,9 @@ void PreferencesDialog::save() {
                                  why,
                              Prompter::Exclamation, AppTitle());
     }
-    if (prefs.networkLine == s_.preferences().networkLine) {
+    Preferences inForce = prefs;
+    s_.runOverrides().applyTo(inForce);
+    if (inForce.networkLine == s_.preferences().networkLine) {
         s_.setPreferences(prefs);
         return;
     }
