@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
+#include "detail/PageAddressBox.h"
 #include "app/Session.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
@@ -86,6 +87,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    page = new PageAddressBox(this);
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -128,6 +130,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(api);
+    layout->addWidget(page);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
@@ -168,6 +171,7 @@ void PreferencesDialog::open() {
     apiLoopbackTrusted->setChecked(p.apiLoopbackTrusted);
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
     showTokens();
+    page->showAddresses(pageAddresses ? pageAddresses() : QStringList());
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
     problem->hide();
     show();
