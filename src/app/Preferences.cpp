@@ -79,6 +79,7 @@ Preferences Preferences::load(const QString& file, QString* problem) {
     prefs.apiLoopbackTrusted =
         settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
     prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
+    prefs.tally.load(*settings);
     return prefs;
 }
 
@@ -98,6 +99,7 @@ bool Preferences::save(const QString& file, QString* problem) const {
     settings->setValue(QLatin1String(kApiOscReplyPort), apiOscReplyPort);
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
     settings->setValue(QLatin1String(kTrafficLog), trafficLog);
+    tally.save(*settings);
     settings->sync();
     if (settings->status() == QSettings::NoError)
         return true;

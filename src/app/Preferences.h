@@ -6,6 +6,8 @@
 
 class QSettings;
 
+#include "app/tally/TallyConfig.h"
+
 namespace orvex {
 
 // The panel's own preferences, kept in the user's configuration (QSettings), never in
@@ -38,6 +40,8 @@ struct Preferences {
     bool readCameraOnConnect = false;
     // The continuous traffic log in the user's data directory, for unattended shows.
     bool trafficLog = false;
+    // Tally from the vision mixer and the guard of the camera on air.
+    TallyConfig tally;
 
     bool operator==(const Preferences& other) const {
         return paceByTick == other.paceByTick && readCameraOnConnect == other.readCameraOnConnect &&
@@ -47,7 +51,8 @@ struct Preferences {
                apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&
                apiOscAllowList == other.apiOscAllowList &&
                apiOscReplyPort == other.apiOscReplyPort &&
-               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog;
+               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog &&
+               tally == other.tally;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 

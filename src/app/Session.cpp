@@ -300,8 +300,18 @@ bool Session::LoadDataFile() {
 void Session::setPreferences(const Preferences& prefs) {
     if (prefs == preferences_)
         return;
+    const bool tallyChanged = prefs.tally != preferences_.tally;
     preferences_ = prefs;
     port_->setLineOverride(prefs.networkLine);
+    if (tallyChanged) {
+        QString problem;
+        if (!tally.configure(prefs.tally, &problem)) {
+            // After the event that brought it, so no box opens in the middle of applying.
+            QTimer::singleShot(0, this, [this, problem] {
+                prompter_->MsgBox(problem, Prompter::Exclamation, AppTitle());
+            });
+        }
+    }
     emit preferencesChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "app/FadeEngine.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
+#include "app/tally/TallyService.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
 #include "link/Prompter.h"
@@ -99,6 +100,8 @@ public:
     AnswerRouter answers{*this};
     // Whether the camera holds what the panel shows, per parameter and camera.
     ConfirmedState confirmed{*this};
+    // Which camera the vision mixer has on air, as the preferences' tally listener hears it.
+    TallyService tally;
     // Scene fades and copies of a camera's look, moving values over time through the parameter
     // service at the pace of the line.
     FadeEngine fades{*this};

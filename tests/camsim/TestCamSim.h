@@ -55,6 +55,7 @@ private slots:
     void options_rejectsBadCommandLines_data();
     void options_rejectsBadCommandLines();
     void options_fillTheConfig();
+    void tallySource_playsTheScriptInALoop();
 
     // The program on a pseudo-terminal.
     void process_servesThePtyAndKeepsState();

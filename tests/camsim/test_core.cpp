@@ -882,6 +882,22 @@ void TestCamSim::options_rejectsBadCommandLines_data() {
         << QStringList{"--pty", "--mode", "pdm", "--ids", "5,  5"} << "twice";
     QTest::newRow("unknown set-up") << QStringList{"--pty", "--auto-result", "grey=01"} << "grey";
     QTest::newRow("unknown option") << QStringList{"--pty", "--fast"} << "fast";
+    QTest::newRow("tally without a port") << QStringList{"--pty", "--tally-to", "localhost"}
+                                          << "HOST:PORT";
+    QTest::newRow("tally to port 0") << QStringList{"--pty", "--tally-to", "localhost:0"}
+                                     << "HOST:PORT";
+    QTest::newRow("unknown tally protocol")
+        << QStringList{"--pty", "--tally-to", "h:1", "--tally-protocol", "tsl4"} << "tsl4";
+    QTest::newRow("cuts out of order")
+        << QStringList{"--pty", "--tally-to", "h:1", "--tally-script", "1/2@0,2/1@500,3/1@400"}
+        << "3/1@400";
+    QTest::newRow("first cut not at 0")
+        << QStringList{"--pty", "--tally-to", "h:1", "--tally-script", "1/2@100"} << "1/2@100";
+    QTest::newRow("loop shorter than the cuts")
+        << QStringList{"--pty", "--tally-to", "h:1", "--tally-script", "1/2@0,2/1@500;500"}
+        << "length";
+    QTest::newRow("tally options without a destination")
+        << QStringList{"--pty", "--tally-protocol", "tsl3.1"} << "need --tally-to";
 }
 
 void TestCamSim::options_rejectsBadCommandLines() {
@@ -891,6 +907,51 @@ void TestCamSim::options_rejectsBadCommandLines() {
     QString why;
     QVERIFY(!parseOptions(args, &why));
     QVERIFY2(why.contains(error), qPrintable(why));
+}
+
+void TestCamSim::tallySource_playsTheScriptInALoop() {
+    using std::chrono::milliseconds;
+    QString why;
+    const std::optional<Options> o =
+        parseOptions({"--pty", "--tally-to", "[::1]:8900", "--tally-protocol", "tsl3.1",
+                      "--tally-script", "1/2@0,2/1@400,3/-@800;1200", "--tally-refresh", "300"},
+                     &why);
+    QVERIFY2(o, qPrintable(why));
+    QCOMPARE(o->tallyHost, QStringLiteral("::1"));
+    QCOMPARE(o->tallyPort, quint16(8900));
+    const TallySource source(o->tallyWire, o->tallyScript, o->tallyRefresh);
+    const struct {
+        int at, programme, preview, next;
+    } steps[] = {{0, 1, 2, 300},    {300, 1, 2, 400},   {399, 1, 2, 400},  {400, 2, 1, 700},
+                 {800, 3, -1, 1100}, {1100, 3, -1, 1200}, {1200, 1, 2, 1500}, {2500, 1, 2, 2800}};
+    for (const auto& s : steps) {
+        const Cut& cut = source.cutAt(milliseconds(s.at));
+        QCOMPARE(cut.programme, s.programme);
+        QCOMPARE(cut.preview, s.preview);
+        QCOMPARE(source.nextSend(milliseconds(s.at)).count(), qint64(s.next));
+    }
+    // 3.1: one datagram per address; tally 1 programme, tally 2 preview, brightness 3.
+    const QList<QByteArray> v31 = source.packets(milliseconds(0));
+    QCOMPARE(v31.size(), 3);
+    QCOMPARE(v31[0], hex("81 31") + QByteArray("CAM 1           "));
+    QCOMPARE(v31[1], hex("82 32") + QByteArray("CAM 2           "));
+    QCOMPARE(v31[2], hex("83 30") + QByteArray("CAM 3           "));
+
+    // 5.0: one packet, a display message per address, both lamps; over TCP FEh is doubled.
+    TallyScript high;
+    high.cuts = {Cut{milliseconds(0), 254, 1}};
+    QCOMPARE(tsl5Packet({254, 1}, high.cuts[0]), hex("1c00 00 00 0000 fe00 d100 0700") + "CAM 254" +
+                                                     hex("0100 e200 0500") + "CAM 1");
+    QCOMPARE(TallySource(TallyWire::Umd5Tcp, high, milliseconds(1000)).packets(milliseconds(0)),
+             QList<QByteArray>{hex("fe02 1c00 00 00 0000 fefe00 d100 0700") + "CAM 254" +
+                               hex("0100 e200 0500") + "CAM 1"});
+
+    // No script given: cameras 1 and 2 cut every four seconds.
+    const std::optional<Options> plain = parseOptions({"--pty", "--tally-to", "h:9"}, &why);
+    QVERIFY(plain);
+    const TallySource demo(plain->tallyWire, plain->tallyScript, plain->tallyRefresh);
+    QCOMPARE(demo.cutAt(milliseconds(4000)).programme, 2);
+    QCOMPARE(demo.cutAt(milliseconds(8000)).programme, 1);
 }
 
 void TestCamSim::options_fillTheConfig() {

@@ -45,6 +45,15 @@ constexpr Spec kSpecs[] = {
     {"noise-rate", "P",
      "Put one to three noise bytes before a reply with probability P (never 02h, 06h, 15h)."},
     {"mute-after", "N", "Fall silent after N frames: no reply and no effect any more."},
+    {"tally-to", "HOST:PORT",
+     "Also play a vision mixer's tally to HOST:PORT (UDP, or TCP with tsl5-tcp), following "
+     "--tally-script."},
+    {"tally-protocol", "P", "tsl3.1, tsl5-udp (default) or tsl5-tcp."},
+    {"tally-script", "CUTS",
+     "Cuts as programme/preview@ms, comma-separated, \"-\" for none, and after \";\" the "
+     "loop's length: 1/2@0,2/1@4000,3/-@8000;12000 (default: 1 and 2 cut every 4 s). The numbers "
+     "are display addresses (the panel's default: the camera's number)."},
+    {"tally-refresh", "MS", "Send the state again this often between cuts (default 1000)."},
     {"log", nullptr, "Show every frame, decoded, on stderr."},
     {"strict", nullptr, "Exit with status 1 if any protocol violation occurred."},
     {"help", nullptr, "Show this help."},
@@ -260,6 +269,44 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error) {
         }
     }
     c.splitAnswers = isSet("split-answers");
+
+    if (isSet("tally-to")) {
+        const QString to = value("tally-to");
+        const qsizetype colon = to.lastIndexOf(QLatin1Char(':'));
+        bool ok = colon > 0;
+        const int port = ok ? to.mid(colon + 1).toInt(&ok) : 0;
+        if (!ok || port < 1 || port > 65535)
+            return fail(QStringLiteral("--tally-to: HOST:PORT expected, not \"%1\"").arg(to));
+        o.tallyHost = to.left(colon);
+        if (o.tallyHost.startsWith(QLatin1Char('[')) && o.tallyHost.endsWith(QLatin1Char(']')))
+            o.tallyHost = o.tallyHost.mid(1, o.tallyHost.size() - 2);
+        o.tallyPort = static_cast<quint16>(port);
+    }
+    if (isSet("tally-protocol")) {
+        const QString p = value("tally-protocol").toLower();
+        if (p == QLatin1String("tsl3.1"))
+            o.tallyWire = TallyWire::Umd31;
+        else if (p == QLatin1String("tsl5-udp"))
+            o.tallyWire = TallyWire::Umd5Udp;
+        else if (p == QLatin1String("tsl5-tcp"))
+            o.tallyWire = TallyWire::Umd5Tcp;
+        else
+            return fail(QStringLiteral("--tally-protocol: tsl3.1, tsl5-udp or tsl5-tcp, not \"%1\"")
+                            .arg(value("tally-protocol")));
+    }
+    const std::optional<TallyScript> script = parseTallyScript(value("tally-script"), error);
+    if (!script)
+        return std::nullopt;
+    o.tallyScript = *script;
+    if (isSet("tally-refresh")) {
+        Micros refresh{0};
+        if (!parseMs(value("tally-refresh"), &refresh) || refresh < Micros(10'000))
+            return fail(QStringLiteral("--tally-refresh: 10 ms or more expected"));
+        o.tallyRefresh = std::chrono::duration_cast<std::chrono::milliseconds>(refresh);
+    }
+    if (o.tallyHost.isEmpty() &&
+        (isSet("tally-protocol") || isSet("tally-script") || isSet("tally-refresh")))
+        return fail(QStringLiteral("the tally options need --tally-to"));
     return o;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "CamSim.h"
+#include "TallySource.h"
 
 namespace orvex::camsim {
 
@@ -15,6 +16,12 @@ struct Options {
     bool pty = false;
     QString link;   // symlink to the pseudo-terminal's slave
     QString state;  // state file
+    // --tally-to: the simulator also plays a vision mixer's tally to this host and port.
+    QString tallyHost;
+    quint16 tallyPort = 0;
+    TallyWire tallyWire = TallyWire::Umd5Udp;
+    TallyScript tallyScript;
+    std::chrono::milliseconds tallyRefresh{1000};
     bool log = false;
     bool strict = false;
     bool help = false;

@@ -7,8 +7,11 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -167,6 +170,90 @@ void removeLink(const QString& link, const QString& target) {
         ::unlink(l.constData());
 }
 
+// The tally output's socket: UDP datagrams, or one TCP connection made again whenever it drops.
+// Nothing here ever waits on the network: a packet that cannot go now is dropped, as a mixer
+// drops the state it will send again anyway.
+struct TallyLink {
+    int fd = -1;
+    bool tcp = false;
+    bool connected = false;
+    sockaddr_storage to{};
+    socklen_t toLength = 0;
+    QString last;  // the last problem reported, so it is told once
+
+    bool resolve(const QString& host, quint16 port, QString* why) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = tcp ? SOCK_STREAM : SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        const int r = ::getaddrinfo(host.toLocal8Bit().constData(),
+                                    QByteArray::number(port).constData(), &hints, &found);
+        if (r != 0 || !found) {
+            *why = QStringLiteral("--tally-to %1: %2").arg(host, QString::fromLocal8Bit(gai_strerror(r)));
+            return false;
+        }
+        std::memcpy(&to, found->ai_addr, found->ai_addrlen);
+        toLength = found->ai_addrlen;
+        ::freeaddrinfo(found);
+        return true;
+    }
+
+    void close() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        connected = false;
+    }
+
+    // The problem, once; empty when all went out.
+    QString send(const QList<QByteArray>& packets) {
+        if (fd < 0) {
+            fd = ::socket(to.ss_family, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return report(QString::fromLocal8Bit(std::strerror(errno)));
+            if (tcp && ::connect(fd, reinterpret_cast<sockaddr*>(&to), toLength) != 0 &&
+                errno != EINPROGRESS) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                close();
+                return report(why);
+            }
+        }
+        if (tcp && !connected) {
+            pollfd p{fd, POLLOUT, 0};
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            if (::poll(&p, 1, 0) <= 0)
+                return QString();  // still connecting: this state is dropped
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+            if (soError != 0) {
+                close();
+                return report(QString::fromLocal8Bit(std::strerror(soError)));
+            }
+            connected = true;
+        }
+        for (const QByteArray& b : packets) {
+            const ssize_t n = tcp ? ::send(fd, b.constData(), static_cast<size_t>(b.size()), MSG_NOSIGNAL)
+                                  : ::sendto(fd, b.constData(), static_cast<size_t>(b.size()), 0,
+                                             reinterpret_cast<sockaddr*>(&to), toLength);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNREFUSED) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                if (tcp)
+                    close();
+                return report(why);
+            }
+        }
+        last.clear();
+        return QString();
+    }
+
+    QString report(const QString& why) {
+        if (why == last)
+            return QString();
+        last = why;
+        return why;
+    }
+};
+
 QString stamp(Micros t) {
     return QStringLiteral("%1").arg(static_cast<double>(t.count()) / 1e6, 10, 'f', 3);
 }
@@ -264,6 +351,18 @@ int main(int argc, char** argv) {
                 .arg(opt.sim.seed));
     }
 
+    std::optional<TallySource> tally;
+    TallyLink tallyLink;
+    std::chrono::milliseconds tallyNext{0};
+    if (!opt.tallyHost.isEmpty()) {
+        tally.emplace(opt.tallyWire, opt.tallyScript, opt.tallyRefresh);
+        tallyLink.tcp = opt.tallyWire == TallyWire::Umd5Tcp;
+        if (!tallyLink.resolve(opt.tallyHost, opt.tallyPort, &error)) {
+            err(QStringLiteral("orvex-camsim: %1").arg(error));
+            return 2;
+        }
+    }
+
     const auto origin = std::chrono::steady_clock::now();
     auto clock = [origin]() {
         return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - origin);
@@ -290,12 +389,36 @@ int main(int argc, char** argv) {
         }
     };
 
+    auto playTally = [&](Micros now) {
+        if (!tally)
+            return;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now);
+        if (since < tallyNext)
+            return;
+        const QString problem = tallyLink.send(tally->packets(since));
+        if (!problem.isEmpty())
+            err(stamp(now) + QStringLiteral(" tally to %1:%2: %3")
+                                 .arg(opt.tallyHost)
+                                 .arg(opt.tallyPort)
+                                 .arg(problem));
+        if (opt.log) {
+            const Cut& cut = tally->cutAt(since);
+            err(stamp(now) + QStringLiteral(" tally: programme %1, preview %2")
+                                 .arg(cut.programme)
+                                 .arg(cut.preview));
+        }
+        tallyNext = tally->nextSend(since);
+    };
+
     while (!g_stop) {
         Micros now = clock();
         step(now);
+        playTally(now);
 
         const bool lineDown = now < lineDownUntil;
         Micros wait = kMaxWait;
+        if (tally)
+            wait = std::clamp(std::chrono::duration_cast<Micros>(tallyNext) - now, Micros(0), wait);
         if (const auto next = sim.nextEventTime())
             wait = std::clamp(*next - now, Micros(0), kMaxWait);
         if (lineDown)
@@ -352,6 +475,7 @@ int main(int argc, char** argv) {
     saveState();
     if (!opt.link.isEmpty())
         removeLink(opt.link, line.slavePath);
+    tallyLink.close();
     ::close(line.fd);
     if (line.keepFd >= 0)
         ::close(line.keepFd);
