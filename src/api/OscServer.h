@@ -5,7 +5,10 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <memory>
+#include <variant>
+#include <vector>
 
 #include "api/ControlBackend.h"
 #include "api/OscCodec.h"
@@ -17,6 +20,7 @@ namespace orvex::api {
 constexpr quint16 kDefaultOscPort = 9461;
 
 struct OscOptions {
+    // The loopback (the default) means both 127.0.0.1 and ::1.
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = kDefaultOscPort;  // 0: any free port (tests)
     // Senders on the loopback need not be on the allow-list.
@@ -62,14 +66,18 @@ signals:
     void refusedSender(const QHostAddress& sender);
 
 private:
-    void readPending();
-    void handleMessage(const OscMessage& m, QList<Datagram>& out, const QHostAddress& from,
-                       quint16 replyTo);
+    void readPending(QUdpSocket& socket);
+    void readAll();
+    struct Action;
+    struct Answers;
+    void carryOut(const QList<OscMessage>& messages, Answers& answers);
+    std::variant<Action, Failure> resolve(const OscMessage& m);
     const ParameterInfo* find(const QString& name);
 
     ControlBackend& backend_;
     OscOptions options_;
-    std::unique_ptr<QUdpSocket> socket_;
+    // One per listening address (the loopback is two).
+    std::vector<std::unique_ptr<QUdpSocket>> sockets_;
     QList<ParameterInfo> catalogue_;
     bool catalogueValid_ = false;
     struct Sender {
@@ -80,6 +88,7 @@ private:
     QHash<QString, Sender> senders_;
     QList<QString> refused_;
     QElapsedTimer clock_;
+    QTimer nextTurn_;  // the rest of a backlog, after the event loop had its turn
 };
 
 }  // namespace orvex::api

@@ -6,7 +6,15 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUdpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
+#include "OscBundle.h"
 #include "api/OscCodec.h"
 #include "api/OscServer.h"
 #include "support/FakeControlBackend.h"
@@ -95,10 +103,14 @@ private slots:
     void oscdump_hearsAnswersAndErrors();
     void answers_goToTheSendersOwnPort();
     void bundles_areUnpacked();
+    void bundles_areDoneWholeOrNotAtAll_data();
+    void bundles_areDoneWholeOrNotAtAll();
     void garbage_isAnsweredMalformed_andTheServerGoesOn();
     void sendersOffTheLoopback_needTheAllowList();
     void untrustedLoopback_dropsUnlistedSenders();
     void rateLimit_dropsTheFlood_withOneAnswer();
+    void burst_neverMakesTheServerDeaf_data();
+    void burst_neverMakesTheServerDeaf();
 };
 
 void TestApiOsc::initTestCase() {
@@ -233,21 +245,46 @@ void TestApiOsc::answers_goToTheSendersOwnPort() {
 
 void TestApiOsc::bundles_areUnpacked() {
     Rig rig;
-    auto element = [](const QByteArray& m) {
-        QByteArray size(4, 0);
-        size[3] = char(m.size());
-        return size + m;
-    };
-    const QByteArray inner = QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
-                             element(EncodeOscMessage("/orvex/1/master/black", {-5}));
-    const QByteArray outer = QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
-                             element(EncodeOscMessage("/orvex/1/paint/red_gain", {12})) +
-                             element(inner);
+    const QByteArray inner = test::OscBundle({EncodeOscMessage("/orvex/1/master/black", {-5})});
+    const QByteArray outer =
+        test::OscBundle({EncodeOscMessage("/orvex/1/paint/red_gain", {12}), inner});
     Peer peer;
     peer.send(outer, rig.server->port());
     QTRY_COMPARE(rig.backend.sets.size(), 2);
     QCOMPARE(rig.backend.table[1]["paint.red_gain"], Value(12));
     QCOMPARE(rig.backend.table[1]["master.black"], Value(-5));
+}
+
+// A bundle is one request: one message that cannot be done and none of it is, the good ones
+// neither.
+void TestApiOsc::bundles_areDoneWholeOrNotAtAll_data() {
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("out of range")
+        << EncodeOscMessage("/orvex/1/master/black", {500}) << "out_of_range";
+    QTest::newRow("unknown") << EncodeOscMessage("/orvex/1/paint/blue", {1})
+                             << "unknown_parameter";
+    QTest::newRow("another camera")
+        << EncodeOscMessage("/orvex/2/master/black", {5}) << "malformed";
+    QTest::newRow("inside a bundle inside")
+        << test::OscBundle({EncodeOscMessage("/orvex/1/master/black", {-500})}) << "out_of_range";
+}
+
+void TestApiOsc::bundles_areDoneWholeOrNotAtAll() {
+    QFETCH(QByteArray, bad);
+    QFETCH(QString, code);
+    Rig rig;
+    Peer peer;
+    peer.send(test::OscBundle({EncodeOscMessage("/orvex/1/paint/red_gain", {12}),
+                               EncodeOscMessage("/orvex/1/block/read", {1}), bad}),
+              rig.server->port());
+    const auto answer = peer.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->path, QByteArray("/orvex/error"));
+    QCOMPARE(answer->args.value(0).toString(), code);
+    QTest::qWait(50);
+    QVERIFY(rig.backend.sets.isEmpty());
+    QVERIFY(rig.backend.runs.isEmpty());
 }
 
 void TestApiOsc::garbage_isAnsweredMalformed_andTheServerGoesOn() {
@@ -314,6 +351,49 @@ void TestApiOsc::rateLimit_dropsTheFlood_withOneAnswer() {
     QVERIFY2(rig.backend.sets.size() >= 10 && rig.backend.sets.size() < 20,
              qPrintable(QString::number(rig.backend.sets.size())));
     QVERIFY(!peer.socket.hasPendingDatagrams());
+}
+
+// A burst larger than one turn's reading, arriving while the server reads, never leaves the
+// socket unread: each round ends with a question from another sender that is answered. Junk
+// from a host that is not on the allow-list (127.0.0.2 plays one) is dropped unanswered, and
+// costs the others nothing either.
+void TestApiOsc::burst_neverMakesTheServerDeaf_data() {
+    QTest::addColumn<QString>("from");
+    QTest::newRow("this machine") << "127.0.0.1";
+    QTest::newRow("a host not on the allow-list") << "127.0.0.2";
+}
+
+void TestApiOsc::burst_neverMakesTheServerDeaf() {
+    QFETCH(QString, from);
+    Rig rig;
+    rig.backend.table[0]["paint.red_gain"] = 5;
+    const quint16 port = rig.server->port();
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> sent{false};
+        std::thread flood([port, from, &sent] {
+            const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.toLatin1().constData(), &at.sin_addr);
+            ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int i = 0; i < 4000; ++i)
+                ::sendto(s, "/or", 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            ::close(s);
+            sent = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return sent.load(); }, 5000));
+        flood.join();
+        QTest::qWait(50);
+        Peer asker;
+        asker.send(EncodeOscMessage("/orvex/0/paint/red_gain", {}), port);
+        const auto answer = asker.answer();
+        QVERIFY2(answer, qPrintable(QStringLiteral("deaf after round %1").arg(round)));
+        QCOMPARE(answer->args, QVariantList{5});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApiOsc)
