@@ -15,6 +15,8 @@ orvex_packages=(
     fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
     # a private X server and its inspectors: the test of the titles the window system receives
     xvfb x11-utils
+    # a real window manager on that server: frames and title bars, for the window-place test
+    openbox
 )
 
 orvex_install_packages() {

@@ -297,15 +297,18 @@ bool Session::LoadDataFile() {
     return true;
 }
 
-void Session::setPreferences(const Preferences& prefs) {
-    if (prefs == preferences_)
+void Session::setPreferences(const Preferences& stored) {
+    stored_ = stored;
+    Preferences inForce = stored;
+    overrides_.applyTo(inForce);
+    if (inForce == preferences_)
         return;
-    const bool tallyChanged = prefs.tally != preferences_.tally;
-    preferences_ = prefs;
-    port_->setLineOverride(prefs.networkLine);
+    const bool tallyChanged = inForce.tally != preferences_.tally;
+    preferences_ = inForce;
+    port_->setLineOverride(inForce.networkLine);
     if (tallyChanged) {
         QString problem;
-        if (!tally.configure(prefs.tally, &problem)) {
+        if (!tally.configure(inForce.tally, &problem)) {
             // After the event that brought it, so no box opens in the middle of applying.
             QTimer::singleShot(0, this, [this, problem] {
                 prompter_->MsgBox(problem, Prompter::Exclamation, AppTitle());
@@ -313,6 +316,11 @@ void Session::setPreferences(const Preferences& prefs) {
         }
     }
     emit preferencesChanged();
+}
+
+void Session::setRunOverrides(const RunOverrides& overrides) {
+    overrides_ = overrides;
+    setPreferences(stored_);
 }
 
 bool Session::readCamera() {

@@ -52,10 +52,8 @@ int main(int argc, char** argv) {
     orvex::Session session(std::make_unique<orvex::LinePort>(), std::move(prompter));
     QString preferencesProblem;
     orvex::Preferences prefs = orvex::Preferences::load(QString(), &preferencesProblem);
-    // A line from the command line holds for this run; the stored preference stays as it is.
-    if (!line.line.isEmpty())
-        prefs.networkLine = line.line;
-    line.api.applyTo(prefs);
+    // The command line's options hold for this run; the stored preferences stay as they are.
+    session.setRunOverrides(orvex::RunOverrides{line.line, line.api});
     session.setPreferences(prefs);
     orvex::ui::MainWindow main(session);
     boxes->setParent(&main);

@@ -206,6 +206,56 @@ private slots:
         }
         QVERIFY(!dark(-1, -1) && !dark(modules, modules));
     }
+
+    // A run with --no-api and --line: the window shows the stored preferences and names the
+    // two options as this run's; OK, changed or not, stores no override, and they stay in
+    // force until the panel ends.
+    void oneRunOverrides_areShownAsSuch_andNeverStored_data() {
+        QTest::addColumn<bool>("tickPacing");
+        QTest::newRow("OK without a change") << false;
+        QTest::newRow("OK with pacing ticked") << true;
+    }
+    void oneRunOverrides_areShownAsSuch_andNeverStored() {
+        QFETCH(bool, tickPacing);
+        UiRig rig;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
+        d.storeFile = rig.dir.filePath("prefs.ini");
+        RunOverrides overrides;
+        overrides.line = QStringLiteral("/dev/ttyUSB7");
+        overrides.api.off = true;
+        rig.s.setRunOverrides(overrides);
+        rig.s.setPreferences(Preferences::load(d.storeFile));
+        QVERIFY(!rig.s.preferences().apiWebSocketEnabled && !rig.s.preferences().apiOscEnabled);
+
+        openFromMenu(rig.main);
+        QTRY_VERIFY(d.isVisible());
+        QVERIFY(d.apiWebSocket->isChecked() && d.apiOsc->isChecked());
+        QCOMPARE(d.networkLine->text(), QString());
+        QVERIFY(d.runOverrides->isVisible());
+        for (const char* named : {"--no-api", "--line /dev/ttyUSB7", "not stored"})
+            QVERIFY2(d.runOverrides->text().contains(named), qPrintable(d.runOverrides->text()));
+        if (tickPacing)
+            QTest::mouseClick(d.paceByTick, Qt::LeftButton, Qt::NoModifier,
+                              d.paceByTick->rect().center());
+        rig.port->calls.clear();
+        QTest::mouseClick(d.ok, Qt::LeftButton);
+
+        QVERIFY(d.isHidden());
+        const Preferences stored = Preferences::load(d.storeFile);
+        QVERIFY(stored.apiWebSocketEnabled && stored.apiOscEnabled);
+        QCOMPARE(stored.networkLine, QString());
+        QCOMPARE(stored.paceByTick, tickPacing);
+        // This run keeps its options, and its line was not reopened.
+        QVERIFY(!rig.s.preferences().apiWebSocketEnabled && !rig.s.preferences().apiOscEnabled);
+        QCOMPARE(rig.s.preferences().networkLine, overrides.line);
+        QCOMPARE(rig.s.preferences().paceByTick, tickPacing);
+        QVERIFY(rig.port->calls.isEmpty());
+        // Without options the note is not there.
+        rig.s.setRunOverrides(RunOverrides());
+        openFromMenu(rig.main);
+        QTRY_VERIFY(d.isVisible());
+        QVERIFY(d.runOverrides->isHidden());
+    }
 };
 
 QTEST_MAIN(PreferencesTest)

@@ -27,7 +27,7 @@ class PreferencesDialog : public QWidget {
 public:
     PreferencesDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
 
-    // Shows the preferences in force and brings the window up.
+    // Shows the stored preferences and brings the window up.
     void open();
 
     // Where the preferences are stored; empty for the user's configuration (tests point it at
@@ -57,6 +57,8 @@ public:
     QPushButton* renew;
     QCheckBox* readCameraOnConnect;
     PageAddressBox* page;
+    // This run's command-line options, which the fields do not show and OK does not store.
+    QLabel* runOverrides;
     QLabel* problem;
     QPushButton* ok;
     QPushButton* cancel;
