@@ -57,7 +57,7 @@ struct Panel {
         s.OpenPort();
         test::PastStartUpWait(s.link);
     }
-    void run() { test::RunUntilIdle(s.link, camera, 5000); }
+    void run() { test::RunUntilIdle(s.link, camera, nullptr, 5000); }
     // Camera, Write, as the camera receives it.
     QStringList write() {
         camera.received.clear();
