@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 
 #include "model/FileIo.h"
@@ -23,6 +24,7 @@ const char kApiOscReplyPort[] = "api/oscReplyPort";
 const char kApiLoopbackTrusted[] = "api/loopbackTrusted";
 const char kApiOscBulkOperations[] = "api/oscBulkOperations";
 const char kTrafficLog[] = "traffic/logEnabled";
+const char kSceneFadeMs[] = "scenes/fadeMs";
 
 // A port from the file as it is written there; -1 for what is not a number, and for 0 where
 // 0 means nothing.
@@ -37,6 +39,12 @@ int port(const QVariant& v, bool zeroAllowed) {
 QString UserConfigurationFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/orvex-control/orvex-control.ini");
+}
+
+int SceneFadeMs(int ms) {
+    if (ms <= 0)
+        return 0;
+    return std::clamp(ms, 100, 60000);
 }
 
 std::unique_ptr<QSettings> OpenConfiguration(const QString& file, QString* problem) {
@@ -78,6 +86,7 @@ Preferences Preferences::load(const QString& file, QString* problem) {
     prefs.apiOscBulkOperations =
         settings->value(QLatin1String(kApiOscBulkOperations), prefs.apiOscBulkOperations).toBool();
     prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
+    prefs.sceneFadeMs = SceneFadeMs(settings->value(QLatin1String(kSceneFadeMs), 0).toInt());
     prefs.tally.load(*settings);
     return prefs;
 }
@@ -99,6 +108,7 @@ bool Preferences::save(const QString& file, QString* problem) const {
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
     settings->setValue(QLatin1String(kApiOscBulkOperations), apiOscBulkOperations);
     settings->setValue(QLatin1String(kTrafficLog), trafficLog);
+    settings->setValue(QLatin1String(kSceneFadeMs), sceneFadeMs);
     tally.save(*settings);
     settings->sync();
     if (settings->status() == QSettings::NoError)

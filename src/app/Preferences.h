@@ -46,6 +46,9 @@ struct Preferences {
     bool readCameraOnConnect = false;
     // The continuous traffic log in the user's data directory, for unattended shows.
     bool trafficLog = false;
+    // The fade time beside the scene buttons, in milliseconds: 0 recalls a scene with the
+    // designed jump, 100 to 60000 fades to it.
+    int sceneFadeMs = 0;
     // Tally from the vision mixer and the guard of the camera on air.
     TallyConfig tally;
 
@@ -59,7 +62,7 @@ struct Preferences {
                apiOscReplyPort == other.apiOscReplyPort &&
                apiLoopbackTrusted == other.apiLoopbackTrusted &&
                apiOscBulkOperations == other.apiOscBulkOperations && trafficLog == other.trafficLog &&
-               tally == other.tally;
+               sceneFadeMs == other.sceneFadeMs && tally == other.tally;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 
@@ -71,6 +74,9 @@ struct Preferences {
     // Returns false, with the reason in *problem, when the configuration could not be written.
     bool save(const QString& file = QString(), QString* problem = nullptr) const;
 };
+
+// A fade time as the scene buttons take it: 0 (the jump), or 100 to 60000 ms.
+int SceneFadeMs(int ms);
 
 // The user's configuration file: ~/.config/orvex-control/orvex-control.ini, or under
 // $XDG_CONFIG_HOME. The preferences and the window places live there.

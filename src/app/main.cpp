@@ -52,10 +52,8 @@ int main(int argc, char** argv) {
     orvex::Session session(std::make_unique<orvex::LinePort>(), std::move(prompter));
     QString preferencesProblem;
     orvex::Preferences prefs = orvex::Preferences::load(QString(), &preferencesProblem);
-    // A line from the command line holds for this run; the stored preference stays as it is.
-    if (!line.line.isEmpty())
-        prefs.networkLine = line.line;
-    line.api.applyTo(prefs);
+    // The command line's options hold for this run; the stored preferences stay as they are.
+    session.setRunOverrides(orvex::RunOverrides{line.line, line.api});
     session.setPreferences(prefs);
     orvex::ui::MainWindow main(session);
     boxes->setParent(&main);
@@ -74,6 +72,7 @@ int main(int argc, char** argv) {
     main.preferencesDialog()->renewTokens = [&api](QString* error) {
         return api.renewTokens(error);
     };
+    main.preferencesDialog()->pageAddresses = [&api] { return api.pageAddresses(); };
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
+#include "detail/PageAddressBox.h"
 #include "app/Session.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
@@ -92,6 +93,11 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    page = new PageAddressBox(this);
+    runOverrides = new QLabel(this);
+    runOverrides->setObjectName(QStringLiteral("runOverrides"));
+    runOverrides->setWordWrap(true);
+    runOverrides->hide();
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -133,8 +139,10 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(runOverrides);
     layout->addLayout(form);
     layout->addWidget(api);
+    layout->addWidget(page);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
@@ -163,7 +171,14 @@ void PreferencesDialog::onRenew() {
 }
 
 void PreferencesDialog::open() {
-    const Preferences& p = s_.preferences();
+    // The stored preferences: a one-run option of the command line is shown apart, as such,
+    // and OK never writes it.
+    const Preferences& p = s_.storedPreferences();
+    const QStringList overrides = s_.runOverrides().describe();
+    runOverrides->setText(QStringLiteral("For this run only, from the command line (not "
+                                         "stored):\n") +
+                          overrides.join(QLatin1Char('\n')));
+    runOverrides->setVisible(!overrides.isEmpty());
     networkLine->setText(p.networkLine);
     paceByTick->setChecked(p.paceByTick);
     apiWebSocket->setChecked(p.apiWebSocketEnabled);
@@ -176,6 +191,7 @@ void PreferencesDialog::open() {
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
     apiOscBulkOperations->setChecked(p.apiOscBulkOperations);
     showTokens();
+    page->showAddresses(pageAddresses ? pageAddresses() : QStringList());
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
     problem->hide();
     show();
@@ -184,7 +200,7 @@ void PreferencesDialog::open() {
 }
 
 void PreferencesDialog::save() {
-    Preferences prefs = s_.preferences();
+    Preferences prefs = s_.storedPreferences();
     const QString line = networkLine->text().trimmed();
     QString why;
     if (!line.isEmpty() && !ParseNetworkLine(line, nullptr, &why)) {
@@ -226,7 +242,9 @@ void PreferencesDialog::save() {
                                  why,
                              Prompter::Exclamation, AppTitle());
     }
-    if (prefs.networkLine == s_.preferences().networkLine) {
+    Preferences inForce = prefs;
+    s_.runOverrides().applyTo(inForce);
+    if (inForce.networkLine == s_.preferences().networkLine) {
         s_.setPreferences(prefs);
         return;
     }
