@@ -52,6 +52,9 @@ private:
     void onExchange(const LinkExchange& step);
     void noteLinkState();
     bool multiCamera() const;
+    // Per catalogue row: whether the panel takes a remote value of it now.
+    QList<bool> availability() const;
+    void noteAvailability();
 
     Session& s_;
     QList<ParameterInfo> catalogue_;
@@ -61,6 +64,9 @@ private:
     QString lastTimeoutText_;
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer linkTimer_;
+    // Availability is looked at once per burst of changes, and announced when it moved.
+    QList<bool> publishedAvailability_;
+    QTimer availabilityTimer_;
 };
 
 }  // namespace orvex::api
