@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     main.preferencesDialog()->renewTokens = [&api](QString* error) {
         return api.renewTokens(error);
     };
+    main.preferencesDialog()->pageAddresses = [&api] { return api.pageAddresses(); };
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {

@@ -334,9 +334,12 @@ private slots:
         browser->call(QStringLiteral("click"), {{"page", "a"}, {"selector", "#tokenSend"}});
         QVERIFY(browser->waitFor("a", kLive));
         // Kept for this tab only: a reload goes straight in, a new tab asks again.
-        browser->eval("a", "location.reload()");
-        QVERIFY(browser->waitFor("a", kLive));
-        QVERIFY(browser->eval("a", "document.querySelector('#tokenBox').hidden").toBool());
+        browser->eval("a", "window.beforeReload = true; location.reload()");
+        QVERIFY(browser->waitFor("a", "!window.beforeReload && " + kLive));
+        QVERIFY2(browser->eval("a", "document.querySelector('#tokenBox').hidden").toBool(),
+                 qPrintable(browser->eval("a", "document.querySelector('#tokenProblem')"
+                                               ".textContent")
+                                .toString()));
         QVERIFY(open(rig, "b"));
         QVERIFY(browser->waitFor("b", "!document.querySelector('#tokenBox').hidden"));
         QVERIFY(browser->eval("b", "localStorage.length === 0 && document.cookie === ''").toBool());

@@ -512,7 +512,9 @@
     nudge(delta) {
       const p = this.info();
       this.sent = null;
-      const from = this.wanted != null ? this.wanted : page.values.get(this.name);
+      // From what the fader shows: a step taken before the panel has answered the last one
+      // counts too.
+      const from = this.shown();
       this.want(Math.min(p.max, Math.max(p.min, from + delta)));
     }
 

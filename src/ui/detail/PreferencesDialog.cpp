@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
+#include "detail/PageAddressBox.h"
 #include "app/Session.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
@@ -86,6 +87,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    page = new PageAddressBox(this);
     runOverrides = new QLabel(this);
     runOverrides->setObjectName(QStringLiteral("runOverrides"));
     runOverrides->setWordWrap(true);
@@ -133,6 +135,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     layout->addWidget(runOverrides);
     layout->addLayout(form);
     layout->addWidget(api);
+    layout->addWidget(page);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
@@ -180,6 +183,7 @@ void PreferencesDialog::open() {
     apiLoopbackTrusted->setChecked(p.apiLoopbackTrusted);
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
     showTokens();
+    page->showAddresses(pageAddresses ? pageAddresses() : QStringList());
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
     problem->hide();
     show();
