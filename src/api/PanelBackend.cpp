@@ -439,6 +439,8 @@ LinkState PanelBackend::linkState() const {
     state.queueLength = s_.link.TxCount();
     state.lastTimeout = lastTimeout_;
     state.lastTimeoutText = lastTimeoutText_;
+    if (!state.online)
+        state.reason = s_.port().failureDetail();
     return state;
 }
 

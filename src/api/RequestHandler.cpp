@@ -237,7 +237,8 @@ QJsonObject RequestHandler::get(const Request& r) {
             states.insert(it.key(), ParameterStateToJson(it.value()));
     return ResultReply(r.id, {{QStringLiteral("camera"), std::get<int>(camera)},
                               {QStringLiteral("values"), out},
-                              {QStringLiteral("states"), states}});
+                              {QStringLiteral("states"), states},
+                              {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}});
 }
 
 QJsonObject RequestHandler::set(const Request& r) {
