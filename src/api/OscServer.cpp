@@ -33,6 +33,18 @@ bool truthy(const QVariant& v) {
     }
 }
 
+// The force argument after a value or a button's 1: 1 or 0 (or true/false), nothing else.
+std::optional<bool> forceArgument(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+        v.typeId() == QMetaType::Double) {
+        if (v.toDouble() == 0.0 || v.toDouble() == 1.0)
+            return v.toDouble() == 1.0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 OscServer::OscServer(ControlBackend& backend, OscOptions options, QObject* parent)
@@ -188,6 +200,18 @@ void OscServer::handleMessage(const OscMessage& m, QList<Datagram>& out, const Q
     for (qsizetype i = 1; i < parts.size(); ++i)
         path << QString::fromUtf8(parts[i]);
 
+    // The mixer's tally of the camera, a question only.
+    if (path == QStringList{QStringLiteral("tally")}) {
+        const Tally t = backend_.tally(camera);
+        if (!m.args.isEmpty())
+            error(ErrorCode::Malformed, QStringLiteral("the tally is asked, not set"));
+        else if (t == Tally::NotSetUp)
+            error(ErrorCode::NotAvailable, QStringLiteral("the panel hears no tally"));
+        else
+            out.append({EncodeOscMessage(m.path, {TallyName(t)}), from, replyTo});
+        return;
+    }
+
     // Operations: the argument 1 is the confirmation; 0 (a button's release) does nothing.
     std::optional<Operation> op = OperationFromName(path.join(QLatin1Char('.')));
     int scene = 0;
@@ -211,14 +235,21 @@ void OscServer::handleMessage(const OscMessage& m, QList<Datagram>& out, const Q
                       .arg(QString::fromUtf8(m.path)));
             return;
         }
-        if (m.args.size() != 1) {
+        // A second argument 1 forces it past the on-air guard.
+        if (m.args.size() != 1 && m.args.size() != 2) {
             error(ErrorCode::NotConfirmed,
                   QStringLiteral("send 1 to run %1").arg(OperationName(*op)));
             return;
         }
+        const std::optional<bool> force =
+            m.args.size() == 2 ? forceArgument(m.args.at(1)) : std::optional<bool>(false);
+        if (!force) {
+            error(ErrorCode::Malformed, QStringLiteral("after the 1 only 1 forces it on air"));
+            return;
+        }
         if (!truthy(m.args.first()))
             return;
-        if (const Outcome o = backend_.run(OperationRequest{*op, camera, scene}))
+        if (const Outcome o = backend_.run(OperationRequest{*op, camera, scene, *force}))
             error(o->code, o->message);
         return;
     }
@@ -241,8 +272,11 @@ void OscServer::handleMessage(const OscMessage& m, QList<Datagram>& out, const Q
         out.append({EncodeOscMessage(m.path, {answer}), from, replyTo});
         return;
     }
-    if (m.args.size() > 1) {
-        error(ErrorCode::Malformed, QStringLiteral("one value per message"));
+    const std::optional<bool> force =
+        m.args.size() == 2 ? forceArgument(m.args.at(1)) : std::optional<bool>(false);
+    if (m.args.size() > 2 || !force) {
+        error(ErrorCode::Malformed,
+              QStringLiteral("one value per message, and 1 after it to force it on air"));
         return;
     }
     if (!p->available) {
@@ -255,7 +289,8 @@ void OscServer::handleMessage(const OscMessage& m, QList<Datagram>& out, const Q
         error(f->code, f->message);
         return;
     }
-    const QMap<QString, Failure> failed = backend_.set(camera, {{p->name, std::get<Value>(value)}});
+    const QMap<QString, Failure> failed =
+        backend_.set(camera, {{p->name, std::get<Value>(value)}}, *force);
     if (!failed.isEmpty())
         error(failed.first().code, failed.first().message);
 }

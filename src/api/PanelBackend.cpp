@@ -48,6 +48,8 @@ ErrorCode codeOf(Rejection::Reason r) {
             return ErrorCode::OutOfRange;
         case Rejection::NotAvailable:
             return ErrorCode::NotAvailable;
+        case Rejection::OnAir:
+            return ErrorCode::OnAir;
     }
     return ErrorCode::Failed;
 }
@@ -107,6 +109,11 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    // One push for a burst of packets that moved the lamps within one turn of the loop.
+    tallyTimer_.setSingleShot(true);
+    tallyTimer_.setInterval(0);
+    connect(&tallyTimer_, &QTimer::timeout, this, &PanelBackend::tallyChanged);
+    connect(&s_.tally, &TallyService::changed, &tallyTimer_, qOverload<>(&QTimer::start));
     connect(&s_, &Session::linkStateChanged, this, [this] {
         controlModeChanged();
         linkTimer_.start();
@@ -155,7 +162,9 @@ QMap<QString, ParameterState> PanelBackend::states(int camera, const QStringList
     return out;
 }
 
-QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values) {
+QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values,
+                                         bool force) {
+    const OnAirGuard::Forced forced(s_.onAir, force);
     // All or nothing: every value is checked before any is stored.
     QMap<QString, Failure> failed;
     QList<std::pair<EntryRef, Value>> accepted;
@@ -197,6 +206,7 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
 
 Outcome PanelBackend::run(const OperationRequest& r) {
     const QString name = OperationName(r.operation);
+    const OnAirGuard::Forced forced(s_.onAir, r.force);
     if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
@@ -218,7 +228,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             }
             return std::nullopt;
         case Operation::SceneRecall:
-            RecallScene(s_, r.scene);
+            if (const SetResult why = RecallScene(s_, r.scene, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
@@ -226,22 +237,27 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             StoreScene(s_, r.scene);
             return std::nullopt;
         case Operation::SceneClear:
-            ClearScene(s_);
+            if (const SetResult why = ClearScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::ScenePreset:
-            PresetScene(s_);
+            if (const SetResult why = PresetScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::AutoWhite:
-            StartAutoSetup(s_, AutoSetup::White);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::White, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoBlack:
-            StartAutoSetup(s_, AutoSetup::Black);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Black, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoShading:
-            StartAutoSetup(s_, AutoSetup::Shading);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Shading, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::BlockRead:
             if (!s_.rules().blockRead)
@@ -251,7 +267,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             ReadAllSettings(s_);
             return std::nullopt;
         case Operation::BlockWrite:
-            WriteAllSettings(s_);
+            if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::EepromStore:
             StoreSettingsInCamera(s_);
@@ -263,6 +280,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             return std::nullopt;
         }
         case Operation::FileLoad: {
+            if (const SetResult why = s_.onAir.permit(OnAirAction::FileLoad, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             const QString problem = s_.loadDataFileQuietly();
             if (!problem.isEmpty())
                 return failure(ErrorCode::Failed, problem);
@@ -283,6 +302,22 @@ void PanelBackend::tableWasReplaced(orvex::Origin origin) {
         emit tableReplaced();
     if (!windows || origin != orvex::Origin::Refresh)
         s_.parameters.announceAll(origin);
+}
+
+Tally PanelBackend::tally(int camera) const {
+    switch (s_.tally.lamp(camera)) {
+        case TallyLamp::None:
+            return Tally::NotSetUp;
+        case TallyLamp::NoTally:
+            return Tally::NoTally;
+        case TallyLamp::Off:
+            return Tally::Off;
+        case TallyLamp::Preview:
+            return Tally::Preview;
+        case TallyLamp::Programme:
+            return Tally::Programme;
+    }
+    return Tally::NotSetUp;
 }
 
 LinkState PanelBackend::linkState() const {

@@ -28,9 +28,11 @@ public:
     int currentCamera() const override;
     QMap<QString, Value> get(int camera, const QStringList& names) const override;
     QMap<QString, ParameterState> states(int camera, const QStringList& names) const override;
-    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
+    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
+                               bool force = false) override;
     Outcome run(const OperationRequest& request) override;
     LinkState linkState() const override;
+    Tally tally(int camera) const override;
 
     // Tells the API that the control mode may have changed (the set-up dialog applied).
     void controlModeChanged();
@@ -57,6 +59,7 @@ private:
     QDateTime lastTimeout_;
     QString lastTimeoutText_;
     // Link-state pushes are gathered: a burst of queued frames is one push.
+    QTimer tallyTimer_;
     QTimer linkTimer_;
 };
 

@@ -95,8 +95,12 @@ QJsonObject RequestHandler::execute(const Request& r, ClientState& client) {
             return ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
         client.subscribed = r.op == QLatin1String("subscribe");
         QJsonObject result{{QStringLiteral("subscribed"), client.subscribed}};
-        if (client.subscribed)
+        if (client.subscribed) {
             result.insert(QStringLiteral("link"), LinkStateToJson(backend_.linkState()));
+            const QJsonObject tally = tallyEvent();
+            if (tally.contains(QStringLiteral("cameras")))
+                result.insert(QStringLiteral("tally"), tally.value(QStringLiteral("cameras")));
+        }
         return ResultReply(r.id, result);
     }
     if (r.op == QLatin1String("set"))
@@ -174,9 +178,13 @@ QJsonObject RequestHandler::get(const Request& r) {
     for (auto it = known.cbegin(); it != known.cend(); ++it)
         if (out.contains(it.key()))
             states.insert(it.key(), ParameterStateToJson(it.value()));
-    return ResultReply(r.id, {{QStringLiteral("camera"), std::get<int>(camera)},
-                              {QStringLiteral("values"), out},
-                              {QStringLiteral("states"), states}});
+    QJsonObject result{{QStringLiteral("camera"), std::get<int>(camera)},
+                       {QStringLiteral("values"), out},
+                       {QStringLiteral("states"), states}};
+    // The mixer's tally of the camera, while the panel hears one.
+    if (const Tally t = backend_.tally(std::get<int>(camera)); t != Tally::NotSetUp)
+        result.insert(QStringLiteral("tally"), TallyName(t));
+    return ResultReply(r.id, result);
 }
 
 QJsonObject RequestHandler::set(const Request& r) {
@@ -205,7 +213,8 @@ QJsonObject RequestHandler::set(const Request& r) {
             return ErrorReply(r.id, *f);
         values.insert(p->name, std::get<Value>(v));
     }
-    const QMap<QString, Failure> failed = backend_.set(std::get<int>(camera), values);
+    const bool force = r.body.value(QStringLiteral("force")) == QJsonValue(true);
+    const QMap<QString, Failure> failed = backend_.set(std::get<int>(camera), values, force);
     if (!failed.isEmpty()) {
         QJsonObject details;
         for (auto it = failed.cbegin(); it != failed.cend(); ++it)
@@ -225,7 +234,8 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
     const auto camera = cameraOf(r.body);
     if (const Failure* f = std::get_if<Failure>(&camera))
         return ErrorReply(r.id, *f);
-    OperationRequest request{op, std::get<int>(camera), 0};
+    OperationRequest request{op, std::get<int>(camera), 0,
+                             r.body.value(QStringLiteral("force")) == QJsonValue(true)};
     if (TakesScene(op)) {
         const QJsonValue scene = r.body.value(QStringLiteral("scene"));
         const std::optional<int> number =
@@ -274,6 +284,17 @@ QJsonObject RequestHandler::stateEvent(int camera, const QString& name,
     o.insert(QStringLiteral("event"), QStringLiteral("state"));
     o.insert(QStringLiteral("camera"), camera);
     o.insert(QStringLiteral("name"), name);
+    return o;
+}
+
+QJsonObject RequestHandler::tallyEvent() const {
+    QJsonObject cameras;
+    for (int c = 0; c < kCameraCount; ++c)
+        if (const Tally t = backend_.tally(c); t != Tally::NotSetUp)
+            cameras.insert(QString::number(c), TallyName(t));
+    QJsonObject o{{QStringLiteral("event"), QStringLiteral("tally")}};
+    if (!cameras.isEmpty())
+        o.insert(QStringLiteral("cameras"), cameras);
     return o;
 }
 

@@ -51,6 +51,8 @@ public:
     QJsonObject changeEvent(int camera, const QString& name, const Value& value, Origin origin);
     static QJsonObject linkEvent(const LinkState& state);
     static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
+    // Every camera's tally lamp: {"event": "tally", "cameras": {"0": "off", ...}}.
+    QJsonObject tallyEvent() const;
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.
     const ParameterInfo* find(const QString& name);

@@ -61,6 +61,8 @@ WebSocketServer::WebSocketServer(ControlBackend& backend, const AccessTokens* to
             [this](int camera, const QString& name, const ParameterState& state) {
                 push(RequestHandler::stateEvent(camera, name, state));
             });
+    connect(&backend_, &ControlBackend::tallyChanged, this,
+            [this] { push(handler_.tallyEvent()); });
     connect(&backend_, &ControlBackend::catalogueChanged, this, [this] {
         handler_.invalidateCatalogue();
         push(QJsonObject{{QStringLiteral("event"), QStringLiteral("catalogue")}});

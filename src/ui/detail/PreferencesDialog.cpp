@@ -14,6 +14,7 @@
 
 #include "app/Preferences.h"
 #include "app/Session.h"
+#include "detail/TallyPreferences.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
 #include "main/MainWindow.h"
@@ -86,6 +87,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    tally = new TallyPreferences(s_.tally, this);
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -128,6 +130,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(api);
+    layout->addWidget(tally);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
@@ -169,6 +172,7 @@ void PreferencesDialog::open() {
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
     showTokens();
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
+    tally->showConfig(p.tally);
     problem->hide();
     show();
     raise();
@@ -198,6 +202,14 @@ void PreferencesDialog::save() {
             return;
         }
     }
+    const std::optional<TallyConfig> tallyConfig = tally->config(prefs.tally, &why);
+    if (!tallyConfig) {
+        problem->setText(why);
+        problem->show();
+        tally->allowList->setFocus();
+        return;
+    }
+    prefs.tally = *tallyConfig;
     prefs.apiWebSocketEnabled = apiWebSocket->isChecked();
     prefs.apiWebSocketPort = static_cast<quint16>(apiWebSocketPort->value());
     prefs.apiOscEnabled = apiOsc->isChecked();

@@ -18,6 +18,7 @@ class Session;
 namespace orvex::ui {
 
 class MainWindow;
+class TallyPreferences;
 
 // The panel's own preferences (kept in the user's configuration, not in ORVX.INI): the
 // network line that takes the place of the COM port, frame pacing, and the control API.
@@ -52,6 +53,7 @@ public:
     QLineEdit* controlToken;
     QPushButton* renew;
     QCheckBox* readCameraOnConnect;
+    TallyPreferences* tally;
     QLabel* problem;
     QPushButton* ok;
     QPushButton* cancel;

@@ -112,6 +112,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     });
 
     connectHandlers();
+    followTally();
     buildShortcuts();
     buildTooltips();
     fitCaptions(this);
