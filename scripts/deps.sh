@@ -7,12 +7,16 @@ orvex_packages=(
     qt6-base-dev qt6-serialport-dev
     # the control API: WebSocket server, the OSC wire format, and the OSC tools its tests run
     qt6-websockets-dev liblo-dev liblo-tools
+    # QR codes of the tablet page's address in the preferences
+    libqrencode-dev
     # the network-line tests put the distribution's ser2net in front of the camera simulator
     ser2net
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
     fonts-liberation2 fonts-dejavu-core fonts-ipafont-gothic
     # a private X server and its inspectors: the test of the titles the window system receives
     xvfb x11-utils
+    # a real window manager on that server: frames and title bars, for the window-place test
+    openbox
 )
 
 orvex_install_packages() {

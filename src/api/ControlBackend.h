@@ -98,10 +98,11 @@ struct LinkState {
     int queueLength = 0;      // frames waiting
     QDateTime lastTimeout;    // invalid when none yet
     QString lastTimeoutText;  // "No Acknowledge" or "No Answer"
+    QString reason;           // while offline: the line and why it is down, when known
 
     bool operator==(const LinkState& o) const {
         return online == o.online && queueLength == o.queueLength && lastTimeout == o.lastTimeout &&
-               lastTimeoutText == o.lastTimeoutText;
+               lastTimeoutText == o.lastTimeoutText && reason == o.reason;
     }
     bool operator!=(const LinkState& o) const { return !(*this == o); }
 };

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "api/PeerAddress.h"
 #include "api/Values.h"
 
 namespace orvex::api {
@@ -13,12 +14,6 @@ namespace {
 const QByteArray kPrefix = QByteArrayLiteral("/orvex/");
 constexpr int kDatagramsPerTurn = 256;  // then the event loop gets its turn again
 constexpr int kMaxDatagramBytes = 64 * 1024;
-
-QHostAddress plain(const QHostAddress& a) {
-    bool ok = false;
-    const quint32 v4 = a.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4) : a;
-}
 
 bool truthy(const QVariant& v) {
     switch (v.typeId()) {
@@ -33,7 +28,8 @@ bool truthy(const QVariant& v) {
     }
 }
 
-// The force argument after a value or a button's 1: 1 or 0 (or true/false), nothing else.
+// The argument after a value or a button's 1 that forces it past the on-air guard: 1 or 0 (or
+// true/false), nothing else.
 std::optional<bool> forceArgument(const QVariant& v) {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
@@ -47,9 +43,40 @@ std::optional<bool> forceArgument(const QVariant& v) {
 
 }  // namespace
 
+// What one message asks for, once its address and argument are understood.
+struct OscServer::Action {
+    // Arm: the first message of a bulk operation, which only waits for its confirmation.
+    // AskTally: the camera's tally lamp.
+    enum Kind { Set, Ask, AskTally, Run, Arm, Nothing } kind = Nothing;
+    QByteArray path;
+    int camera = 0;
+    const ParameterInfo* parameter = nullptr;
+    Value value;
+    bool force = false;  // a Set past the on-air guard
+    OperationRequest request;
+};
+
+// Answers and errors for one sender.
+struct OscServer::Answers {
+    QList<Datagram>& out;
+    QHostAddress to;
+    quint16 port;
+    QString key;  // the sender, as the per-sender tables know it
+
+    void send(const QByteArray& path, const QVariantList& args) {
+        out.append({EncodeOscMessage(path, args), to, port});
+    }
+    void error(const Failure& f, const QByteArray& path) {
+        send("/orvex/error", {ErrorCodeName(f.code), f.message, QString::fromUtf8(path.left(256))});
+    }
+};
+
 OscServer::OscServer(ControlBackend& backend, OscOptions options, QObject* parent)
     : QObject(parent), backend_(backend), options_(std::move(options)) {
     clock_.start();
+    nextTurn_.setSingleShot(true);
+    nextTurn_.setInterval(0);
+    connect(&nextTurn_, &QTimer::timeout, this, &OscServer::readAll);
     connect(&backend_, &ControlBackend::catalogueChanged, this,
             [this] { catalogueValid_ = false; });
 }
@@ -60,55 +87,71 @@ OscServer::~OscServer() {
 
 bool OscServer::listen(QString* error) {
     close();
-    socket_ = std::make_unique<QUdpSocket>();
-    if (!socket_->bind(options_.address, options_.port)) {
-        if (error)
-            *error = QStringLiteral("OSC server on %1 port %2: %3")
-                         .arg(options_.address.toString())
-                         .arg(options_.port)
-                         .arg(socket_->errorString());
-        socket_.reset();
-        return false;
+    for (const QHostAddress& address : ListenAddresses(options_.address)) {
+        auto socket = std::make_unique<QUdpSocket>();
+        // The other loopback takes the port the first one got.
+        const quint16 port = sockets_.empty() ? options_.port : sockets_.front()->localPort();
+        if (!socket->bind(address, port)) {
+            if (sockets_.empty()) {
+                if (error)
+                    *error = QStringLiteral("OSC server on %1 port %2: %3")
+                                 .arg(address.toString())
+                                 .arg(options_.port)
+                                 .arg(socket->errorString());
+                return false;
+            }
+            continue;  // a machine without IPv6 has no ::1
+        }
+        QUdpSocket* raw = socket.get();
+        connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readPending(*raw); });
+        sockets_.push_back(std::move(socket));
     }
-    connect(socket_.get(), &QUdpSocket::readyRead, this, &OscServer::readPending);
     return true;
 }
 
 void OscServer::close() {
-    socket_.reset();
+    nextTurn_.stop();
+    sockets_.clear();
 }
 
 bool OscServer::isListening() const {
-    return socket_ && socket_->state() == QAbstractSocket::BoundState;
+    return !sockets_.empty() && sockets_.front()->state() == QAbstractSocket::BoundState;
 }
 
 quint16 OscServer::port() const {
-    return socket_ ? socket_->localPort() : 0;
+    return sockets_.empty() ? 0 : sockets_.front()->localPort();
 }
 
 bool OscServer::accepts(const QHostAddress& sender) const {
-    const QHostAddress s = plain(sender);
-    if (options_.loopbackTrusted && s.isLoopback())
+    if (options_.loopbackTrusted && IsLoopbackPeer(sender))
         return true;
+    const QHostAddress s = PlainAddress(sender);
     for (const QHostAddress& a : options_.allowList)
-        if (plain(a) == s)
+        if (PlainAddress(a) == s)
             return true;
     return false;
 }
 
-void OscServer::readPending() {
-    for (int n = 0; socket_ && socket_->hasPendingDatagrams(); ++n) {
-        if (n == kDatagramsPerTurn) {
-            QTimer::singleShot(0, this, &OscServer::readPending);
-            return;
-        }
-        const QNetworkDatagram d = socket_->receiveDatagram(kMaxDatagramBytes);
+// Qt turns a socket's read notification off each time it fires and on again only on a read.
+// A turn that stops while datagrams wait, followed by a readyRead that finds none left (its
+// notification was raised before the last turn drained them), would leave it off for good: so
+// every turn ends on a read that finds the socket empty, and a turn that reaches its share
+// hands over to the next one through the event loop instead of stopping.
+void OscServer::readPending(QUdpSocket& socket) {
+    for (int n = 0; n < kDatagramsPerTurn; ++n) {
+        const QNetworkDatagram d = socket.receiveDatagram(kMaxDatagramBytes);
         if (!d.isValid())
-            continue;
+            return;
         for (const Datagram& answer :
              handle(d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())))
-            socket_->writeDatagram(answer.bytes, answer.to, answer.port);
+            socket.writeDatagram(answer.bytes, answer.to, answer.port);
     }
+    nextTurn_.start();
+}
+
+void OscServer::readAll() {
+    for (const auto& socket : sockets_)
+        readPending(*socket);
 }
 
 QList<OscServer::Datagram> OscServer::handle(const QByteArray& packet, const QHostAddress& from,
@@ -116,20 +159,16 @@ QList<OscServer::Datagram> OscServer::handle(const QByteArray& packet, const QHo
     QList<Datagram> out;
     if (!accepts(from)) {
         // Unknown senders get nothing back: an answer would make the panel a reflector.
-        const QString key = plain(from).toString();
+        const QString key = AddressKey(from);
         if (!refused_.contains(key) && refused_.size() < 256) {
             refused_.append(key);
             emit refusedSender(from);
         }
         return out;
     }
-    const quint16 replyTo = options_.replyPort ? options_.replyPort : fromPort;
-    auto error = [&](ErrorCode code, const QString& message, const QByteArray& path) {
-        out.append({EncodeOscMessage("/orvex/error", {ErrorCodeName(code), message,
-                                                      QString::fromUtf8(path.left(256))}),
-                    from, replyTo});
-    };
-    const QString key = plain(from).toString();
+    Answers answers{out, from, options_.replyPort ? options_.replyPort : fromPort,
+                    AddressKey(from)};
+    const QString key = AddressKey(from);
     const qint64 now = clock_.elapsed();
     const double rate = options_.messagesPerSecond;
     if (!senders_.contains(key)) {
@@ -144,9 +183,9 @@ QList<OscServer::Datagram> OscServer::handle(const QByteArray& packet, const QHo
     if (sender.allowance < 1.0) {
         if (now - sender.lastTooFastAnswer >= 1000) {
             sender.lastTooFastAnswer = now;
-            error(ErrorCode::TooFast,
-                  QStringLiteral("at most %1 messages a second").arg(options_.messagesPerSecond),
-                  {});
+            answers.error(Failure{ErrorCode::TooFast, QStringLiteral("at most %1 messages a second")
+                                                          .arg(options_.messagesPerSecond)},
+                          {});
         }
         return out;
     }
@@ -154,11 +193,10 @@ QList<OscServer::Datagram> OscServer::handle(const QByteArray& packet, const QHo
     QString why;
     const auto messages = DecodeOscPacket(packet, &why);
     if (!messages) {
-        error(ErrorCode::Malformed, why, {});
+        answers.error(Failure{ErrorCode::Malformed, why}, {});
         return out;
     }
-    for (const OscMessage& m : *messages)
-        handleMessage(m, out, from, replyTo);
+    carryOut(*messages, answers);
     return out;
 }
 
@@ -173,46 +211,146 @@ const ParameterInfo* OscServer::find(const QString& name) {
     return nullptr;
 }
 
-void OscServer::handleMessage(const OscMessage& m, QList<Datagram>& out, const QHostAddress& from,
-                              quint16 replyTo) {
-    auto error = [&](ErrorCode code, const QString& message) {
-        out.append({EncodeOscMessage("/orvex/error", {ErrorCodeName(code), message,
-                                                      QString::fromUtf8(m.path.left(256))}),
-                    from, replyTo});
-    };
-    if (!m.path.startsWith(kPrefix)) {
-        error(ErrorCode::UnknownParameter, QStringLiteral("addresses start with /orvex/<camera>/"));
-        return;
+// A packet is done whole or not at all: every message of a bundle is understood and its values
+// checked together, as one set, before anything happens; then its questions are answered and
+// its operations run, in their order.
+void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
+    QList<Action> actions;
+    bool refused = false;
+    for (const OscMessage& m : messages) {
+        auto action = resolve(m, answers.key);
+        if (const Failure* f = std::get_if<Failure>(&action)) {
+            answers.error(*f, m.path);
+            refused = true;
+        } else {
+            actions.append(std::get<Action>(action));
+        }
     }
+    if (refused)
+        return;
+    QMap<QString, Value> values;
+    QHash<QString, QByteArray> pathOf;
+    int camera = -1;
+    bool force = true;  // a set is forced on air only when each of its messages says so
+    for (const Action& a : actions) {
+        if (a.kind != Action::Set)
+            continue;
+        force = force && a.force;
+        if (camera >= 0 && a.camera != camera) {
+            answers.error(Failure{ErrorCode::Malformed,
+                                  QStringLiteral("a bundle sets one camera at a time")},
+                          a.path);
+            return;
+        }
+        camera = a.camera;
+        values.insert(a.parameter->name, a.value);
+        pathOf.insert(a.parameter->name, a.path);
+    }
+    if (!values.isEmpty()) {
+        const QMap<QString, Failure> failed = backend_.set(camera, values, force);
+        for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+            answers.error(it.value(), pathOf.value(it.key()));
+        if (!failed.isEmpty())
+            return;
+    }
+    for (const Action& a : actions) {
+        if (a.kind == Action::Ask) {
+            const QMap<QString, Value> held = backend_.get(a.camera, {a.parameter->name});
+            const auto it = held.constFind(a.parameter->name);
+            if (it == held.constEnd()) {
+                answers.error(Failure{ErrorCode::Failed,
+                                      QStringLiteral("no value for %1").arg(a.parameter->name)},
+                              a.path);
+                continue;
+            }
+            answers.send(a.path, {std::holds_alternative<int>(*it)
+                                      ? QVariant(std::get<int>(*it))
+                                      : QVariant(std::get<QString>(*it))});
+        } else if (a.kind == Action::AskTally) {
+            const Tally t = backend_.tally(a.camera);
+            if (t == Tally::NotSetUp)
+                answers.error(Failure{ErrorCode::NotAvailable,
+                                      QStringLiteral("the panel hears no tally")},
+                              a.path);
+            else
+                answers.send(a.path, {TallyName(t)});
+        } else if (a.kind == Action::Run) {
+            if (const Outcome o = backend_.run(a.request))
+                answers.error(*o, a.path);
+        } else if (a.kind == Action::Arm) {
+            arm(answers.key, a.request);
+            answers.send("/orvex/confirm", {QString::fromUtf8(a.path + "/confirm"),
+                                            (options_.confirmWindowMs + 999) / 1000});
+        }
+    }
+}
+
+void OscServer::arm(const QString& sender, const OperationRequest& request) {
+    const qint64 now = clock_.elapsed();
+    armed_.erase(std::remove_if(armed_.begin(), armed_.end(),
+                                [&](const Armed& a) {
+                                    return a.until < now ||
+                                           (a.sender == sender &&
+                                            a.request.operation == request.operation);
+                                }),
+                 armed_.end());
+    // Spoofed senders cannot grow the table without end.
+    if (armed_.size() >= 64)
+        armed_.removeFirst();
+    armed_.append({sender, request, now + options_.confirmWindowMs});
+}
+
+bool OscServer::takeArmed(const QString& sender, const OperationRequest& request) {
+    const qint64 now = clock_.elapsed();
+    for (qsizetype i = 0; i < armed_.size(); ++i) {
+        const Armed& a = armed_[i];
+        if (a.sender == sender && a.request.operation == request.operation &&
+            a.request.camera == request.camera && a.request.scene == request.scene) {
+            const bool inTime = a.until >= now;
+            armed_.removeAt(i);
+            return inTime;
+        }
+    }
+    return false;
+}
+
+std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
+                                                           const QString& sender) {
+    const auto fail = [](ErrorCode code, const QString& message) {
+        return Failure{code, message};
+    };
+    if (!m.path.startsWith(kPrefix))
+        return fail(ErrorCode::UnknownParameter,
+                    QStringLiteral("addresses start with /orvex/<camera>/"));
     const QList<QByteArray> parts = m.path.mid(kPrefix.size()).split('/');
     bool ok = false;
     const int camera = parts.value(0).toInt(&ok);
     if (!ok || parts.value(0).startsWith('+') || parts.value(0).startsWith('-') ||
-        parts.size() < 2) {
-        error(ErrorCode::Malformed, QStringLiteral("addresses are /orvex/<camera>/<parameter>"));
-        return;
-    }
-    if (camera < 0 || camera >= kCameraCount) {
-        error(ErrorCode::OutOfRange, QStringLiteral("the camera is 0 to %1").arg(kCameraCount - 1));
-        return;
-    }
+        parts.size() < 2)
+        return fail(ErrorCode::Malformed, QStringLiteral("addresses are /orvex/<camera>/<parameter>"));
+    if (camera < 0 || camera >= kCameraCount)
+        return fail(ErrorCode::OutOfRange,
+                    QStringLiteral("the camera is 0 to %1").arg(kCameraCount - 1));
     QStringList path;
     for (qsizetype i = 1; i < parts.size(); ++i)
         path << QString::fromUtf8(parts[i]);
+    Action action;
+    action.path = m.path;
+    action.camera = camera;
 
-    // The mixer's tally of the camera, a question only.
+    // The mixer's tally of the camera: a question only.
     if (path == QStringList{QStringLiteral("tally")}) {
-        const Tally t = backend_.tally(camera);
         if (!m.args.isEmpty())
-            error(ErrorCode::Malformed, QStringLiteral("the tally is asked, not set"));
-        else if (t == Tally::NotSetUp)
-            error(ErrorCode::NotAvailable, QStringLiteral("the panel hears no tally"));
-        else
-            out.append({EncodeOscMessage(m.path, {TallyName(t)}), from, replyTo});
-        return;
+            return fail(ErrorCode::Malformed, QStringLiteral("the tally is asked, not set"));
+        action.kind = Action::AskTally;
+        return action;
     }
 
-    // Operations: the argument 1 is the confirmation; 0 (a button's release) does nothing.
+    // Operations: the argument 1 runs them; 0 (a button's release) does nothing. A bulk
+    // operation's first 1 only arms it; the same address with /confirm runs it.
+    const bool confirming = path.size() >= 2 && path.last() == QLatin1String("confirm");
+    if (confirming)
+        path.removeLast();
     std::optional<Operation> op = OperationFromName(path.join(QLatin1Char('.')));
     int scene = 0;
     if (!op && path.size() >= 2) {
@@ -221,78 +359,80 @@ void OscServer::handleMessage(const OscMessage& m, QList<Datagram>& out, const Q
         if (withScene && TakesScene(*withScene)) {
             bool numeric = false;
             scene = path.last().toInt(&numeric);
-            if (!numeric || scene < 1 || scene > 4) {
-                error(ErrorCode::OutOfRange, QStringLiteral("the scene is 1 to 4"));
-                return;
-            }
+            if (!numeric || scene < 1 || scene > 4)
+                return fail(ErrorCode::OutOfRange, QStringLiteral("the scene is 1 to 4"));
             op = withScene;
         }
     }
     if (op) {
-        if (TakesScene(*op) && scene == 0) {
-            error(ErrorCode::Malformed,
-                  QStringLiteral("the scene number ends the address: %1/<1-4>")
-                      .arg(QString::fromUtf8(m.path)));
-            return;
-        }
+        if (TakesScene(*op) && scene == 0)
+            return fail(ErrorCode::Malformed,
+                        QStringLiteral("the scene number ends the address: %1/<1-4>")
+                            .arg(QString::fromUtf8(m.path)));
         // A second argument 1 forces it past the on-air guard.
-        if (m.args.size() != 1 && m.args.size() != 2) {
-            error(ErrorCode::NotConfirmed,
-                  QStringLiteral("send 1 to run %1").arg(OperationName(*op)));
-            return;
-        }
+        if (m.args.size() != 1 && m.args.size() != 2)
+            return fail(ErrorCode::NotConfirmed,
+                        QStringLiteral("send 1 to run %1").arg(OperationName(*op)));
         const std::optional<bool> force =
             m.args.size() == 2 ? forceArgument(m.args.at(1)) : std::optional<bool>(false);
-        if (!force) {
-            error(ErrorCode::Malformed, QStringLiteral("after the 1 only 1 forces it on air"));
-            return;
-        }
+        if (!force)
+            return fail(ErrorCode::Malformed,
+                        QStringLiteral("after the 1 only a 1 that forces it on air"));
+        const bool bulk = NeedsConfirmation(*op);
+        if (bulk && !options_.bulkOperations)
+            return fail(ErrorCode::NotAllowed,
+                        QStringLiteral("%1 is off over OSC: the allow-list is no proof of who "
+                                       "sends; the preference api/oscBulkOperations turns the "
+                                       "bulk operations on")
+                            .arg(OperationName(*op)));
+        if (confirming && !bulk)
+            return fail(ErrorCode::UnknownParameter,
+                        QStringLiteral("%1 needs no confirmation").arg(OperationName(*op)));
         if (!truthy(m.args.first()))
-            return;
-        if (const Outcome o = backend_.run(OperationRequest{*op, camera, scene, *force}))
-            error(o->code, o->message);
-        return;
+            return action;
+        action.request = OperationRequest{*op, camera, scene, *force};
+        if (!bulk) {
+            action.kind = Action::Run;
+        } else if (!confirming) {
+            action.kind = Action::Arm;
+        } else if (takeArmed(sender, action.request)) {
+            action.kind = Action::Run;
+        } else {
+            return fail(ErrorCode::NotConfirmed,
+                        QStringLiteral("send %1 1 first, then this within %2 s")
+                            .arg(QString::fromUtf8(m.path.left(m.path.size() - 8)))
+                            .arg(options_.confirmWindowMs / 1000.0));
+        }
+        return action;
     }
+    if (confirming)
+        return fail(ErrorCode::UnknownParameter,
+                    QStringLiteral("no operation %1").arg(path.join(QLatin1Char('.')).left(64)));
 
     const ParameterInfo* p = find(path.join(QLatin1Char('.')));
-    if (!p) {
-        error(ErrorCode::UnknownParameter,
-              QStringLiteral("no parameter %1").arg(path.join(QLatin1Char('.')).left(64)));
-        return;
-    }
+    if (!p)
+        return fail(ErrorCode::UnknownParameter,
+                    QStringLiteral("no parameter %1").arg(path.join(QLatin1Char('.')).left(64)));
+    action.parameter = p;
     if (m.args.isEmpty()) {
-        const QMap<QString, Value> values = backend_.get(camera, {p->name});
-        const auto it = values.constFind(p->name);
-        if (it == values.constEnd()) {
-            error(ErrorCode::Failed, QStringLiteral("no value for %1").arg(p->name));
-            return;
-        }
-        const QVariant answer = std::holds_alternative<int>(*it) ? QVariant(std::get<int>(*it))
-                                                                 : QVariant(std::get<QString>(*it));
-        out.append({EncodeOscMessage(m.path, {answer}), from, replyTo});
-        return;
+        action.kind = Action::Ask;
+        return action;
     }
     const std::optional<bool> force =
         m.args.size() == 2 ? forceArgument(m.args.at(1)) : std::optional<bool>(false);
-    if (m.args.size() > 2 || !force) {
-        error(ErrorCode::Malformed,
-              QStringLiteral("one value per message, and 1 after it to force it on air"));
-        return;
-    }
-    if (!p->available) {
-        error(ErrorCode::NotAvailable,
-              QStringLiteral("%1 does not apply in this control mode").arg(p->name));
-        return;
-    }
+    if (m.args.size() > 2 || !force)
+        return fail(ErrorCode::Malformed,
+                    QStringLiteral("one value per message, and a 1 after it to force it on air"));
+    action.force = *force;
+    if (!p->available)
+        return fail(ErrorCode::NotAvailable,
+                    QStringLiteral("%1 does not apply in this control mode").arg(p->name));
     auto value = ValueFromOsc(*p, m.args.first());
-    if (const Failure* f = std::get_if<Failure>(&value)) {
-        error(f->code, f->message);
-        return;
-    }
-    const QMap<QString, Failure> failed =
-        backend_.set(camera, {{p->name, std::get<Value>(value)}}, *force);
-    if (!failed.isEmpty())
-        error(failed.first().code, failed.first().message);
+    if (const Failure* f = std::get_if<Failure>(&value))
+        return *f;
+    action.kind = Action::Set;
+    action.value = std::get<Value>(value);
+    return action;
 }
 
 }  // namespace orvex::api

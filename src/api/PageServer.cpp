@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "api/PeerAddress.h"
 #include "api/WebSocketServer.h"
 
 namespace orvex::api {
@@ -135,28 +136,35 @@ PageServer::~PageServer() {
 }
 
 bool PageServer::listen(const QHostAddress& address, quint16 port, QString* error) {
-    server_ = std::make_unique<QTcpServer>();
-    connect(server_.get(), &QTcpServer::newConnection, this, &PageServer::onNewConnection);
-    if (!server_->listen(address, port)) {
-        if (error)
-            *error = QStringLiteral("WebSocket server on %1 port %2: %3")
-                         .arg(address.toString())
-                         .arg(port)
-                         .arg(server_->errorString());
-        server_.reset();
-        return false;
+    servers_.clear();
+    // The loopback is both 127.0.0.1 and ::1 (where the machine has it), on one port.
+    for (const QHostAddress& at : ListenAddresses(address)) {
+        auto server = std::make_unique<QTcpServer>();
+        QTcpServer* raw = server.get();
+        connect(raw, &QTcpServer::newConnection, this, [this, raw] { onNewConnection(*raw); });
+        if (!server->listen(at, servers_.empty() ? port : servers_.front()->serverPort())) {
+            if (!servers_.empty())
+                continue;
+            if (error)
+                *error = QStringLiteral("WebSocket server on %1 port %2: %3")
+                             .arg(at.toString())
+                             .arg(port)
+                             .arg(server->errorString());
+            return false;
+        }
+        servers_.push_back(std::move(server));
     }
-    webSocket_.serveHandedConnections(server_->serverPort());
+    webSocket_.serveHandedConnections(servers_.front()->serverPort());
     return true;
 }
 
 quint16 PageServer::port() const {
-    return server_ ? server_->serverPort() : 0;
+    return servers_.empty() ? 0 : servers_.front()->serverPort();
 }
 
-void PageServer::onNewConnection() {
-    while (server_ && server_->hasPendingConnections()) {
-        QTcpSocket* socket = server_->nextPendingConnection();
+void PageServer::onNewConnection(QTcpServer& server) {
+    while (server.hasPendingConnections()) {
+        QTcpSocket* socket = server.nextPendingConnection();
         while (open_.size() >= limits_.maxOpenRequests) {
             QTcpSocket* oldest = open_.takeFirst();
             oldest->disconnect(this);

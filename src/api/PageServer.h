@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -74,12 +75,12 @@ public:
     int openRequests() const { return static_cast<int>(open_.size()); }
 
 private:
-    void onNewConnection();
+    void onNewConnection(QTcpServer& server);
     void onReadyRead(QTcpSocket* socket);
     void finish(QTcpSocket* socket);
 
     WebSocketServer& webSocket_;
-    std::unique_ptr<QTcpServer> server_;
+    std::vector<std::unique_ptr<QTcpServer>> servers_;  // one per listening address
     QHash<QByteArray, PageContent> files_;
     PageLimits limits_;
     QList<QTcpSocket*> open_;  // sockets whose request is not answered yet, oldest first

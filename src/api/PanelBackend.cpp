@@ -1,10 +1,12 @@
 #include "api/PanelBackend.h"
 
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "model/ParameterCatalogue.h"
+#include "model/RegisterWrites.h"
 
 namespace orvex::api {
 
@@ -165,9 +167,8 @@ QMap<QString, ParameterState> PanelBackend::states(int camera, const QStringList
 QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values,
                                          bool force) {
     const OnAirGuard::Forced forced(s_.onAir, force);
-    // All or nothing: every value is checked before any is stored.
     QMap<QString, Failure> failed;
-    QList<std::pair<EntryRef, Value>> accepted;
+    QList<std::pair<EntryRef, Value>> wanted;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const ParameterRow* row = FindParameter(it.key());
         if (!row) {
@@ -186,22 +187,79 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
                                       .arg(s_.CurCam)));
             continue;
         }
-        if (const SetResult r =
-                s_.parameters.check(row->entry, it.value(), orvex::Origin::Remote)) {
-            failed.insert(it.key(), failure(codeOf(r->reason), r->message));
-            continue;
-        }
-        accepted.append({row->entry, it.value()});
+        wanted.append({row->entry, it.value()});
     }
     if (!failed.isEmpty())
         return failed;
-    for (const auto& [entry, value] : accepted) {
-        // One value can switch another off (agc.mode and the gains): that one is refused.
+    // The on-air guard weighs each value against the table as it stands, before any trial.
+    for (const auto& [entry, value] : wanted) {
+        const int* n = std::get_if<int>(&value);
+        if (!n || entry.isText())
+            continue;
+        if (const SetResult r = s_.onAir.refusesChange(
+                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+            failed.insert(QLatin1String(ParameterOf(entry).name),
+                          failure(codeOf(r->reason), r->message));
+    }
+    if (!failed.isEmpty())
+        return failed;
+    const auto order = orderOfSetting(wanted, &failed);
+    if (!failed.isEmpty())
+        return failed;
+    for (const auto& [entry, value] : order) {
+        // The order was found to be accepted step by step; a refusal here is a rule the trial
+        // did not see, and is reported rather than hidden.
         if (const SetResult r = s_.parameters.set(entry, value, orvex::Origin::Remote))
             failed.insert(QLatin1String(ParameterOf(entry).name),
                           failure(codeOf(r->reason), r->message));
     }
     return failed;
+}
+
+// All or nothing: each value is checked against the state the whole set produces (AUTO with
+// paint in the same set refuses the paint, and so the set), then an order is found in which
+// the service accepts every value where it lands (the AGC mode before the gain it puts in use,
+// gain.max before a gain.high that needs room). Both are tried on the table itself, without a
+// signal or a frame, and the table is put back before anything is set.
+QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
+    const QList<std::pair<EntryRef, Value>>& wanted, QMap<QString, Failure>* failed) {
+    const ParamTable kept = s_.table;
+    const auto restore = qScopeGuard([&] { s_.table = kept; });
+    const auto place = [this](EntryRef e, const Value& v) {
+        if (const int* n = std::get_if<int>(&v); n && !e.isText())
+            EntryValue(s_.table, s_.CurCam, e) = static_cast<qint16>(*n);
+    };
+    const auto refusal = [this](EntryRef e, const Value& v) {
+        return s_.parameters.check(e, v, orvex::Origin::Remote);
+    };
+    for (const auto& [entry, value] : wanted)
+        place(entry, value);
+    for (const auto& [entry, value] : wanted) {
+        if (const SetResult r = refusal(entry, value))
+            failed->insert(QLatin1String(ParameterOf(entry).name),
+                           failure(codeOf(r->reason), r->message));
+    }
+    if (!failed->isEmpty())
+        return {};
+    s_.table = kept;
+    QList<std::pair<EntryRef, Value>> order, left = wanted;
+    while (!left.isEmpty()) {
+        qsizetype next = 0;
+        while (next < left.size() && refusal(left[next].first, left[next].second))
+            ++next;
+        if (next == left.size()) {
+            for (const auto& [entry, value] : left)
+                failed->insert(QLatin1String(ParameterOf(entry).name),
+                               failure(ErrorCode::NotAvailable,
+                                       QStringLiteral("%1 cannot be set in one step with the "
+                                                      "others; send them one by one")
+                                           .arg(QLatin1String(ParameterOf(entry).name))));
+            return {};
+        }
+        place(left[next].first, left[next].second);
+        order.append(left.takeAt(next));
+    }
+    return order;
 }
 
 Outcome PanelBackend::run(const OperationRequest& r) {
@@ -326,6 +384,8 @@ LinkState PanelBackend::linkState() const {
     state.queueLength = s_.link.TxCount();
     state.lastTimeout = lastTimeout_;
     state.lastTimeoutText = lastTimeoutText_;
+    if (!state.online)
+        state.reason = s_.port().failureDetail();
     return state;
 }
 

@@ -47,6 +47,9 @@ signals:
     void tableReplaced();
 
 private:
+    // The order in which a set's values are accepted one by one, or the failures.
+    QList<std::pair<EntryRef, Value>> orderOfSetting(
+        const QList<std::pair<EntryRef, Value>>& wanted, QMap<QString, Failure>* failed);
     void tableWasReplaced(orvex::Origin origin);
     void onExchange(const LinkExchange& step);
     void noteLinkState();

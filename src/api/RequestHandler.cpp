@@ -26,14 +26,28 @@ Failure notAllowed(const QString& op, AccessLevel needed) {
 
 }  // namespace
 
+QString LevelName(AccessLevel level) {
+    return level == AccessLevel::Control ? QStringLiteral("control") : QStringLiteral("observe");
+}
+
+const QStringList& PushKinds() {
+    static const QStringList kinds{QStringLiteral("changed"), QStringLiteral("state"),
+                                   QStringLiteral("link"), QStringLiteral("result"),
+                                   QStringLiteral("tally")};
+    return kinds;
+}
+
 std::variant<Request, RejectedRequest> ParseRequest(const QByteArray& message) {
-    if (message.size() > kMaxMessageBytes)
-        return RejectedRequest{
-            QJsonValue::Null,
-            fail(ErrorCode::TooLarge,
-                 QStringLiteral("a request holds at most %1 bytes").arg(kMaxMessageBytes))};
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(message, &error);
+    if (message.size() > kMaxMessageBytes) {
+        // Refused all the same; the id is given back where it could be read.
+        const QJsonValue id = doc.isObject() ? doc.object().value(kId) : QJsonValue();
+        return RejectedRequest{
+            id.isString() || id.isDouble() ? id : QJsonValue(QJsonValue::Null),
+            fail(ErrorCode::TooLarge,
+                 QStringLiteral("a request holds at most %1 bytes").arg(kMaxMessageBytes))};
+    }
     if (error.error != QJsonParseError::NoError)
         return RejectedRequest{
             QJsonValue::Null, fail(ErrorCode::Malformed, QStringLiteral("not JSON: %1 at offset %2")
@@ -68,6 +82,26 @@ QJsonObject ResultReply(const QJsonValue& id, const QJsonObject& result) {
     return QJsonObject{{kId, id}, {QStringLiteral("result"), result}};
 }
 
+RequestHandler::RequestHandler(ControlBackend& backend, QObject* parent)
+    : QObject(parent), backend_(backend) {
+    connect(&backend_, &ControlBackend::changed, this,
+            [this](int camera, const QString& name, const Value& value, Origin origin) {
+                emit pushed(changeEvent(camera, name, value, origin));
+            });
+    connect(&backend_, &ControlBackend::linkStateChanged, this,
+            [this](const LinkState& state) { emit pushed(linkEvent(state)); });
+    connect(&backend_, &ControlBackend::stateChanged, this,
+            [this](int camera, const QString& name, const ParameterState& state) {
+                emit pushed(stateEvent(camera, name, state));
+            });
+    connect(&backend_, &ControlBackend::tallyChanged, this,
+            [this] { emit pushed(tallyEvent()); });
+    connect(&backend_, &ControlBackend::catalogueChanged, this, [this] {
+        invalidateCatalogue();
+        emit pushed(QJsonObject{{QStringLiteral("event"), QStringLiteral("catalogue")}});
+    });
+}
+
 void RequestHandler::loadCatalogue() {
     catalogue_ = backend_.catalogue();
     index_.clear();
@@ -93,15 +127,7 @@ QJsonObject RequestHandler::execute(const Request& r, ClientState& client) {
     if (r.op == QLatin1String("subscribe") || r.op == QLatin1String("unsubscribe")) {
         if (!observe)
             return ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
-        client.subscribed = r.op == QLatin1String("subscribe");
-        QJsonObject result{{QStringLiteral("subscribed"), client.subscribed}};
-        if (client.subscribed) {
-            result.insert(QStringLiteral("link"), LinkStateToJson(backend_.linkState()));
-            const QJsonObject tally = tallyEvent();
-            if (tally.contains(QStringLiteral("cameras")))
-                result.insert(QStringLiteral("tally"), tally.value(QStringLiteral("cameras")));
-        }
-        return ResultReply(r.id, result);
+        return subscribe(r, client);
     }
     if (r.op == QLatin1String("set"))
         return control ? set(r) : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Control));
@@ -110,6 +136,41 @@ QJsonObject RequestHandler::execute(const Request& r, ClientState& client) {
                        : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Control));
     return ErrorReply(r.id, fail(ErrorCode::UnknownOperation,
                                  QStringLiteral("no operation \"%1\"").arg(r.op.left(64))));
+}
+
+QJsonObject RequestHandler::subscribe(const Request& r, ClientState& client) {
+    if (r.op == QLatin1String("unsubscribe")) {
+        client.subscribed = false;
+        client.events.clear();
+        return ResultReply(r.id, {{QStringLiteral("subscribed"), false}});
+    }
+    QStringList events;
+    const QJsonValue chosen = r.body.value(QStringLiteral("events"));
+    if (!chosen.isUndefined() && !chosen.isNull()) {
+        const QString shape = QStringLiteral("\"events\" is a list of %1")
+                                  .arg(PushKinds().join(QStringLiteral(", ")));
+        if (!chosen.isArray())
+            return ErrorReply(r.id, fail(ErrorCode::Malformed, shape));
+        for (const QJsonValue kind : chosen.toArray()) {
+            if (!kind.isString())
+                return ErrorReply(r.id, fail(ErrorCode::Malformed, shape));
+            if (!PushKinds().contains(kind.toString()))
+                return ErrorReply(r.id, fail(ErrorCode::OutOfRange, shape));
+            if (!events.contains(kind.toString()))
+                events << kind.toString();
+        }
+    }
+    client.subscribed = true;
+    client.events = events;
+    QJsonObject result{{QStringLiteral("subscribed"), true},
+                       {QStringLiteral("events"),
+                        QJsonArray::fromStringList(events.isEmpty() ? PushKinds() : events)},
+                       {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
+    // Every camera's tally as it stands, while the panel hears one; pushes follow.
+    const QJsonObject tally = tallyEvent();
+    if (tally.contains(QStringLiteral("cameras")))
+        result.insert(QStringLiteral("tally"), tally.value(QStringLiteral("cameras")));
+    return ResultReply(r.id, result);
 }
 
 std::variant<int, Failure> RequestHandler::cameraOf(const QJsonObject& body) const {
@@ -180,7 +241,8 @@ QJsonObject RequestHandler::get(const Request& r) {
             states.insert(it.key(), ParameterStateToJson(it.value()));
     QJsonObject result{{QStringLiteral("camera"), std::get<int>(camera)},
                        {QStringLiteral("values"), out},
-                       {QStringLiteral("states"), states}};
+                       {QStringLiteral("states"), states},
+                       {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
     // The mixer's tally of the camera, while the panel hears one.
     if (const Tally t = backend_.tally(std::get<int>(camera)); t != Tally::NotSetUp)
         result.insert(QStringLiteral("tally"), TallyName(t));

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QObject>
+#include <QStringList>
 #include <variant>
 
 #include "api/ControlBackend.h"
@@ -15,10 +17,21 @@ constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
 // observe: list, get, subscribe. control: everything.
 enum class AccessLevel { None, Observe, Control };
+QString LevelName(AccessLevel level);  // "observe", "control"
+
+// The kinds of push a subscriber may choose: "changed", "state", "link", "result", "tally". Every
+// subscriber also gets "catalogue": it says the limits or availability changed.
+const QStringList& PushKinds();
 
 struct ClientState {
     AccessLevel level = AccessLevel::None;
     bool subscribed = false;
+    QStringList events;  // the kinds chosen; empty: all of them
+
+    bool wants(const QString& kind) const {
+        return subscribed && (events.isEmpty() || events.contains(kind) ||
+                              kind == QLatin1String("catalogue"));
+    }
 };
 
 struct Request {
@@ -40,14 +53,16 @@ QJsonObject ErrorReply(const QJsonValue& id, const Failure& failure);
 QJsonObject ResultReply(const QJsonValue& id, const QJsonObject& result);
 
 // Carries out list, get, set, subscribe, unsubscribe and the operations against the backend
-// within the client's level. Authentication is the server's business, not this one's.
-class RequestHandler {
+// within the client's level, and turns what the backend announces into pushes. Authentication
+// is the server's business, not this one's.
+class RequestHandler : public QObject {
+    Q_OBJECT
 public:
-    explicit RequestHandler(ControlBackend& backend) : backend_(backend) {}
+    explicit RequestHandler(ControlBackend& backend, QObject* parent = nullptr);
 
     QJsonObject execute(const Request& request, ClientState& client);
 
-    // The change and link-state pushes for subscribers.
+    // The pushes for subscribers, one JSON object each with its kind in "event".
     QJsonObject changeEvent(int camera, const QString& name, const Value& value, Origin origin);
     static QJsonObject linkEvent(const LinkState& state);
     static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
@@ -58,12 +73,17 @@ public:
     const ParameterInfo* find(const QString& name);
     void invalidateCatalogue() { catalogueValid_ = false; }
 
+signals:
+    // A push for the subscribers that want its kind.
+    void pushed(const QJsonObject& event);
+
 private:
     std::variant<int, Failure> cameraOf(const QJsonObject& body) const;
     QJsonObject list(const Request& r);
     QJsonObject get(const Request& r);
     QJsonObject set(const Request& r);
     QJsonObject operation(const Request& r, Operation op);
+    QJsonObject subscribe(const Request& r, ClientState& client);
     void loadCatalogue();
 
     ControlBackend& backend_;

@@ -2,11 +2,14 @@
 
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+
+#include "api/PeerAddress.h"
 
 namespace orvex::api {
 
@@ -15,22 +18,16 @@ namespace {
 // Beyond this Qt itself closes the connection; between the request limit and this, the client
 // gets a too_large reply and stays connected.
 constexpr qint64 kHardMessageBytes = 4 * kMaxMessageBytes;
+// A refused client has this long to answer the close before its connection is cut.
+constexpr int kCloseGraceMs = 1000;
+constexpr int kHandshakeTimeoutMs = 5000;
 
 Failure fail(ErrorCode code, const QString& message) {
     return Failure{code, message};
 }
 
-QString addressKey(const QHostAddress& address) {
-    // An IPv4 client seen through an IPv6 socket counts as the same address.
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
-}
-
-bool isLoopback(const QHostAddress& address) {
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).isLoopback() : address.isLoopback();
+QString compact(const QJsonObject& message) {
+    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -38,9 +35,11 @@ bool isLoopback(const QHostAddress& address) {
 struct WebSocketServer::Client {
     QWebSocket* socket = nullptr;
     QString address;
+    bool trusted = false;  // on the loopback while it is trusted: no token, never locked out
     ClientState state;
     double allowance = 0;  // messages the client may still send now
     qint64 lastRefill = 0;
+    qint64 lastHeard = 0;  // any message or pong
 };
 
 WebSocketServer::WebSocketServer(ControlBackend& backend, const AccessTokens* tokens,
@@ -51,61 +50,48 @@ WebSocketServer::WebSocketServer(ControlBackend& backend, const AccessTokens* to
       options_(std::move(options)),
       handler_(backend) {
     clock_.start();
-    connect(&backend_, &ControlBackend::changed, this,
-            [this](int camera, const QString& name, const Value& value, Origin origin) {
-                push(handler_.changeEvent(camera, name, value, origin));
-            });
-    connect(&backend_, &ControlBackend::linkStateChanged, this,
-            [this](const LinkState& state) { push(RequestHandler::linkEvent(state)); });
-    connect(&backend_, &ControlBackend::stateChanged, this,
-            [this](int camera, const QString& name, const ParameterState& state) {
-                push(RequestHandler::stateEvent(camera, name, state));
-            });
-    connect(&backend_, &ControlBackend::tallyChanged, this,
-            [this] { push(handler_.tallyEvent()); });
-    connect(&backend_, &ControlBackend::catalogueChanged, this, [this] {
-        handler_.invalidateCatalogue();
-        push(QJsonObject{{QStringLiteral("event"), QStringLiteral("catalogue")}});
-    });
+    pingTimer_.setInterval(options_.pingIntervalMs);
+    connect(&pingTimer_, &QTimer::timeout, this, &WebSocketServer::pingAll);
+    connect(&handler_, &RequestHandler::pushed, this, &WebSocketServer::push);
 }
 
 WebSocketServer::~WebSocketServer() {
     close();
 }
 
-void WebSocketServer::makeServer() {
-    close();
-    server_ = std::make_unique<QWebSocketServer>(QStringLiteral("orvex-control"),
-                                                 QWebSocketServer::NonSecureMode);
-    server_->setHandshakeTimeout(5000);
-    connect(server_.get(), &QWebSocketServer::originAuthenticationRequired, this,
+std::unique_ptr<QWebSocketServer> WebSocketServer::makeServer() {
+    auto server = std::make_unique<QWebSocketServer>(QStringLiteral("orvex-control"),
+                                                     QWebSocketServer::NonSecureMode);
+    server->setHandshakeTimeout(kHandshakeTimeoutMs);
+    connect(server.get(), &QWebSocketServer::originAuthenticationRequired, this,
             [this](QWebSocketCorsAuthenticator* auth) {
                 auth->setAllowed(isOwnOrigin(auth->origin()));
             });
-    connect(server_.get(), &QWebSocketServer::newConnection, this,
-            &WebSocketServer::onNewConnection);
-}
-
-void WebSocketServer::serveHandedConnections(quint16 port) {
-    makeServer();
-    handedPort_ = port;
-}
-
-void WebSocketServer::handleConnection(QTcpSocket* socket) {
-    if (server_ && handedPort_)
-        server_->handleConnection(socket);
+    QWebSocketServer* raw = server.get();
+    connect(raw, &QWebSocketServer::newConnection, this, [this, raw] { onNewConnection(raw); });
+    return server;
 }
 
 bool WebSocketServer::listen(QString* error) {
-    makeServer();
-    if (!server_->listen(options_.address, options_.port)) {
-        if (error)
-            *error = QStringLiteral("WebSocket server on %1 port %2: %3")
-                         .arg(options_.address.toString())
-                         .arg(options_.port)
-                         .arg(server_->errorString());
-        server_.reset();
-        return false;
+    close();
+    const QList<QHostAddress> addresses = ListenAddresses(options_.address);
+    for (const QHostAddress& address : addresses) {
+        auto server = makeServer();
+        // The other loopback takes the port the first one got.
+        const quint16 port = servers_.empty() ? options_.port : servers_.front()->serverPort();
+        if (server->listen(address, port)) {
+            servers_.push_back(std::move(server));
+            continue;
+        }
+        if (servers_.empty()) {
+            if (error)
+                *error = QStringLiteral("WebSocket server on %1 port %2: %3")
+                             .arg(address.toString())
+                             .arg(options_.port)
+                             .arg(server->errorString());
+            return false;
+        }
+        // A machine without IPv6 has no ::1; 127.0.0.1 serves alone.
     }
     return true;
 }
@@ -114,30 +100,34 @@ void WebSocketServer::close() {
     const auto sockets = clients_.keys();
     for (QWebSocket* s : sockets)
         drop(s);
-    if (server_)
-        server_->close();
-    server_.reset();
+    for (auto& server : servers_)
+        server->close();
+    servers_.clear();
+    upgrader_.reset();
     handedPort_ = 0;
+    pingTimer_.stop();
 }
 
 bool WebSocketServer::isListening() const {
-    return server_ && (handedPort_ || server_->isListening());
+    return handedPort_ || (!servers_.empty() && servers_.front()->isListening());
 }
 
 quint16 WebSocketServer::port() const {
     if (handedPort_)
         return handedPort_;
-    return server_ ? server_->serverPort() : 0;
+    return servers_.empty() ? 0 : servers_.front()->serverPort();
 }
 
-bool WebSocketServer::isOwnOrigin(const QString& origin) const {
+bool WebSocketServer::isOwnOrigin(const QString& origin, quint16 port) const {
     if (origin.isEmpty())
         return true;
+    if (port == 0)
+        port = isListening() ? this->port() : options_.port;
     const QUrl url(origin);
     if (!url.isValid() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return false;
-    if (url.port(url.scheme() == QLatin1String("https") ? 443 : 80) != port())
+    if (url.port(url.scheme() == QLatin1String("https") ? 443 : 80) != port)
         return false;
     const QString host = url.host().toLower();
     if (host == QLatin1String("localhost"))
@@ -145,97 +135,168 @@ bool WebSocketServer::isOwnOrigin(const QString& origin) const {
     const QHostAddress address(host);
     if (address.isNull())
         return false;
-    if (isLoopback(address))
+    if (PlainAddress(address).isLoopback())
         return true;
-    if (isLoopback(options_.address))
+    if (PlainAddress(options_.address).isLoopback())
         return false;
     for (const QHostAddress& own : QNetworkInterface::allAddresses())
-        if (addressKey(own) == addressKey(address))
+        if (AddressKey(own) == AddressKey(address))
             return true;
     return false;
 }
 
-void WebSocketServer::onNewConnection() {
-    while (server_ && server_->hasPendingConnections()) {
-        QWebSocket* socket = server_->nextPendingConnection();
-        socket->setParent(this);
-        socket->setMaxAllowedIncomingMessageSize(kHardMessageBytes);
-        socket->setMaxAllowedIncomingFrameSize(kHardMessageBytes);
-        const QString address = addressKey(socket->peerAddress());
-        auto refuse = [socket](const Failure& f) {
-            socket->sendTextMessage(QString::fromUtf8(
-                QJsonDocument(ErrorReply(QJsonValue::Null, f)).toJson(QJsonDocument::Compact)));
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, f.message);
-            socket->deleteLater();
-        };
-        if (clientCount() >= options_.maxClients) {
-            refuse(fail(ErrorCode::TooManyClients,
-                        QStringLiteral("the panel serves at most %1 clients at once")
-                            .arg(options_.maxClients)));
-            continue;
-        }
-        if (const qint64 wait = authBlockedFor(address)) {
-            refuse(fail(ErrorCode::TooFast,
+void WebSocketServer::onNewConnection(QWebSocketServer* server) {
+    while (server->hasPendingConnections())
+        adopt(server->nextPendingConnection());
+}
+
+void WebSocketServer::serveHandedConnections(quint16 port) {
+    close();
+    upgrader_ = makeServer();
+    handedPort_ = port;
+}
+
+void WebSocketServer::handleConnection(QTcpSocket* socket) {
+    if (!upgrader_)
+        upgrader_ = makeServer();
+    upgrader_->handleConnection(socket);
+}
+
+Outcome WebSocketServer::admission(const QWebSocket& socket) const {
+    if (clientCount() >= options_.maxClients)
+        return fail(ErrorCode::TooManyClients,
+                    QStringLiteral("the panel serves at most %1 clients at once")
+                        .arg(options_.maxClients));
+    if (IsLoopbackPeer(socket.peerAddress()))
+        return std::nullopt;
+    if (clientCount() >= options_.maxClients - options_.loopbackSlots)
+        return fail(ErrorCode::TooManyClients,
+                    QStringLiteral("the panel serves at most %1 clients from other machines; "
+                                   "the other %2 slots are kept for this one")
+                        .arg(options_.maxClients - options_.loopbackSlots)
+                        .arg(options_.loopbackSlots));
+    const QString address = AddressKey(socket.peerAddress());
+    int fromThere = 0;
+    for (const auto& c : clients_)
+        fromThere += c->address == address;
+    if (fromThere >= options_.maxClientsPerAddress)
+        return fail(ErrorCode::TooManyClients,
+                    QStringLiteral("at most %1 connections from one address (%2)")
+                        .arg(options_.maxClientsPerAddress)
+                        .arg(address));
+    return std::nullopt;
+}
+
+void WebSocketServer::refuse(QWebSocket* socket, const Failure& failure) {
+    socket->sendTextMessage(compact(ErrorReply(QJsonValue::Null, failure)));
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, failure.message);
+    // A peer that never answers the close loses the connection all the same.
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+    if (!clients_.contains(socket))
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void WebSocketServer::adopt(QWebSocket* socket) {
+    socket->setParent(this);
+    socket->setMaxAllowedIncomingMessageSize(kHardMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kHardMessageBytes);
+    // Connections handed over from elsewhere have not met the origin rule yet; the port is
+    // the one the page was served from.
+    if (!isOwnOrigin(socket->origin(), socket->localPort())) {
+        refuse(socket, fail(ErrorCode::NotAllowed,
+                            QStringLiteral("pages from other sites may not drive the panel")));
+        return;
+    }
+    if (const Outcome refused = admission(*socket)) {
+        refuse(socket, *refused);
+        return;
+    }
+    auto client = std::make_shared<Client>();
+    client->socket = socket;
+    client->address = AddressKey(socket->peerAddress());
+    client->trusted = options_.loopbackTrusted && IsLoopbackPeer(socket->peerAddress());
+    if (!client->trusted) {
+        if (const qint64 wait = authBlockedFor(client->address)) {
+            refuse(socket,
+                   fail(ErrorCode::TooFast,
                         QStringLiteral("too many failed authentications from %1; try again in %2 s")
-                            .arg(address)
+                            .arg(client->address)
                             .arg((wait + 999) / 1000)));
-            continue;
+            return;
         }
-        auto client = std::make_shared<Client>();
-        client->socket = socket;
-        client->address = address;
-        client->allowance = options_.messagesPerSecond;
-        client->lastRefill = clock_.elapsed();
-        if (options_.loopbackTrusted && isLoopback(socket->peerAddress()))
-            client->state.level = AccessLevel::Control;
-        clients_.insert(socket, client);
-        Client* c = client.get();
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, c](const QString& text) { onMessage(*c, text); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray&) {
-            reply(*c, ErrorReply(QJsonValue::Null,
-                                 fail(ErrorCode::Malformed, QStringLiteral("text messages only"))));
+    }
+    client->allowance = options_.messagesPerSecond;
+    client->lastRefill = client->lastHeard = clock_.elapsed();
+    if (client->trusted)
+        client->state.level = AccessLevel::Control;
+    clients_.insert(socket, client);
+    Client* c = client.get();
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, c](const QString& text) {
+        c->lastHeard = clock_.elapsed();
+        onMessage(*c, text);
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray&) {
+        c->lastHeard = clock_.elapsed();
+        reply(*c, ErrorReply(QJsonValue::Null,
+                             fail(ErrorCode::Malformed, QStringLiteral("text messages only"))));
+    });
+    connect(socket, &QWebSocket::pong, this, [this, c] { c->lastHeard = clock_.elapsed(); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
+    if (!pingTimer_.isActive())
+        pingTimer_.start();
+    emit clientCountChanged(clientCount());
+    // A browser cannot set headers, so a token may come in the address: ws://host:port/?token=
+    const QString token = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"));
+    if (!token.isEmpty()) {
+        if (const Outcome refused = authenticate(*c, token)) {
+            refuse(socket, *refused);
+            return;
+        }
+    }
+    if (c->state.level == AccessLevel::None) {
+        const int limit = options_.authTimeoutMs;
+        QTimer::singleShot(limit, socket, [this, socket, limit] {
+            const auto it = clients_.constFind(socket);
+            if (it != clients_.constEnd() && (*it)->state.level == AccessLevel::None)
+                refuse(socket, fail(ErrorCode::NotAllowed,
+                                    QStringLiteral("no token within %1 s").arg(limit / 1000.0)));
         });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
-        emit clientCountChanged(clientCount());
-        // A browser cannot set headers, so a token may come in the address: ws://host:port/?token=
-        const QString token =
-            QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("token"));
-        if (!token.isEmpty()) {
-            const QJsonObject answer = authenticate(*c, QJsonValue::Null, token);
-            if (answer.contains(QStringLiteral("error"))) {
-                reply(*c, answer);
-                socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                              answer.value(QStringLiteral("error"))
-                                  .toObject()
-                                  .value(QStringLiteral("message"))
-                                  .toString());
-            }
-        }
     }
 }
 
+void WebSocketServer::pingAll() {
+    const qint64 now = clock_.elapsed();
+    const auto all = clients_;  // drop() changes the table
+    for (const auto& client : all) {
+        if (now - client->lastHeard > options_.silentLimitMs)
+            drop(client->socket);
+        else
+            client->socket->ping();
+    }
+    if (clients_.isEmpty())
+        pingTimer_.stop();
+}
+
 void WebSocketServer::onMessage(Client& client, const QString& text) {
-    // The rate limit first, so a flood costs one comparison a message.
     const qint64 now = clock_.elapsed();
     const double rate = options_.messagesPerSecond;
     client.allowance = std::min(rate, client.allowance + (now - client.lastRefill) * rate / 1000.0);
     client.lastRefill = now;
-    if (client.allowance < 1.0) {
-        reply(client,
-              ErrorReply(QJsonValue::Null,
-                         fail(ErrorCode::TooFast, QStringLiteral("at most %1 messages a second")
-                                                      .arg(options_.messagesPerSecond))));
-        return;
-    }
-    client.allowance -= 1.0;
-    const QByteArray bytes = text.toUtf8();
-    auto parsed = ParseRequest(bytes);
+    auto parsed = ParseRequest(text.toUtf8());
     if (auto* rejected = std::get_if<RejectedRequest>(&parsed)) {
         reply(client, ErrorReply(rejected->id, rejected->failure));
         return;
     }
     const Request& request = std::get<Request>(parsed);
+    // The rate limit after reading the id, so a client can tell which requests were refused.
+    if (client.allowance < 1.0) {
+        reply(client,
+              ErrorReply(request.id,
+                         fail(ErrorCode::TooFast, QStringLiteral("at most %1 messages a second")
+                                                      .arg(options_.messagesPerSecond))));
+        return;
+    }
+    client.allowance -= 1.0;
     if (request.op == QLatin1String("auth")) {
         const QJsonValue token = request.body.value(QStringLiteral("token"));
         if (!token.isString()) {
@@ -243,7 +304,11 @@ void WebSocketServer::onMessage(Client& client, const QString& text) {
                                                       QStringLiteral("auth needs \"token\""))));
             return;
         }
-        reply(client, authenticate(client, request.id, token.toString()));
+        if (const Outcome refused = authenticate(client, token.toString()))
+            reply(client, ErrorReply(request.id, *refused));
+        else
+            reply(client, ResultReply(request.id, {{QStringLiteral("level"),
+                                                    LevelName(client.state.level)}}));
         return;
     }
     if (client.state.level == AccessLevel::None) {
@@ -256,24 +321,25 @@ void WebSocketServer::onMessage(Client& client, const QString& text) {
     reply(client, handler_.execute(request, client.state));
 }
 
-QJsonObject WebSocketServer::authenticate(Client& client, const QJsonValue& id,
-                                          const QString& token) {
-    if (const qint64 wait = authBlockedFor(client.address))
-        return ErrorReply(id, fail(ErrorCode::TooFast,
-                                   QStringLiteral("too many failed authentications from %1; try "
-                                                  "again in %2 s")
-                                       .arg(client.address)
-                                       .arg((wait + 999) / 1000)));
+Outcome WebSocketServer::authenticate(Client& client, const QString& token) {
+    // A trusted client needs no token: a stale one it still sends is refused, but counts
+    // against no one.
+    if (!client.trusted) {
+        if (const qint64 wait = authBlockedFor(client.address))
+            return fail(ErrorCode::TooFast,
+                        QStringLiteral("too many failed authentications from %1; try again in %2 s")
+                            .arg(client.address)
+                            .arg((wait + 999) / 1000));
+    }
     const AccessLevel level = tokens_ ? tokens_->levelFor(token) : AccessLevel::None;
     if (level == AccessLevel::None) {
-        noteAuthFailure(client.address);
-        return ErrorReply(id, fail(ErrorCode::NotAllowed, QStringLiteral("unknown token")));
+        if (!client.trusted)
+            noteAuthFailure(client.address);
+        return fail(ErrorCode::NotAllowed, QStringLiteral("unknown token"));
     }
     // A token never lowers what the client already has (a trusted loopback client keeps control).
     client.state.level = std::max(client.state.level, level);
-    return ResultReply(id, {{QStringLiteral("level"), client.state.level == AccessLevel::Control
-                                                          ? QStringLiteral("control")
-                                                          : QStringLiteral("observe")}});
+    return std::nullopt;
 }
 
 qint64 WebSocketServer::authBlockedFor(const QString& address) {
@@ -309,18 +375,18 @@ void WebSocketServer::reply(Client& client, const QJsonObject& message) {
                              QStringLiteral("the client reads too slowly"));
         return;
     }
-    client.socket->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    client.socket->sendTextMessage(compact(message));
 }
 
 void WebSocketServer::push(const QJsonObject& message) {
     QString text;
-    const auto all = clients_;  // reply() may close a client
+    const QString kind = message.value(QStringLiteral("event")).toString();
+    const auto all = clients_;  // a close may change the table
     for (const auto& client : all) {
-        if (!client->state.subscribed)
+        if (!client->state.wants(kind))
             continue;
         if (text.isEmpty())
-            text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+            text = compact(message);
         if (client->socket->bytesToWrite() > options_.maxPendingOutputBytes) {
             client->socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                                   QStringLiteral("the client reads too slowly"));

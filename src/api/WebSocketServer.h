@@ -5,7 +5,9 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "api/AccessTokens.h"
 #include "api/ControlBackend.h"
@@ -20,12 +22,25 @@ namespace orvex::api {
 constexpr quint16 kDefaultWebSocketPort = 9460;
 
 struct WebSocketOptions {
+    // The loopback (the default) means both 127.0.0.1 and ::1.
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = kDefaultWebSocketPort;  // 0: any free port (tests)
     // Clients on the loopback have the control level without a token. Off on shared machines,
     // where other users' programs reach the loopback too.
     bool loopbackTrusted = true;
     int maxClients = 16;
+    // Of those, slots that only clients on this machine may take, so that strangers holding
+    // every other slot never lock out the operator's own tools.
+    int loopbackSlots = 4;
+    // Connections from one address off the loopback at once.
+    int maxClientsPerAddress = 4;
+    // A client that needs a token and has not presented a good one by then is closed: a slot
+    // is not held by someone who cannot use it.
+    int authTimeoutMs = 5000;
+    // Every client is pinged this often; one that has sent nothing, not even a pong, for
+    // silentLimitMs is gone (a tablet out of Wi-Fi, a box switched off) and is dropped.
+    int pingIntervalMs = 5000;
+    int silentLimitMs = 15000;
     // Sustained rate per client with a burst allowance of the same size: a fader sending a few
     // hundred values a second stays well inside, a runaway script does not.
     int messagesPerSecond = 2000;
@@ -59,10 +74,17 @@ public:
     quint16 port() const;
     int clientCount() const { return static_cast<int>(clients_.size()); }
 
-    // Browser pages may drive the panel only from its own origin: http(s) on this server's
-    // port at a loopback name, or at one of this machine's addresses when listening off the
-    // loopback. No Origin header (programs, not browsers) is fine.
-    bool isOwnOrigin(const QString& origin) const;
+    // An already upgraded connection from elsewhere (this server owns it from now on), served
+    // like those of listen() and handleConnection(), every limit included.
+    void adopt(QWebSocket* socket);
+
+    // Browser pages may drive the panel only from its own origin: http(s) on the port the page
+    // came to (this server's by default) at a loopback name, or at one of this machine's
+    // addresses when listening off the loopback. No Origin header (programs, not browsers) is
+    // fine.
+    bool isOwnOrigin(const QString& origin, quint16 port = 0) const;
+
+    RequestHandler& handler() { return handler_; }
 
 signals:
     void clientCountChanged(int count);
@@ -70,13 +92,18 @@ signals:
 private:
     struct Client;
 
-    void makeServer();
-    void onNewConnection();
+    std::unique_ptr<QWebSocketServer> makeServer();
+    void onNewConnection(QWebSocketServer* server);
     void onMessage(Client& client, const QString& text);
     void reply(Client& client, const QJsonObject& message);
     void push(const QJsonObject& message);
     void drop(QWebSocket* socket);
-    QJsonObject authenticate(Client& client, const QJsonValue& id, const QString& token);
+    void refuse(QWebSocket* socket, const Failure& failure);
+    void pingAll();
+    // Why this connection cannot have a slot now, or nothing.
+    Outcome admission(const QWebSocket& socket) const;
+    // Raises the client's level by the token, or says why not.
+    Outcome authenticate(Client& client, const QString& token);
     // Remaining milliseconds the address is turned away for, 0 when it is not.
     qint64 authBlockedFor(const QString& address);
     void noteAuthFailure(const QString& address);
@@ -85,7 +112,10 @@ private:
     const AccessTokens* tokens_;
     WebSocketOptions options_;
     RequestHandler handler_;
-    std::unique_ptr<QWebSocketServer> server_;
+    // One per listening address (the loopback is two).
+    std::vector<std::unique_ptr<QWebSocketServer>> servers_;
+    // Upgrades the TCP sockets handed over by handleConnection().
+    std::unique_ptr<QWebSocketServer> upgrader_;
     quint16 handedPort_ = 0;  // the front's port while connections are handed over
     QHash<QWebSocket*, std::shared_ptr<Client>> clients_;
     struct AuthFailures {
@@ -94,6 +124,7 @@ private:
     };
     QHash<QString, AuthFailures> authFailures_;
     QElapsedTimer clock_;
+    QTimer pingTimer_;
 };
 
 }  // namespace orvex::api

@@ -76,6 +76,13 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     sendGap_.setTimerType(Qt::PreciseTimer);
     sendGap_.setInterval(kMinSendGapMs);
     connect(&sendGap_, &QTimer::timeout, this, &Session::sendIfDue);
+    settle_.setSingleShot(true);
+    settle_.setTimerType(Qt::PreciseTimer);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        if (linkRunning_ && sendsOnCompletion())
+            link.settle();
+        proceed();
+    });
     port_->setReadyReadHandler([this] { onBytesArrived(); });
 
     LinkEvents events;
@@ -167,6 +174,7 @@ void Session::stopLink() {
     linkRunning_ = false;
     Timer1.stop();
     sendGap_.stop();
+    settle_.stop();
 }
 
 void Session::applyModeTimers() {
@@ -206,8 +214,15 @@ void Session::onBytesArrived() {
 }
 
 void Session::proceed() {
-    if (linkRunning_ && sendsOnCompletion() && link.readyToSend() && !sendGap_.isActive())
+    if (!linkRunning_ || !sendsOnCompletion())
+        return;
+    if (link.readyToSend() && !sendGap_.isActive())
         sendGap_.start();
+    const int settleMs = link.msUntilSettle();
+    if (settleMs < 0)
+        settle_.stop();
+    else
+        settle_.start(settleMs);
 }
 
 void Session::sendIfDue() {
@@ -299,15 +314,18 @@ bool Session::LoadDataFile() {
     return true;
 }
 
-void Session::setPreferences(const Preferences& prefs) {
-    if (prefs == preferences_)
+void Session::setPreferences(const Preferences& stored) {
+    stored_ = stored;
+    Preferences inForce = stored;
+    overrides_.applyTo(inForce);
+    if (inForce == preferences_)
         return;
-    const bool tallyChanged = prefs.tally != preferences_.tally;
-    preferences_ = prefs;
-    port_->setLineOverride(prefs.networkLine);
+    const bool tallyChanged = inForce.tally != preferences_.tally;
+    preferences_ = inForce;
+    port_->setLineOverride(inForce.networkLine);
     if (tallyChanged) {
         QString problem;
-        if (!tally.configure(prefs.tally, &problem)) {
+        if (!tally.configure(inForce.tally, &problem)) {
             // After the event that brought it, so no box opens in the middle of applying.
             QTimer::singleShot(0, this, [this, problem] {
                 prompter_->MsgBox(problem, Prompter::Exclamation, AppTitle());
@@ -315,6 +333,11 @@ void Session::setPreferences(const Preferences& prefs) {
         }
     }
     emit preferencesChanged();
+}
+
+void Session::setRunOverrides(const RunOverrides& overrides) {
+    overrides_ = overrides;
+    setPreferences(stored_);
 }
 
 bool Session::readCamera() {

@@ -6,14 +6,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/BlockOperations.h"
 #include "app/AnswerRouter.h"
+#include "app/BlockOperations.h"
 #include "app/ConfirmedState.h"
 #include "app/ControlMode.h"
 #include "app/FadeEngine.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
 #include "app/OnAirGuard.h"
+#include "app/RunOverrides.h"
 #include "app/tally/TallyService.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
@@ -82,10 +83,17 @@ public:
     // One attempt to bring a lost or never-opened port back, with the same settings.
     bool tryReopen();
 
-    // The user's own preferences (QSettings), loaded by the composition root or a test.
+    // The user's own preferences (QSettings), loaded by the composition root or a test: those
+    // in force, which are the stored ones with this run's overrides laid over them.
     const Preferences& preferences() const { return preferences_; }
-    // Takes new preferences into force; emits preferencesChanged() when they differ.
-    void setPreferences(const Preferences& prefs);
+    // As stored: what the preferences window shows and writes back.
+    const Preferences& storedPreferences() const { return stored_; }
+    // Takes the stored preferences; the ones in force follow, with this run's overrides.
+    // Emits preferencesChanged() when those in force differ.
+    void setPreferences(const Preferences& stored);
+    // The command line's changes for this run, never stored.
+    const RunOverrides& runOverrides() const { return overrides_; }
+    void setRunOverrides(const RunOverrides& overrides);
 
     Settings settings = Settings::Defaults();
     ParamTable table;
@@ -175,10 +183,14 @@ private:
     QString workDir_;
     QTimer reopenTimer_;
     QTimer sendGap_;
+    // Wakes the link when a quiet guard ends or a held-back reply is due for its decision.
+    QTimer settle_;
     bool linkRunning_ = false;
     bool closedOnPurpose_ = true;
     bool wasOnline_ = false;
     Preferences preferences_;
+    Preferences stored_;
+    RunOverrides overrides_;
 };
 
 }  // namespace orvex

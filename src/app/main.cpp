@@ -52,10 +52,8 @@ int main(int argc, char** argv) {
     orvex::Session session(std::make_unique<orvex::LinePort>(), std::move(prompter));
     QString preferencesProblem;
     orvex::Preferences prefs = orvex::Preferences::load(QString(), &preferencesProblem);
-    // A line from the command line holds for this run; the stored preference stays as it is.
-    if (!line.line.isEmpty())
-        prefs.networkLine = line.line;
-    line.api.applyTo(prefs);
+    // The command line's options hold for this run; the stored preferences stay as they are.
+    session.setRunOverrides(orvex::RunOverrides{line.line, line.api});
     session.setPreferences(prefs);
     orvex::ui::MainWindow main(session);
     boxes->setParent(&main);
@@ -64,7 +62,6 @@ int main(int argc, char** argv) {
     const orvex::SignalExit signalExit([&session] { session.ClosePort(); });
     // Before the first window shows, so each opens where the operator left it.
     orvex::ui::WindowPlaces places(main);
-    main.start();
     // The control API: remote clients change the parameters the way the windows do.
     orvex::api::ApiHost api(session);
     orvex::ShowRemoteOperations(api.backend(), main);
@@ -75,13 +72,19 @@ int main(int argc, char** argv) {
     main.preferencesDialog()->renewTokens = [&api](QString* error) {
         return api.renewTokens(error);
     };
+    main.preferencesDialog()->pageAddresses = [&api] { return api.pageAddresses(); };
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {
             session.prompter().MsgBox(problem, orvex::Prompter::Exclamation, orvex::AppTitle());
         });
     };
-    api.follow();
+    // The servers start as soon as the table holds its defaults, before the start-up questions
+    // (a line that cannot be opened): an unattended panel can be reached and asked why.
+    QObject::connect(
+        &session, &orvex::Session::defaultsLoaded, &api, [&api] { api.follow(); },
+        Qt::SingleShotConnection);
+    main.start();
     main.show();
     if (!preferencesProblem.isEmpty()) {
         QTimer::singleShot(0, &main, [&session, preferencesProblem] {

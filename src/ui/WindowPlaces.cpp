@@ -106,8 +106,12 @@ WindowPlaces::~WindowPlaces() {
 }
 
 void WindowPlaces::save() {
-    for (QWidget* w : windows_)
-        remember(w);
+    // A hidden window's place was taken as it hid: once the window manager has taken its frame
+    // away, the window system reports another place for it.
+    for (QWidget* w : windows_) {
+        if (w->isVisible())
+            remember(w);
+    }
     if (!settings_)
         return;
     for (auto it = places_.cbegin(); it != places_.cend(); ++it)
@@ -134,9 +138,21 @@ bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowPlaces::remember(QWidget* window) {
-    // Only where it was on screen this run; a window never shown keeps what was stored.
+    // Only where it was on screen this run; a window never shown keeps what was stored. The
+    // place is the client area's corner, the same rectangle setGeometry() puts back: a frame
+    // position put back as a client position would creep by the title bar every run.
     if (placed_.contains(window))
-        places_[window] = window->pos();
+        places_[window] = window->geometry().topLeft();
+}
+
+QPoint WindowPlaces::frameOffset(QWidget* window) const {
+    // Before its first showing a window has no frame yet; the main window's tells its size.
+    const QWidget* framed = window->frameGeometry() != window->geometry() ? window : main_;
+    return framed->geometry().topLeft() - framed->frameGeometry().topLeft();
+}
+
+void WindowPlaces::putAt(QWidget* window, const QPoint& client) {
+    window->setGeometry(QRect(client, window->size()));
 }
 
 QSize WindowPlaces::frameSize(QWidget* window) const {
@@ -153,8 +169,8 @@ void WindowPlaces::place(QWidget* window) {
         settings_ ? settings_->value(QLatin1String(kGroup) + window->objectName()) : QVariant();
     if (stored.canConvert<QPoint>() && stored.isValid()) {
         const QPoint at = stored.toPoint();
-        if (reachable(QRect(at, frameSize(window)), screenRects())) {
-            window->move(at);
+        if (reachable(QRect(at - frameOffset(window), frameSize(window)), screenRects())) {
+            putAt(window, at);
             return;
         }
     }
@@ -170,7 +186,7 @@ void WindowPlaces::place(QWidget* window) {
     }
     if (const auto at = placeBeside(main_->frameGeometry(), frameSize(window),
                                     screen->availableGeometry(), taken)) {
-        window->move(*at);
+        putAt(window, *at + frameOffset(window));
     }
 }
 

@@ -47,6 +47,10 @@ private:
     void place(QWidget* window);
     void remember(QWidget* window);
     QSize frameSize(QWidget* window) const;
+    // From the frame's corner to the client area's, as far as the window system has told.
+    QPoint frameOffset(QWidget* window) const;
+    // Puts the client area's corner at client.
+    static void putAt(QWidget* window, const QPoint& client);
 
     QWidget* main_;
     QList<QWidget*> windows_;

@@ -6,7 +6,15 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUdpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
+#include "OscBundle.h"
 #include "api/OscCodec.h"
 #include "api/OscServer.h"
 #include "support/FakeControlBackend.h"
@@ -91,14 +99,20 @@ private slots:
     void oscsend_setsEveryKind();
     void oscsend_operations_runOnOne_notOnZero_data();
     void oscsend_operations_runOnOne_notOnZero();
+    void bulkOperations_offUnlessOn_thenConfirmedInTime_data();
+    void bulkOperations_offUnlessOn_thenConfirmedInTime();
     void oscdump_hearsAnswersAndErrors_data();
     void oscdump_hearsAnswersAndErrors();
     void answers_goToTheSendersOwnPort();
     void bundles_areUnpacked();
+    void bundles_areDoneWholeOrNotAtAll_data();
+    void bundles_areDoneWholeOrNotAtAll();
     void garbage_isAnsweredMalformed_andTheServerGoesOn();
     void sendersOffTheLoopback_needTheAllowList();
     void untrustedLoopback_dropsUnlistedSenders();
     void rateLimit_dropsTheFlood_withOneAnswer();
+    void burst_neverMakesTheServerDeaf_data();
+    void burst_neverMakesTheServerDeaf();
 };
 
 void TestApiOsc::initTestCase() {
@@ -157,17 +171,92 @@ void TestApiOsc::oscsend_operations_runOnOne_notOnZero() {
     QFETCH(QString, address);
     QFETCH(int, operation);
     QFETCH(int, scene);
-    Rig rig;
+    OscOptions o;
+    o.bulkOperations = true;
+    Rig rig(o);
     // A button's release (0) and a bare address do nothing.
     QVERIFY(rig.send(address, {"i", "0"}));
     QVERIFY(rig.send(address));
     QTest::qWait(100);
     QVERIFY(rig.backend.runs.isEmpty());
     QVERIFY(rig.send(address, {"i", "1"}));
+    if (NeedsConfirmation(Operation(operation))) {
+        QTest::qWait(100);
+        QVERIFY(rig.backend.runs.isEmpty());  // armed only
+        QVERIFY(rig.send(address + "/confirm", {"i", "1"}));
+    }
     QTRY_COMPARE(rig.backend.runs.size(), 1);
     QCOMPARE(int(rig.backend.runs[0].operation), operation);
     QCOMPARE(rig.backend.runs[0].camera, 2);
     QCOMPARE(rig.backend.runs[0].scene, scene);
+}
+
+// An OSC sender's address proves nothing (forged, an allow-listed one is obeyed) and a hub's
+// button sends 1 on every press: the bulk operations are off unless turned on, and then each
+// runs only on its /confirm message from the same address within the time.
+void TestApiOsc::bulkOperations_offUnlessOn_thenConfirmedInTime_data() {
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("from");  // the confirming sender
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QString>("heard");  // the answer to the confirmation
+    QTest::newRow("off, from an allowed address")
+        << false << "127.0.0.2" << QString() << 0 << "/orvex/error sss \"not_allowed\"";
+    QTest::newRow("confirmed") << true << "127.0.0.2" << "/orvex/2/scene/store/3/confirm" << 0
+                               << "";
+    QTest::newRow("too late") << true << "127.0.0.2" << "/orvex/2/scene/store/3/confirm" << 700
+                              << "/orvex/error sss \"not_confirmed\"";
+    QTest::newRow("another sender") << true << "127.0.0.1" << "/orvex/2/scene/store/3/confirm"
+                                    << 0 << "/orvex/error sss \"not_confirmed\"";
+    QTest::newRow("another scene") << true << "127.0.0.2" << "/orvex/2/scene/store/4/confirm" << 0
+                                   << "/orvex/error sss \"not_confirmed\"";
+}
+
+void TestApiOsc::bulkOperations_offUnlessOn_thenConfirmedInTime() {
+    QFETCH(bool, on);
+    QFETCH(QString, from);
+    QFETCH(QString, confirm);
+    QFETCH(int, waitMs);
+    QFETCH(QString, heard);
+    const quint16 dumpPort = freeUdpPort();
+    OscOptions o;
+    o.bulkOperations = on;
+    o.confirmWindowMs = 500;
+    o.allowList = {QHostAddress(QStringLiteral("127.0.0.2"))};
+    o.replyPort = dumpPort;
+    Rig rig(o);
+    Dump dump(dumpPort);
+    QUdpSocket hub;
+    QVERIFY(hub.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    hub.writeDatagram(EncodeOscMessage("/orvex/2/scene/store/3", {1}),
+                      QHostAddress(QHostAddress::LocalHost), rig.server->port());
+    const QString first = dump.next();
+    if (!on) {
+        QVERIFY2(first.startsWith(heard), qPrintable(first));
+        QVERIFY(rig.backend.runs.isEmpty());
+        return;
+    }
+    QCOMPARE(first, QStringLiteral("/orvex/confirm si \"/orvex/2/scene/store/3/confirm\" 1"));
+    QVERIFY(rig.backend.runs.isEmpty());
+    QTest::qWait(waitMs);
+    QUdpSocket second;
+    QVERIFY(second.bind(QHostAddress(from), 0));
+    second.writeDatagram(EncodeOscMessage(confirm.toLatin1(), {1}),
+                         QHostAddress(QHostAddress::LocalHost), rig.server->port());
+    if (heard.isEmpty()) {
+        QTRY_COMPARE(rig.backend.runs.size(), 1);
+        QCOMPARE(rig.backend.runs[0].operation, Operation::SceneStore);
+        QCOMPARE(rig.backend.runs[0].scene, 3);
+        // Used once: the same confirmation again runs nothing.
+        second.writeDatagram(EncodeOscMessage(confirm.toLatin1(), {1}),
+                             QHostAddress(QHostAddress::LocalHost), rig.server->port());
+        QVERIFY(dump.next().startsWith("/orvex/error sss \"not_confirmed\""));
+        QCOMPARE(rig.backend.runs.size(), 1);
+        return;
+    }
+    const QString answer = dump.next();
+    QVERIFY2(answer.startsWith(heard), qPrintable(answer));
+    QVERIFY(rig.backend.runs.isEmpty());
 }
 
 void TestApiOsc::oscdump_hearsAnswersAndErrors_data() {
@@ -233,21 +322,46 @@ void TestApiOsc::answers_goToTheSendersOwnPort() {
 
 void TestApiOsc::bundles_areUnpacked() {
     Rig rig;
-    auto element = [](const QByteArray& m) {
-        QByteArray size(4, 0);
-        size[3] = char(m.size());
-        return size + m;
-    };
-    const QByteArray inner = QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
-                             element(EncodeOscMessage("/orvex/1/master/black", {-5}));
-    const QByteArray outer = QByteArray("#bundle\0", 8) + QByteArray(8, 0) +
-                             element(EncodeOscMessage("/orvex/1/paint/red_gain", {12})) +
-                             element(inner);
+    const QByteArray inner = test::OscBundle({EncodeOscMessage("/orvex/1/master/black", {-5})});
+    const QByteArray outer =
+        test::OscBundle({EncodeOscMessage("/orvex/1/paint/red_gain", {12}), inner});
     Peer peer;
     peer.send(outer, rig.server->port());
     QTRY_COMPARE(rig.backend.sets.size(), 2);
     QCOMPARE(rig.backend.table[1]["paint.red_gain"], Value(12));
     QCOMPARE(rig.backend.table[1]["master.black"], Value(-5));
+}
+
+// A bundle is one request: one message that cannot be done and none of it is, the good ones
+// neither.
+void TestApiOsc::bundles_areDoneWholeOrNotAtAll_data() {
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("out of range")
+        << EncodeOscMessage("/orvex/1/master/black", {500}) << "out_of_range";
+    QTest::newRow("unknown") << EncodeOscMessage("/orvex/1/paint/blue", {1})
+                             << "unknown_parameter";
+    QTest::newRow("another camera")
+        << EncodeOscMessage("/orvex/2/master/black", {5}) << "malformed";
+    QTest::newRow("inside a bundle inside")
+        << test::OscBundle({EncodeOscMessage("/orvex/1/master/black", {-500})}) << "out_of_range";
+}
+
+void TestApiOsc::bundles_areDoneWholeOrNotAtAll() {
+    QFETCH(QByteArray, bad);
+    QFETCH(QString, code);
+    Rig rig;
+    Peer peer;
+    peer.send(test::OscBundle({EncodeOscMessage("/orvex/1/paint/red_gain", {12}),
+                               EncodeOscMessage("/orvex/1/auto/white", {1}), bad}),
+              rig.server->port());
+    const auto answer = peer.answer();
+    QVERIFY(answer);
+    QCOMPARE(answer->path, QByteArray("/orvex/error"));
+    QCOMPARE(answer->args.value(0).toString(), code);
+    QTest::qWait(50);
+    QVERIFY(rig.backend.sets.isEmpty());
+    QVERIFY(rig.backend.runs.isEmpty());
 }
 
 void TestApiOsc::garbage_isAnsweredMalformed_andTheServerGoesOn() {
@@ -314,6 +428,49 @@ void TestApiOsc::rateLimit_dropsTheFlood_withOneAnswer() {
     QVERIFY2(rig.backend.sets.size() >= 10 && rig.backend.sets.size() < 20,
              qPrintable(QString::number(rig.backend.sets.size())));
     QVERIFY(!peer.socket.hasPendingDatagrams());
+}
+
+// A burst larger than one turn's reading, arriving while the server reads, never leaves the
+// socket unread: each round ends with a question from another sender that is answered. Junk
+// from a host that is not on the allow-list (127.0.0.2 plays one) is dropped unanswered, and
+// costs the others nothing either.
+void TestApiOsc::burst_neverMakesTheServerDeaf_data() {
+    QTest::addColumn<QString>("from");
+    QTest::newRow("this machine") << "127.0.0.1";
+    QTest::newRow("a host not on the allow-list") << "127.0.0.2";
+}
+
+void TestApiOsc::burst_neverMakesTheServerDeaf() {
+    QFETCH(QString, from);
+    Rig rig;
+    rig.backend.table[0]["paint.red_gain"] = 5;
+    const quint16 port = rig.server->port();
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> sent{false};
+        std::thread flood([port, from, &sent] {
+            const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.toLatin1().constData(), &at.sin_addr);
+            ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int i = 0; i < 4000; ++i)
+                ::sendto(s, "/or", 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            ::close(s);
+            sent = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return sent.load(); }, 5000));
+        flood.join();
+        QTest::qWait(50);
+        Peer asker;
+        asker.send(EncodeOscMessage("/orvex/0/paint/red_gain", {}), port);
+        const auto answer = asker.answer();
+        QVERIFY2(answer, qPrintable(QStringLiteral("deaf after round %1").arg(round)));
+        QCOMPARE(answer->args, QVariantList{5});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApiOsc)

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTcpServer>
+
+#include "RawWsClient.h"
 #include "WsClient.h"
 #include "api/AccessTokens.h"
 #include "api/WebSocketServer.h"
@@ -11,6 +14,7 @@
 
 using namespace orvex;
 using namespace orvex::api;
+using orvex::test::RawWsClient;
 using orvex::test::WsClient;
 
 namespace {
@@ -36,6 +40,11 @@ struct Rig {
     AccessTokens tokens;
     std::unique_ptr<WebSocketServer> server;
 };
+
+// 127.0.0.2 and up play other machines: only 127.0.0.1 and ::1 are this machine's loopback.
+QHostAddress foreignHost(int n) {
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n + 1));
+}
 
 WebSocketOptions untrustedLoopback() {
     WebSocketOptions o;
@@ -66,6 +75,12 @@ private slots:
     void rateLimit_answersTooFast_thenServesAgain();
     void sizeLimit_answersTooLarge_andHugeMessagesOnlyCostTheirClient();
     void listen_onAPortInUse_reportsIt();
+    void listen_onBothLoopbacks();
+    void strangers_cannotHoldTheSlots();
+    void silentClients_areDropped_liveOnesStay();
+    void staleTokenOnTheTrustedLoopback_locksOutNoOne();
+    void handedOverConnections_meetTheSameRules();
+    void subscribe_toChosenKinds();
 };
 
 void TestApiWebSocket::badRequest_isRefusedWithItsCode_andChangesNothing_data() {
@@ -513,6 +528,12 @@ void TestApiWebSocket::rateLimit_answersTooFast_thenServesAgain() {
     for (const QJsonObject& r : c.inbox)
         tooFast += WsClient::code(r) == QLatin1String("too_fast");
     QVERIFY2(tooFast >= 30, qPrintable(QString::number(tooFast)));
+    // Every reply, refusals included, carries its request's id.
+    QSet<int> ids;
+    for (const QJsonObject& r : c.inbox)
+        ids.insert(r.value("id").toInt(-1));
+    QCOMPARE(ids.size(), 60);
+    QVERIFY(!ids.contains(-1));
     QCOMPARE(rig.backend.sets.size(), 60 - tooFast);
     QTest::qWait(300);
     QVERIFY(c.request(obj("{\"op\":\"list\"}")).contains("result"));
@@ -548,6 +569,159 @@ void TestApiWebSocket::listen_onAPortInUse_reportsIt() {
     QVERIFY(!second.listen(&error));
     QVERIFY2(error.contains(QString::number(rig.port())), qPrintable(error));
     QVERIFY(!second.isListening());
+}
+
+void TestApiWebSocket::listen_onBothLoopbacks() {
+    Rig rig;
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QHostAddress::LocalHostIPv6), rig.port());
+    if (!probe.waitForConnected(2000) &&
+        probe.error() == QAbstractSocket::NetworkError)
+        QSKIP("this machine has no IPv6 loopback (::1)");
+    probe.abort();
+    QWebSocket ws;
+    ws.open(QUrl(QStringLiteral("ws://[::1]:%1/").arg(rig.port())));
+    QVERIFY(QTest::qWaitFor([&] { return ws.state() == QAbstractSocket::ConnectedState; }, 5000));
+    QTRY_COMPARE(rig.server->clientCount(), 1);
+}
+
+// Strangers (needing a token they do not have) can hold neither every slot nor one for long:
+// per address at most four, never the slots kept for this machine, and only until the
+// authentication time is over.
+void TestApiWebSocket::strangers_cannotHoldTheSlots() {
+    WebSocketOptions o;
+    o.authTimeoutMs = 1500;
+    Rig rig(o);
+    std::vector<std::unique_ptr<RawWsClient>> strangers;
+    auto connectFrom = [&](int host) {
+        strangers.push_back(std::make_unique<RawWsClient>(foreignHost(host)));
+        return strangers.back()->open(rig.port());
+    };
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(connectFrom(1));
+    QVERIFY(connectFrom(1));  // the fifth from one address is answered, then closed
+    QCOMPARE(strangers.back()->nextText().value("error").toObject().value("code"),
+             QJsonValue("too_many_clients"));
+    QVERIFY(QTest::qWaitFor([&] { return strangers.back()->closed; }, 5000));
+    strangers.pop_back();
+    for (int host = 2; host <= 3; ++host)
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(connectFrom(host));
+    QTRY_COMPARE(rig.server->clientCount(), 12);
+    // The other four slots are this machine's.
+    QVERIFY(connectFrom(4));
+    QCOMPARE(strangers.back()->nextText().value("error").toObject().value("code"),
+             QJsonValue("too_many_clients"));
+    strangers.pop_back();
+    std::vector<std::unique_ptr<WsClient>> own;
+    for (int i = 0; i < 4; ++i) {
+        own.push_back(std::make_unique<WsClient>());
+        QVERIFY(own.back()->open(rig.port()));
+        QVERIFY(own.back()->request(obj("{\"op\":\"list\"}")).contains("result"));
+    }
+    // Silent strangers are closed once their time to authenticate is over.
+    for (const auto& s : strangers) {
+        const QJsonObject why = s->nextText(5000);
+        QCOMPARE(why.value("error").toObject().value("code"), QJsonValue("not_allowed"));
+        QVERIFY(QTest::qWaitFor([&] { return s->closed; }, 5000));
+    }
+    QTRY_COMPARE(rig.server->clientCount(), 4);
+    QVERIFY(connectFrom(4));  // room again
+}
+
+// Every client is pinged; one that has gone silent (not even a pong) loses its slot, one that
+// answers keeps it however long it says nothing else.
+void TestApiWebSocket::silentClients_areDropped_liveOnesStay() {
+    WebSocketOptions o;
+    o.pingIntervalMs = 100;
+    o.silentLimitMs = 400;
+    Rig rig(o);
+    RawWsClient vanished, quietButAlive;
+    WsClient library;
+    QVERIFY(vanished.open(rig.port()));
+    QVERIFY(quietButAlive.open(rig.port()));
+    QVERIFY(library.open(rig.port()));
+    QTRY_COMPARE(rig.server->clientCount(), 3);
+    vanished.deaf = true;
+    QTRY_COMPARE_WITH_TIMEOUT(rig.server->clientCount(), 2, 3000);
+    QTest::qWait(800);
+    QCOMPARE(rig.server->clientCount(), 2);
+    QVERIFY(quietButAlive.gotFrame(9));
+    QVERIFY(library.request(obj("{\"op\":\"list\"}")).contains("result"));
+}
+
+// A local tool that keeps sending a stale token is told so, and nobody on this machine is
+// turned away for it while the loopback is trusted.
+void TestApiWebSocket::staleTokenOnTheTrustedLoopback_locksOutNoOne() {
+    WebSocketOptions o;
+    o.maxAuthFailures = 2;
+    Rig rig(o);
+    WsClient stale;
+    QVERIFY(stale.open(rig.port()));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(WsClient::code(stale.request(QJsonObject{{"op", "auth"}, {"token", "0123"}})),
+                 QString("not_allowed"));
+    QVERIFY(stale.request(obj("{\"op\":\"list\"}")).contains("result"));
+    WsClient fresh;
+    QVERIFY(fresh.open(rig.port()));
+    QVERIFY(fresh.request(obj("{\"op\":\"list\"}")).contains("result"));
+    // Another machine guessing is turned away all the same.
+    RawWsClient guesser(foreignHost(1));
+    QVERIFY(guesser.open(rig.port()));
+    for (int i = 0; i < 2; ++i) {
+        guesser.sendJson({{"id", i}, {"op", "auth"}, {"token", "0123"}});
+        QCOMPARE(guesser.nextText().value("error").toObject().value("code"),
+                 QJsonValue("not_allowed"));
+    }
+    guesser.sendJson({{"id", 9}, {"op", "auth"}, {"token", rig.tokens.controlToken()}});
+    QCOMPARE(guesser.nextText().value("error").toObject().value("code"), QJsonValue("too_fast"));
+}
+
+// Connections another server on the port hands over (the tablet page's HTTP server) meet the
+// same rules as those the WebSocket server accepts itself.
+void TestApiWebSocket::handedOverConnections_meetTheSameRules() {
+    WebSocketOptions o;
+    o.authTimeoutMs = 500;
+    Rig rig(o);
+    QTcpServer front;
+    QVERIFY(front.listen(QHostAddress(QHostAddress::LocalHost)));
+    QObject::connect(&front, &QTcpServer::newConnection, [&] {
+        while (front.hasPendingConnections())
+            rig.server->handleConnection(front.nextPendingConnection());
+    });
+    RawWsClient own, stranger(foreignHost(1));
+    QVERIFY(own.open(front.serverPort()));
+    QVERIFY(stranger.open(front.serverPort()));
+    own.sendJson({{"id", 1}, {"op", "list"}});
+    QVERIFY(own.nextText().contains("result"));
+    stranger.sendJson({{"id", 1}, {"op", "list"}});
+    QCOMPARE(stranger.nextText().value("error").toObject().value("code"),
+             QJsonValue("not_allowed"));
+    QCOMPARE(stranger.nextText().value("error").toObject().value("code"),
+             QJsonValue("not_allowed"));  // the time to authenticate is over
+    QVERIFY(QTest::qWaitFor([&] { return stranger.closed; }, 5000));
+    QTRY_COMPARE(rig.server->clientCount(), 1);
+}
+
+// A slow client takes only the kinds of push it names; "catalogue" always comes.
+void TestApiWebSocket::subscribe_toChosenKinds() {
+    Rig rig;
+    WsClient c;
+    QVERIFY(c.open(rig.port()));
+    QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":[\"weather\"]}"))),
+             QString("out_of_range"));
+    QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":\"changed\"}"))),
+             QString("malformed"));
+    const QJsonObject sub =
+        c.request(obj("{\"op\":\"subscribe\", \"events\":[\"changed\"]}")).value("result").toObject();
+    QCOMPARE(sub.value("events").toArray(), QJsonArray{"changed"});
+    rig.backend.setState(1, "paint.red_gain", {Confirmation::Pending, {}, "queued"});
+    rig.backend.setLink({false, 1, {}, {}, {}});
+    rig.backend.change(1, "paint.red_gain", Value(3), Origin::Operator);
+    emit rig.backend.catalogueChanged();
+    QVERIFY(!c.nextEvent("catalogue").isEmpty());
+    QCOMPARE(c.inbox.size(), 1);
+    QCOMPARE(c.inbox.first().value("event"), QJsonValue("changed"));
 }
 
 QTEST_GUILESS_MAIN(TestApiWebSocket)

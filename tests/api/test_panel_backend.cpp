@@ -3,13 +3,18 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 
+#include "OscBundle.h"
 #include "api/ApiHost.h"
+#include "api/OscCodec.h"
 #include "api/PanelBackend.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "link/Frames.h"
+#include "model/RegisterWrites.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
@@ -123,6 +128,83 @@ private slots:
         else
             QCOMPARE(int(failed.value(bad).code), code);
         QCOMPARE(rig.work(Scene::BlueGain), before);
+        QVERIFY(rig.frames().isEmpty());
+    }
+
+    // A set is judged by the state it produces as a whole: refused, it changes nothing at all
+    // (not the camera mode that came first in it either); accepted, its values go in an order
+    // the rules take, whatever their names' order.
+    void set_isJudgedByTheStateItProduces_data() {
+        QTest::addColumn<QString>("start");  // name=value,... applied to the table first
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("refused");  // the names refused, empty: all applied
+        QTest::newRow("AUTO takes the paint")
+            << "" << "camera.mode=1,paint.red_gain=5" << "paint.red_gain";
+        QTest::newRow("AGC OFF takes the master gain")
+            << "agc.mode=1" << "agc.mode=0,master.gain=21" << "master.gain";
+        QTest::newRow("a VIDEO lens takes the iris level")
+            << "lens.type=1" << "lens.type=0,iris.level=3" << "iris.level";
+        QTest::newRow("MANUAL gives the paint back")
+            << "camera.mode=1" << "camera.mode=0,paint.red_gain=5" << "";
+        QTest::newRow("AGC MANUAL puts the master gain in use")
+            << "agc.mode=0" << "agc.mode=1,master.gain=21" << "";
+        QTest::newRow("a DC lens has an iris") << "" << "lens.type=1,iris.level=3" << "";
+        QTest::newRow("both gains up") << "gain.max=10" << "gain.high=12,gain.max=13" << "";
+        QTest::newRow("both gains down") << "gain.max=12" << "gain.high=5,gain.max=6" << "";
+        QTest::newRow("gains crossed") << "" << "gain.high=12,gain.max=11" << "gain.high,gain.max";
+    }
+    void set_isJudgedByTheStateItProduces() {
+        QFETCH(QString, start);
+        QFETCH(QString, request);
+        QFETCH(QString, refused);
+        Rig rig;
+        auto pairs = [](const QString& text) {
+            QMap<QString, api::Value> out;
+            for (const QString& p : text.split(',', Qt::SkipEmptyParts))
+                out.insert(p.section('=', 0, 0), p.section('=', 1).toInt());
+            return out;
+        };
+        const QMap<QString, api::Value> before = pairs(start);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EntryValue(rig.session.table, 0, FindParameter(it.key())->entry) =
+                qint16(std::get<int>(it.value()));
+        QStringList all;
+        for (const ParameterRow& row : kParameterRows)
+            all << QLatin1String(row.name);
+        const QMap<QString, api::Value> held = rig.backend.get(0, all);
+        QSignalSpy changed(&rig.backend, &api::ControlBackend::changed);
+        const QMap<QString, api::Value> values = pairs(request);
+        const auto failed = rig.backend.set(0, values);
+        if (!refused.isEmpty()) {
+            QCOMPARE(failed.keys(), refused.split(','));
+            QVERIFY(rig.frames().isEmpty());
+            QCOMPARE(changed.size(), 0);
+            QVERIFY(rig.backend.get(0, all) == held);
+            return;
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().message));
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            QCOMPARE(rig.backend.get(0, {it.key()}).value(it.key()), it.value());
+        QVERIFY(!rig.frames().isEmpty());
+    }
+
+    // Over OSC a bundle is one such set: AUTO and paint in one bundle change nothing.
+    void oscBundle_isOneSet() {
+        Rig rig;
+        api::OscOptions o;
+        o.port = 0;
+        api::OscServer osc(rig.backend, o);
+        QVERIFY(osc.listen());
+        QUdpSocket peer;
+        peer.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        peer.writeDatagram(test::OscBundle({api::EncodeOscMessage("/orvex/0/camera/mode", {1}),
+                                            api::EncodeOscMessage("/orvex/0/paint/red_gain", {5})}),
+                           QHostAddress(QHostAddress::LocalHost), osc.port());
+        QVERIFY(QTest::qWaitFor([&] { return peer.hasPendingDatagrams(); }, 3000));
+        const auto answer = api::DecodeOscPacket(peer.receiveDatagram().data());
+        QVERIFY(answer && !answer->isEmpty());
+        QCOMPARE(answer->first().args.value(0).toString(), QStringLiteral("not_available"));
+        QCOMPARE(rig.work(Scene::CamMode), qint16(0));
         QVERIFY(rig.frames().isEmpty());
     }
 
@@ -279,6 +361,16 @@ private slots:
         const QString control = host.tokens().controlToken();
         QVERIFY(host.renewTokens());
         QVERIFY(host.tokens().controlToken() != control);
+
+        // A port in the preferences that is none is reported, and that server does not run.
+        prefs.apiWebSocketPort = 85276;
+        prefs.apiOscPort = -1;
+        prefs.apiLoopbackTrusted = true;
+        const QStringList bad = host.apply(prefs);
+        QCOMPARE(bad.size(), 2);
+        QVERIFY2(bad[0].contains("api/webSocketPort (85276)"), qPrintable(bad[0]));
+        QVERIFY2(bad[1].contains("api/oscPort (not a number)"), qPrintable(bad[1]));
+        QVERIFY(!host.webSocket() && !host.osc());
     }
 };
 

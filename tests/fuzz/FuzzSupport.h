@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/RegisterTransfer.h"
 #include "link/Link.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
-#include "app/RegisterTransfer.h"
 #include "model/ParamTable.h"
 
 namespace orvex::fuzz {
@@ -98,9 +98,12 @@ struct LinkRig {
     TableDecoder decoder{table};
     ChunkPort port;
     Link link{boxes};
+    // The line's time moves with the ticks, so the quiet rules after a give-up run their course.
+    qint64 micros = 0;
 
     LinkRig() {
         table.InitDefaults();
+        link.setClock([this] { return micros; });
         link.setPort(&port);
         link.setDecoder(&decoder);
         link.Timer2_Timer();
@@ -113,6 +116,7 @@ struct LinkRig {
     // One tick with these bytes on the line, and the time-out ticks now and then. Some
     // controls take the bytes as they arrive and send on completion instead of by the tick.
     void tick(const QByteArray& bytes, std::uint8_t control) {
+        micros += kTimer1Ms * 1000;
         port.pending += bytes;
         port.readError = (control & 0x0F) == 0x0F;
         if ((control & 0xC0) == 0x40) {
@@ -146,10 +150,13 @@ struct LinkRig {
         link.QueueWriteFrame("30", "2E", 0x5A, 0);
         // The longest waits, the stale-frame rule for the probe and two more tries, the bytes
         // still waiting and the queue ahead.
-        const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks) +
+        // A step is a tick of Timer2; each try may also wait out the quiet rules of a give-up.
+        const int quiet = (kLateReplyGuardCapMs + kLateReplyQuietMs) / kTimer2Ms;
+        const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks + quiet) +
                           static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.TxCount();
         int refused = boxes.noAcknowledge;
         for (int step = 0; step < bound; ++step) {
+            micros += kTimer2Ms * 1000;
             link.Timer1_Timer();
             link.Timer2_Timer();
             link.Timer3_Timer();

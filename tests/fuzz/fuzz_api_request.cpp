@@ -1,5 +1,6 @@
 // A control API request as any client may send it: whatever it holds, one reply with an id and
-// either a result or an error, and nothing reaches the panel that its parameter does not take.
+// either a result or an error, nothing reaches the panel that its parameter does not take, and
+// the next client's request is still obeyed.
 #include <QJsonDocument>
 #include <cstdlib>
 
@@ -35,5 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (TakesScene(run.operation) ? run.scene < 1 || run.scene > 4 : run.scene != 0))
             std::abort();
     backend.runs.clear();
+    // Liveness: whatever came before, another client's set is obeyed.
+    backend.sets.clear();
+    ClientState other;
+    other.level = AccessLevel::Control;
+    const auto next = ParseRequest(R"({"id":1,"op":"set","values":{"paint.red_gain":7}})");
+    const QJsonObject answer = handler.execute(std::get<Request>(next), other);
+    if (!answer.contains(QStringLiteral("result")) || backend.sets.size() != 1)
+        std::abort();
+    backend.sets.clear();
     return 0;
 }

@@ -120,7 +120,7 @@ public:
     api::Outcome runFailure;
     bool lastSetForced = false;
     QMap<int, api::Tally> tallies;
-    api::LinkState link{true, 0, {}, {}};
+    api::LinkState link{true, 0, {}, {}, {}};
     int current = 1;
 };
 

@@ -59,7 +59,7 @@ struct Rig : UiRig {
         QVERIFY(QTest::qWaitForWindowActive(&main));
         test::PastStartUpWait(s.link);
     }
-    void run() { test::RunUntilIdle(s.link, camera); }
+    void run() { test::RunUntilIdle(s.link, camera, &lineClock); }
     QString status() const { return main.statusNotes()->unconfirmedText(); }
     void keys(QKeySequence keys) {
         QTest::keySequence(QApplication::activeWindow(), keys);

@@ -2,6 +2,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -79,6 +80,22 @@ void apply(QScrollBar* bar, Input input) {
         case Input::WheelDown:
             return wheel(bar, -1);
     }
+}
+
+// A drag of the thumb by pixels (up is positive) in moves of a few pixels, with the modifiers
+// the window system would put on each move.
+void dragThumb(QScrollBar* bar, int pixels, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPoint from = partOf(bar, QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(bar, Qt::LeftButton, modifiers, from);
+    const int step = pixels > 0 ? 3 : -3;
+    for (int moved = 0; moved != pixels;) {
+        moved = qAbs(pixels - moved) < 3 ? pixels : moved + step;
+        const QPoint at = from - QPoint(0, moved);
+        QMouseEvent e(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                      modifiers);
+        QApplication::sendEvent(bar, &e);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, modifiers, from - QPoint(0, pixels));
 }
 
 int wheelStep() {
@@ -179,6 +196,117 @@ private slots:
         const int moved = partOf(b, QStyle::SC_ScrollBarSlider).top() - thumbTop;
         // Up on the screen is a higher value: the thumb moves against the value.
         QVERIFY2(change > 0 ? moved < 0 : moved > 0, qPrintable(QString::number(moved)));
+    }
+
+    // Home and End would slam a live bar to an end of its range, and the scroll bar's menu
+    // offers the same (Top, Bottom): on a value bar they do nothing at all.
+    void homeEndAndTheMenu_leaveTheBarAlone_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("paint gain R") << 0 << "VScroll4";
+        QTest::newRow("IRIS") << 0 << "VScroll3";
+        QTest::newRow("LOCK SCAN") << 1 << "VScroll3";
+        QTest::newRow("H PHASE") << 2 << "VScroll4";
+    }
+    void homeEndAndTheMenu_leaveTheBarAlone() {
+        QFETCH(int, window);
+        QFETCH(QString, bar);
+        BarRig rig;
+        QScrollBar* b = rig.bar(window, bar);
+        b->setValue(10);
+        rig.clearQueue();
+        for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+            QTest::keyClick(b, key);
+            QCOMPARE(b->value(), 10);
+        }
+        bool menuOpened = false;
+        QTimer::singleShot(200, b, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuOpened = true;
+                popup->close();
+            }
+        });
+        const QPoint at = b->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, b->mapToGlobal(at));
+        QApplication::sendEvent(b, &menu);
+        QTest::qWait(250);
+        QVERIFY(!menuOpened);
+        QCOMPARE(b->value(), 10);
+        QVERIFY(rig.queued().isEmpty());
+    }
+
+    // The thumb dragged with the mouse moves two settings per pixel (the bars' own travel gives
+    // some eight), and with Shift one setting per two pixels; the press alone moves nothing,
+    // and the ends of the range are still reached.
+    void thumbDrag_isFine_andFinerWithShift_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("change");
+        const struct {
+            int window;
+            const char* name;
+            const char* caption;
+        } bars[] = {{0, "VScroll4", "paint gain R"},
+                    {0, "VScroll1", "M.BLK"},
+                    {1, "VScroll1", "OPEN LIMIT"},
+                    {2, "VScroll4", "H PHASE"}};
+        for (const auto& b : bars) {
+            QTest::addRow("%s, 10 px up", b.caption) << b.window << b.name << 10 << false << 20;
+            QTest::addRow("%s, 10 px down", b.caption) << b.window << b.name << -10 << false << -20;
+            QTest::addRow("%s, Shift, 10 px up", b.caption) << b.window << b.name << 10 << true << 5;
+            QTest::addRow("%s, Shift, 7 px down", b.caption)
+                << b.window << b.name << -7 << true << -3;
+            QTest::addRow("%s, far up: the top", b.caption)
+                << b.window << b.name << 400 << false << 127;
+        }
+    }
+    void thumbDrag_isFine_andFinerWithShift() {
+        QFETCH(int, window);
+        QFETCH(QString, bar);
+        QFETCH(int, pixels);
+        QFETCH(bool, shift);
+        QFETCH(int, change);
+        BarRig rig;
+        QScrollBar* b = rig.bar(window, bar);
+        b->setValue(0);
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier,
+                          partOf(b, QStyle::SC_ScrollBarSlider).center());
+        QCOMPARE(b->value(), 0);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier,
+                            partOf(b, QStyle::SC_ScrollBarSlider).center());
+        rig.clearQueue();
+        dragThumb(b, pixels, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(b->value(), qMin(change, b->maximum()));
+        QVERIFY(!rig.queued().isEmpty());
+    }
+
+    // Shift pressed in the middle of a drag goes on from where the bar is, without a jump.
+    void shiftDuringADrag_goesOnFromHere() {
+        BarRig rig;
+        QScrollBar* b = rig.bar(0, "VScroll4");
+        b->setValue(0);
+        const QPoint from = partOf(b, QStyle::SC_ScrollBarSlider).center();
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, from);
+        const auto move = [&](int up, Qt::KeyboardModifiers m) {
+            const QPoint at = from - QPoint(0, up);
+            QMouseEvent e(QEvent::MouseMove, at, b->mapToGlobal(at), Qt::NoButton,
+                          Qt::LeftButton, m);
+            QApplication::sendEvent(b, &e);
+        };
+        move(6, Qt::NoModifier);
+        QCOMPARE(b->value(), 12);
+        move(6, Qt::ShiftModifier);
+        QCOMPARE(b->value(), 12);
+        move(10, Qt::ShiftModifier);
+        QCOMPARE(b->value(), 14);
+        move(10, Qt::NoModifier);
+        QCOMPARE(b->value(), 14);
+        move(5, Qt::NoModifier);
+        QCOMPARE(b->value(), 4);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 5));
+        QCOMPARE(int(rig.work(Scene::RedGain)), 4);
     }
 
     // The operator's first complaint: the up arrow of RED GAIN sent 30/18 FF 00.

@@ -118,9 +118,11 @@ private slots:
             rig.main.move(mainAt);
             rig.main.lensWindow()->move(detailAt);
             rig.main.receiveMonitor()->move(monitorAt);
+            const QPoint detailClient = rig.main.lensWindow()->geometry().topLeft();
             rig.main.lensWindow()->hide();  // stored as it hides, even before the end
+            // The client area's corner, the rectangle that is put back.
             QCOMPARE(QSettings(file(), QSettings::IniFormat).value("windows/Form2").toPoint(),
-                     detailAt);
+                     detailClient);
             rig.s.ClosePort();
             rig.main.exitPanel();  // the exit question, answered OK; every window hides
         }

@@ -81,6 +81,7 @@ private:
                         TrafficOutcome outcome) const;
     void openExchange(const LinkExchange& step);
     void close(TrafficOutcome outcome, const QString& result, bool timed);
+    void strayAnswer(const QByteArray& bytes);
     void emitRow(const TrafficRow& row);
     QDateTime now() const { return clock_(); }
     QString camSystem() const { return camSystem_ ? camSystem_() : QStringLiteral("NTSC"); }

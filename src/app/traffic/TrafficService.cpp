@@ -39,7 +39,7 @@ void TrafficService::setWindowOpen(bool open) {
 }
 
 void TrafficService::setLogEnabled(bool on) {
-    Preferences prefs = s_.preferences();
+    Preferences prefs = s_.storedPreferences();
     prefs.trafficLog = on;
     if (on)
         logFailed_ = false;  // asked again: try again

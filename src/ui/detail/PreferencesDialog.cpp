@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
+#include "detail/PageAddressBox.h"
 #include "app/Session.h"
 #include "detail/TallyPreferences.h"
 #include "link/Link.h"
@@ -69,6 +70,12 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
         QStringLiteral("addresses, e.g. 192.168.1.20 192.168.1.21"));
     apiOscAllowList->setToolTip(
         QStringLiteral("OSC senders on other machines are accepted only from these addresses."));
+    apiOscBulkOperations = new QCheckBox(
+        QStringLiteral("Bulk operations over OSC, each confirmed by a second message"), this);
+    apiOscBulkOperations->setObjectName(QStringLiteral("apiOscBulkOperations"));
+    apiOscBulkOperations->setToolTip(QStringLiteral(
+        "Read, Write, Store in the camera, File Save and Load, Store of a scene. An OSC "
+        "sender's address proves nothing, so these are off unless turned on here."));
     const auto tokenField = [this](const char* name) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QLatin1String(name));
@@ -88,6 +95,11 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
     tally = new TallyPreferences(s_.tally, this);
+    page = new PageAddressBox(this);
+    runOverrides = new QLabel(this);
+    runOverrides->setObjectName(QStringLiteral("runOverrides"));
+    runOverrides->setWordWrap(true);
+    runOverrides->hide();
     problem = new QLabel(this);
     problem->setObjectName(QStringLiteral("problem"));
     problem->setWordWrap(true);
@@ -118,6 +130,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     apiForm->addRow(apiLoopbackTrusted);
     apiForm->addRow(QStringLiteral("OSC senders allowed"), apiOscAllowList);
     apiForm->addRow(QStringLiteral("OSC answers to"), apiOscReplyPort);
+    apiForm->addRow(apiOscBulkOperations);
     apiForm->addRow(QStringLiteral("Observe token"), observeToken);
     apiForm->addRow(QStringLiteral("Control token"), controlToken);
     apiForm->addRow(QString(), renew);
@@ -128,9 +141,11 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(runOverrides);
     layout->addLayout(form);
     layout->addWidget(api);
     layout->addWidget(tally);
+    layout->addWidget(page);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
@@ -159,7 +174,14 @@ void PreferencesDialog::onRenew() {
 }
 
 void PreferencesDialog::open() {
-    const Preferences& p = s_.preferences();
+    // The stored preferences: a one-run option of the command line is shown apart, as such,
+    // and OK never writes it.
+    const Preferences& p = s_.storedPreferences();
+    const QStringList overrides = s_.runOverrides().describe();
+    runOverrides->setText(QStringLiteral("For this run only, from the command line (not "
+                                         "stored):\n") +
+                          overrides.join(QLatin1Char('\n')));
+    runOverrides->setVisible(!overrides.isEmpty());
     networkLine->setText(p.networkLine);
     paceByTick->setChecked(p.paceByTick);
     apiWebSocket->setChecked(p.apiWebSocketEnabled);
@@ -170,7 +192,9 @@ void PreferencesDialog::open() {
     apiAllInterfaces->setChecked(p.apiAllInterfaces);
     apiLoopbackTrusted->setChecked(p.apiLoopbackTrusted);
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
+    apiOscBulkOperations->setChecked(p.apiOscBulkOperations);
     showTokens();
+    page->showAddresses(pageAddresses ? pageAddresses() : QStringList());
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
     tally->showConfig(p.tally);
     problem->hide();
@@ -180,7 +204,7 @@ void PreferencesDialog::open() {
 }
 
 void PreferencesDialog::save() {
-    Preferences prefs = s_.preferences();
+    Preferences prefs = s_.storedPreferences();
     const QString line = networkLine->text().trimmed();
     QString why;
     if (!line.isEmpty() && !ParseNetworkLine(line, nullptr, &why)) {
@@ -218,6 +242,7 @@ void PreferencesDialog::save() {
     prefs.apiAllInterfaces = apiAllInterfaces->isChecked();
     prefs.apiLoopbackTrusted = apiLoopbackTrusted->isChecked();
     prefs.apiOscAllowList = allowed;
+    prefs.apiOscBulkOperations = apiOscBulkOperations->isChecked();
     NetworkLine parsed;
     prefs.networkLine = ParseNetworkLine(line, &parsed) ? parsed.text() : QString();
     prefs.paceByTick = paceByTick->isChecked();
@@ -229,7 +254,9 @@ void PreferencesDialog::save() {
                                  why,
                              Prompter::Exclamation, AppTitle());
     }
-    if (prefs.networkLine == s_.preferences().networkLine) {
+    Preferences inForce = prefs;
+    s_.runOverrides().applyTo(inForce);
+    if (inForce.networkLine == s_.preferences().networkLine) {
         s_.setPreferences(prefs);
         return;
     }

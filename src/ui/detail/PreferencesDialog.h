@@ -19,6 +19,7 @@ namespace orvex::ui {
 
 class MainWindow;
 class TallyPreferences;
+class PageAddressBox;
 
 // The panel's own preferences (kept in the user's configuration, not in ORVX.INI): the
 // network line that takes the place of the COM port, frame pacing, and the control API.
@@ -27,7 +28,7 @@ class PreferencesDialog : public QWidget {
 public:
     PreferencesDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
 
-    // Shows the preferences in force and brings the window up.
+    // Shows the stored preferences and brings the window up.
     void open();
 
     // Where the preferences are stored; empty for the user's configuration (tests point it at
@@ -38,6 +39,9 @@ public:
     // renewal, false with a reason. Set by the composition root.
     std::function<QStringList()> tokens;
     std::function<bool(QString*)> renewTokens;
+    // Where the tablet page is served now, the address to show first; set by the composition
+    // root.
+    std::function<QStringList()> pageAddresses;
 
     QLineEdit* networkLine;
     QCheckBox* paceByTick;
@@ -49,11 +53,15 @@ public:
     QCheckBox* apiAllInterfaces;
     QCheckBox* apiLoopbackTrusted;
     QLineEdit* apiOscAllowList;
+    QCheckBox* apiOscBulkOperations;
     QLineEdit* observeToken;
     QLineEdit* controlToken;
     QPushButton* renew;
     QCheckBox* readCameraOnConnect;
     TallyPreferences* tally;
+    PageAddressBox* page;
+    // This run's command-line options, which the fields do not show and OK does not store.
+    QLabel* runOverrides;
     QLabel* problem;
     QPushButton* ok;
     QPushButton* cancel;

@@ -7,14 +7,16 @@
 #include <QTime>
 
 #include "app/BlockOperations.h"
+#include "app/FadeEngine.h"
 #include "main/StatusNotes.h"
 
 namespace orvex::ui {
 
-BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& notes,
-                         QWidget* window)
+BlockStatus::BlockStatus(BlockOperations& blocks, FadeEngine& fades, QStatusBar* bar,
+                         StatusNotes& notes, QWidget* window)
     : QObject(bar),
       blocks_(blocks),
+      fades_(fades),
       progress_(new QLabel(bar)),
       cancel_(new QPushButton(tr("Cancel"), bar)),
       cancelAction_(new QAction(tr("Cancel the running operation"), window)) {
@@ -27,13 +29,22 @@ BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& 
     bar->addWidget(progress_);
     bar->addWidget(cancel_);
 
-    connect(cancel_, &QPushButton::clicked, &blocks_, &BlockOperations::cancelAll);
-    connect(cancelAction_, &QAction::triggered, &blocks_, &BlockOperations::cancelAll);
+    connect(cancel_, &QPushButton::clicked, this, &BlockStatus::cancel);
+    connect(cancelAction_, &QAction::triggered, this, &BlockStatus::cancel);
     connect(&blocks_, &BlockOperations::progressChanged, this, &BlockStatus::update);
     connect(&blocks_, &BlockOperations::finished, this, [&notes](const QString& summary, bool) {
         notes.showDone(summary, QTime::currentTime());
     });
+    connect(&fades_, &FadeEngine::progressed, this, &BlockStatus::update);
+    connect(&fades_, &FadeEngine::ended, this, &BlockStatus::update);
+    connect(&fades_, &FadeEngine::finished, this,
+            [&notes](const QString& summary) { notes.showDone(summary, QTime::currentTime()); });
     update();
+}
+
+void BlockStatus::cancel() {
+    fades_.stopAll();
+    blocks_.cancelAll();
 }
 
 QString BlockStatus::progressText() const {
@@ -41,8 +52,13 @@ QString BlockStatus::progressText() const {
 }
 
 void BlockStatus::update() {
-    const bool running = blocks_.running();
-    progress_->setText(blocks_.progressText());
+    const bool running = blocks_.running() || fades_.running();
+    QStringList texts;
+    for (const QString& t : {blocks_.progressText(), fades_.progressText()}) {
+        if (!t.isEmpty())
+            texts << t;
+    }
+    progress_->setText(texts.join(QStringLiteral("; ")));
     progress_->setVisible(running);
     cancel_->setVisible(running);
     cancelAction_->setEnabled(running);

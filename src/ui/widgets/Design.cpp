@@ -1,6 +1,7 @@
 #include "widgets/Design.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +9,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
+#include <cmath>
 
 #include "app/Version.h"
 
@@ -180,13 +184,23 @@ namespace {
 // A vertical bar drawn with its maximum at the top. Drawing it that way leaves the arrows and
 // the trough acting as on a plain scroll bar (the top arrow subtracts), so while the mouse holds
 // one of them its steps are turned round; keys and the wheel follow the inverted controls.
+//
+// A live bar never jumps by a slip: Home and End (which would put it at an end of its range at
+// once) and the scroll bar's context menu (Top, Bottom) do nothing. And its thumb is dragged
+// finely: the bars are short for their 256 or more settings (about 33 pixels of thumb travel
+// on the main window), so a drag moves at most kDragSteps settings per pixel of mouse travel,
+// and with Shift held kFineDragPixels pixels make one setting.
 class FaderBar : public QScrollBar {
 public:
+    static constexpr double kDragSteps = 2.0;
+    static constexpr int kFineDragPixels = 2;
+
     explicit FaderBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
         setInvertedAppearance(true);
         setInvertedControls(false);
         // Reached with Tab and by a click; the arrow and page keys then move it.
         setFocusPolicy(Qt::StrongFocus);
+        setContextMenuPolicy(Qt::PreventContextMenu);
         connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
             if (mouseHeld_)
                 turnStepRound(action);
@@ -196,11 +210,36 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         mouseHeld_ = true;
+        dragging_ = e->button() == Qt::LeftButton &&
+                    part(e->position().toPoint()) == QStyle::SC_ScrollBarSlider;
+        if (dragging_)
+            anchor(e);
         QScrollBar::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!dragging_ || !isSliderDown()) {
+            QScrollBar::mouseMoveEvent(e);
+            return;
+        }
+        // Shift pressed or let go during the drag: go on from here at the other rate.
+        if (fine_ != fine(e))
+            anchor(e);
+        const double pixels = anchorY_ - e->position().y();  // up raises, as on a fader
+        const double steps = fine_ ? pixels / kFineDragPixels : pixels * dragSteps();
+        setSliderPosition(qBound(minimum(), anchorValue_ + int(std::trunc(steps)), maximum()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QScrollBar::mouseReleaseEvent(e);
         mouseHeld_ = e->buttons() != Qt::NoButton;
+        if (!mouseHeld_)
+            dragging_ = false;
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Home || e->key() == Qt::Key_End) {
+            e->accept();
+            return;
+        }
+        QScrollBar::keyPressEvent(e);
     }
     void paintEvent(QPaintEvent* e) override {
         QScrollBar::paintEvent(e);
@@ -219,6 +258,36 @@ protected:
     }
 
 private:
+    QStyleOptionSlider options() const {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return opt;
+    }
+    QStyle::SubControl part(const QPoint& at) const {
+        const QStyleOptionSlider opt = options();
+        return style()->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, at, this);
+    }
+    // Settings per pixel of a drag: as many as the thumb's own travel gives, at most
+    // kDragSteps.
+    double dragSteps() const {
+        const QStyleOptionSlider opt = options();
+        const int groove =
+            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this)
+                .height();
+        const int thumb =
+            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this)
+                .height();
+        const int travel = groove - thumb;
+        if (travel <= 0)
+            return kDragSteps;
+        return qMin(kDragSteps, double(maximum() - minimum()) / travel);
+    }
+    static bool fine(const QMouseEvent* e) { return e->modifiers() & Qt::ShiftModifier; }
+    void anchor(const QMouseEvent* e) {
+        anchorY_ = e->position().y();
+        anchorValue_ = sliderPosition();
+        fine_ = fine(e);
+    }
     // Runs before the new position becomes the value: value() is still the old one.
     void turnStepRound(int action) {
         switch (action) {
@@ -240,6 +309,10 @@ private:
     }
 
     bool mouseHeld_ = false;
+    bool dragging_ = false;
+    bool fine_ = false;
+    double anchorY_ = 0;
+    int anchorValue_ = 0;
 };
 
 }  // namespace

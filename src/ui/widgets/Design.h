@@ -65,15 +65,16 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QRe
                   Qt::Alignment align = Qt::AlignCenter);
 void setColours(QWidget* w, const QColor& background, const QColor& text);
 
-// A vertical value bar with the top as its maximum, as on a fader: the up arrow, a click above
-// the thumb, the Up and PageUp keys and the wheel turned up all raise it; arrow step 1, page
-// step 4.
 // The mark of the control that has the keyboard focus, where the style draws none (value bars,
 // spin buttons): a blue frame on the control's edge.
 constexpr int kFocusMarkWidth = 2;
 void drawFocusMark(QPainter& p, const QRect& r);
 const QColor& focusMarkColour();
 
+// A vertical value bar with the top as its maximum, as on a fader: the up arrow, a click above
+// the thumb, the Up and PageUp keys and the wheel turned up all raise it; arrow step 1, page
+// step 4. Home, End and a context menu do nothing; a drag of the thumb moves at most two
+// settings per pixel, one per two pixels with Shift held.
 QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry);
 
 // A thin line, as the designs join buttons and mark a bar's middle.
