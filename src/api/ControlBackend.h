@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "app/Confirmation.h"
@@ -82,6 +83,7 @@ enum class Operation {
     EepromStore,  // make the camera store its settings
     FileSave,     // the data file
     FileLoad,
+    CameraCopy,  // another camera's look copied to cameras of the multi-camera unit (copy())
 };
 
 struct OperationRequest {
@@ -89,6 +91,37 @@ struct OperationRequest {
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
     bool force = false;  // past the on-air guard
+};
+
+// camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
+// as a fade of fadeSeconds (0.1 to 60).
+struct CopyRequest {
+    int from = 0;
+    QList<int> to;
+    QStringList groups;  // the groups' names; none: every group
+    double fadeSeconds = 0;
+    bool confirmed = false;  // false: only the differences, nothing sent
+};
+
+// One target camera of camera.copy: what differs (the target's value now and the copied
+// one), and once confirmed what was sent, refused, and the fade that sends it.
+struct CopyTarget {
+    int camera = 0;
+    QList<std::pair<QString, std::pair<Value, Value>>> differences;
+    QStringList sent;
+    QMap<QString, Failure> refused;
+    int fade = 0;
+};
+
+// How far a fade is, for the fade pushes: state "running", "done" (every value reached) or
+// "stopped" (Esc, Cancel, another recall, a move of a fading control).
+struct FadeNote {
+    int fade = 0;
+    int camera = 0;
+    int scene = 0;  // the scene faded to, 0 for a copy
+    int from = 0;   // the camera copied, 0 for a scene
+    int progress = 0;
+    QString state;
 };
 
 enum class Origin { Operator, Remote, CameraAnswer, Refresh, File };
@@ -145,6 +178,10 @@ public:
                                        bool force = false) = 0;
     // Runs an operation that the API has confirmed; never asks the operator.
     virtual Outcome run(const OperationRequest& request) = 0;
+    // scene.recall with a fade: the fade's number, or why it did not start. None by default.
+    virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds);
+    // camera.copy: every target with its differences and, when confirmed, what was sent.
+    virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;
     // The tally lamp of camera 0-8; NotSetUp while the panel hears no mixer.
     virtual Tally tally(int) const { return Tally::NotSetUp; }
@@ -159,6 +196,8 @@ signals:
     void catalogueChanged();
     // A camera's tally lamp changed.
     void tallyChanged();
+    // A fade went a whole per cent further, or ended.
+    void fadeProgressed(const orvex::api::FadeNote& note);
 };
 
 // Wire names, shared by the WebSocket and OSC sides and the documentation.
@@ -181,3 +220,4 @@ Q_DECLARE_METATYPE(orvex::api::Value)
 Q_DECLARE_METATYPE(orvex::api::Origin)
 Q_DECLARE_METATYPE(orvex::api::LinkState)
 Q_DECLARE_METATYPE(orvex::api::ParameterState)
+Q_DECLARE_METATYPE(orvex::api::FadeNote)

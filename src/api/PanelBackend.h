@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTimer>
 
 #include "api/ControlBackend.h"
@@ -31,6 +32,8 @@ public:
     QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
                                bool force = false) override;
     Outcome run(const OperationRequest& request) override;
+    std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds) override;
+    std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request) override;
     LinkState linkState() const override;
     Tally tally(int camera) const override;
 
@@ -53,6 +56,8 @@ private:
     void tableWasReplaced(orvex::Origin origin);
     void onExchange(const LinkExchange& step);
     void noteLinkState();
+    // A fade's progress as a push; the scene or source is remembered while it runs.
+    void noteFade(int fade, int camera, int percent, const QString& state);
     bool multiCamera() const;
 
     Session& s_;
@@ -64,6 +69,7 @@ private:
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer tallyTimer_;
     QTimer linkTimer_;
+    QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 
 }  // namespace orvex::api

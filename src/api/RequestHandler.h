@@ -68,6 +68,7 @@ public:
     static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
     // Every camera's tally lamp: {"event": "tally", "cameras": {"0": "off", ...}}.
     QJsonObject tallyEvent() const;
+    static QJsonObject fadeEvent(const FadeNote& note);
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.
     const ParameterInfo* find(const QString& name);
@@ -83,6 +84,8 @@ private:
     QJsonObject get(const Request& r);
     QJsonObject set(const Request& r);
     QJsonObject operation(const Request& r, Operation op);
+    QJsonObject copy(const Request& r);
+    QJsonValue shownValue(const QString& name, const Value& value);
     QJsonObject subscribe(const Request& r, ClientState& client);
     void loadCatalogue();
 
