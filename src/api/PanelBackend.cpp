@@ -117,9 +117,14 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
     linkTimer_.setInterval(0);
     connect(&linkTimer_, &QTimer::timeout, this, &PanelBackend::noteLinkState);
     published_ = linkState();
+    availabilityTimer_.setSingleShot(true);
+    availabilityTimer_.setInterval(0);
+    connect(&availabilityTimer_, &QTimer::timeout, this, &PanelBackend::noteAvailability);
+    publishedAvailability_ = availability();
     connect(&s_.parameters, &ParameterService::changed, this,
             [this](EntryRef p, int camera, const ParameterValue& v, orvex::Origin origin) {
                 emit changed(camera, QLatin1String(ParameterOf(p).name), v, originOf(origin));
+                availabilityTimer_.start();
             });
     connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
             [this](EntryRef p, int camera, const FieldState& f) {
@@ -152,13 +157,37 @@ void PanelBackend::controlModeChanged() {
     if (multiCamera() == lastMultiCamera_)
         return;
     lastMultiCamera_ = multiCamera();
+    publishedAvailability_ = availability();
+    emit catalogueChanged();
+}
+
+// The service is asked whether it would take the value it holds from a remote client: so
+// availability follows the very rules it refuses by (the control mode, camera mode AUTO, the
+// AGC mode in use, the lens type), and windows, refusals and list cannot disagree.
+QList<bool> PanelBackend::availability() const {
+    QList<bool> out;
+    out.reserve(static_cast<qsizetype>(std::size(kParameterRows)));
+    for (const ParameterRow& row : kParameterRows) {
+        const SetResult r =
+            s_.parameters.check(row.entry, s_.parameters.value(row.entry), orvex::Origin::Remote);
+        out.append(!(r && r->reason == Rejection::NotAvailable));
+    }
+    return out;
+}
+
+void PanelBackend::noteAvailability() {
+    QList<bool> now = availability();
+    if (now == publishedAvailability_)
+        return;
+    publishedAvailability_ = std::move(now);
     emit catalogueChanged();
 }
 
 QList<ParameterInfo> PanelBackend::catalogue() const {
     QList<ParameterInfo> out = catalogue_;
+    const QList<bool> now = availability();
     for (int i = 0; i < out.size(); ++i)
-        out[i].available = AppliesInMode(kParameterRows[i], multiCamera());
+        out[i].available = now.value(i);
     return out;
 }
 

@@ -59,6 +59,9 @@ private:
     // A fade's progress as a push; the scene or source is remembered while it runs.
     void noteFade(int fade, int camera, int percent, const QString& state);
     bool multiCamera() const;
+    // Per catalogue row: whether the panel takes a remote value of it now.
+    QList<bool> availability() const;
+    void noteAvailability();
 
     Session& s_;
     QList<ParameterInfo> catalogue_;
@@ -69,6 +72,9 @@ private:
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer tallyTimer_;
     QTimer linkTimer_;
+    // Availability is looked at once per burst of changes, and announced when it moved.
+    QList<bool> publishedAvailability_;
+    QTimer availabilityTimer_;
     QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 
