@@ -322,6 +322,8 @@ private slots:
         QVERIFY(open(rig));
         QVERIFY(browser->waitFor("a", "!document.querySelector('#tokenBox').hidden"));
         QCOMPARE(browser->eval("a", faderText("paint.red_gain")).toString(), QStringLiteral("—"));
+        // While the operator types, the page holds no connection the panel would time out.
+        QTRY_COMPARE(rig.host->webSocket()->clientCount(), 0);
         browser->call(QStringLiteral("fill"),
                       {{"page", "a"}, {"selector", "#tokenInput"}, {"text", "0123456789abcdef"}});
         browser->call(QStringLiteral("click"), {{"page", "a"}, {"selector", "#tokenSend"}});

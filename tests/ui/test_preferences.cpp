@@ -150,7 +150,7 @@ private slots:
         QVERIFY(saved.apiWebSocketEnabled);
         QVERIFY(!saved.apiOscEnabled);
         QVERIFY(saved.apiAllInterfaces);
-        QCOMPARE(saved.apiWebSocketPort, quint16(9470));
+        QCOMPARE(saved.apiWebSocketPort, 9470);
         QCOMPARE(saved.apiOscAllowList, QStringList{"192.168.1.20"});
         QVERIFY(rig.s.preferences() == saved);
         QVERIFY(rig.prompter->boxes.isEmpty());

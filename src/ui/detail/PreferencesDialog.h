@@ -52,6 +52,7 @@ public:
     QCheckBox* apiAllInterfaces;
     QCheckBox* apiLoopbackTrusted;
     QLineEdit* apiOscAllowList;
+    QCheckBox* apiOscBulkOperations;
     QLineEdit* observeToken;
     QLineEdit* controlToken;
     QPushButton* renew;
