@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "app/Confirmation.h"
@@ -57,6 +58,7 @@ enum class ErrorCode {
     TooFast,
     TooManyClients,
     Failed,  // the panel tried and could not (a file not written...)
+    OnAir,   // the camera is on air and the request would disturb the picture; "force" overrides
 };
 
 struct Failure {
@@ -81,12 +83,45 @@ enum class Operation {
     EepromStore,  // make the camera store its settings
     FileSave,     // the data file
     FileLoad,
+    CameraCopy,  // another camera's look copied to cameras of the multi-camera unit (copy())
 };
 
 struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
+    bool force = false;  // past the on-air guard
+};
+
+// camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
+// as a fade of fadeSeconds (0.1 to 60).
+struct CopyRequest {
+    int from = 0;
+    QList<int> to;
+    QStringList groups;  // the groups' names; none: every group
+    double fadeSeconds = 0;
+    bool confirmed = false;  // false: only the differences, nothing sent
+};
+
+// One target camera of camera.copy: what differs (the target's value now and the copied
+// one), and once confirmed what was sent, refused, and the fade that sends it.
+struct CopyTarget {
+    int camera = 0;
+    QList<std::pair<QString, std::pair<Value, Value>>> differences;
+    QStringList sent;
+    QMap<QString, Failure> refused;
+    int fade = 0;
+};
+
+// How far a fade is, for the fade pushes: state "running", "done" (every value reached) or
+// "stopped" (Esc, Cancel, another recall, a move of a fading control).
+struct FadeNote {
+    int fade = 0;
+    int camera = 0;
+    int scene = 0;  // the scene faded to, 0 for a copy
+    int from = 0;   // the camera copied, 0 for a scene
+    int progress = 0;
+    QString state;
 };
 
 enum class Origin { Operator, Remote, CameraAnswer, Refresh, File };
@@ -119,6 +154,9 @@ struct ParameterState {
     bool operator!=(const ParameterState& o) const { return !(*this == o); }
 };
 
+// What the vision mixer's tally says of a camera.
+enum class Tally { NotSetUp, NoTally, Off, Preview, Programme };
+
 class ControlBackend : public QObject {
     Q_OBJECT
 public:
@@ -135,10 +173,18 @@ public:
     virtual QMap<QString, ParameterState> states(int camera, const QStringList& names) const = 0;
     // Values already checked for type and range. Each change goes the way a window's change
     // goes, with origin Remote. Returns the names that failed; an empty map is full success.
-    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
+    // force: past the on-air guard.
+    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
+                                       bool force = false) = 0;
     // Runs an operation that the API has confirmed; never asks the operator.
     virtual Outcome run(const OperationRequest& request) = 0;
+    // scene.recall with a fade: the fade's number, or why it did not start. None by default.
+    virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds);
+    // camera.copy: every target with its differences and, when confirmed, what was sent.
+    virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;
+    // The tally lamp of camera 0-8; NotSetUp while the panel hears no mixer.
+    virtual Tally tally(int) const { return Tally::NotSetUp; }
 
 signals:
     void changed(int camera, const QString& name, const orvex::api::Value& value,
@@ -148,6 +194,10 @@ signals:
     void stateChanged(int camera, const QString& name, const orvex::api::ParameterState& state);
     // Availability changed (the control mode was set up anew).
     void catalogueChanged();
+    // A camera's tally lamp changed.
+    void tallyChanged();
+    // A fade went a whole per cent further, or ended.
+    void fadeProgressed(const orvex::api::FadeNote& note);
 };
 
 // Wire names, shared by the WebSocket and OSC sides and the documentation.
@@ -155,6 +205,7 @@ QString ErrorCodeName(ErrorCode code);
 QString OriginName(Origin origin);
 QString KindName(ParameterKind kind);
 QString ConfirmationName(Confirmation state);  // "pending"
+QString TallyName(Tally tally);                // "programme", "preview", "off", "no_tally"
 QString OperationName(Operation operation);    // "scene.recall"
 std::optional<Operation> OperationFromName(const QString& name);
 const QList<Operation>& AllOperations();
@@ -169,3 +220,4 @@ Q_DECLARE_METATYPE(orvex::api::Value)
 Q_DECLARE_METATYPE(orvex::api::Origin)
 Q_DECLARE_METATYPE(orvex::api::LinkState)
 Q_DECLARE_METATYPE(orvex::api::ParameterState)
+Q_DECLARE_METATYPE(orvex::api::FadeNote)

@@ -2,7 +2,9 @@
 
 #include <QMetaMethod>
 #include <QScopeGuard>
+#include <cmath>
 
+#include "app/CameraMatch.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "model/ParameterCatalogue.h"
@@ -50,6 +52,8 @@ ErrorCode codeOf(Rejection::Reason r) {
             return ErrorCode::OutOfRange;
         case Rejection::NotAvailable:
             return ErrorCode::NotAvailable;
+        case Rejection::OnAir:
+            return ErrorCode::OnAir;
     }
     return ErrorCode::Failed;
 }
@@ -67,7 +71,20 @@ Failure failure(ErrorCode code, const QString& message) {
 
 // Operations that act on the current camera, as the windows' buttons do.
 bool onCurrentCamera(Operation op) {
-    return op != Operation::CameraSelect && op != Operation::FileSave && op != Operation::FileLoad;
+    return op != Operation::CameraSelect && op != Operation::FileSave &&
+           op != Operation::FileLoad && op != Operation::CameraCopy;
+}
+
+Failure failureOf(const Rejection& r) {
+    switch (r.reason) {
+        case Rejection::WrongType:
+            return Failure{ErrorCode::WrongType, r.message};
+        case Rejection::OutOfRange:
+            return Failure{ErrorCode::OutOfRange, r.message};
+        case Rejection::NotAvailable:
+            break;
+    }
+    return Failure{ErrorCode::NotAvailable, r.message};
 }
 
 }  // namespace
@@ -100,15 +117,32 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
     linkTimer_.setInterval(0);
     connect(&linkTimer_, &QTimer::timeout, this, &PanelBackend::noteLinkState);
     published_ = linkState();
+    availabilityTimer_.setSingleShot(true);
+    availabilityTimer_.setInterval(0);
+    connect(&availabilityTimer_, &QTimer::timeout, this, &PanelBackend::noteAvailability);
+    publishedAvailability_ = availability();
     connect(&s_.parameters, &ParameterService::changed, this,
             [this](EntryRef p, int camera, const ParameterValue& v, orvex::Origin origin) {
                 emit changed(camera, QLatin1String(ParameterOf(p).name), v, originOf(origin));
+                availabilityTimer_.start();
             });
     connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
             [this](EntryRef p, int camera, const FieldState& f) {
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    // One push for a burst of packets that moved the lamps within one turn of the loop.
+    tallyTimer_.setSingleShot(true);
+    tallyTimer_.setInterval(0);
+    connect(&tallyTimer_, &QTimer::timeout, this, &PanelBackend::tallyChanged);
+    connect(&s_.tally, &TallyService::changed, &tallyTimer_, qOverload<>(&QTimer::start));
+    connect(&s_.fades, &FadeEngine::progressed, this, [this](int fade, int camera, int percent) {
+        noteFade(fade, camera, percent, QStringLiteral("running"));
+    });
+    connect(&s_.fades, &FadeEngine::ended, this, [this](int fade, int camera, bool complete) {
+        noteFade(fade, camera, complete ? 100 : -1,
+                 complete ? QStringLiteral("done") : QStringLiteral("stopped"));
+    });
     connect(&s_, &Session::linkStateChanged, this, [this] {
         controlModeChanged();
         linkTimer_.start();
@@ -123,13 +157,37 @@ void PanelBackend::controlModeChanged() {
     if (multiCamera() == lastMultiCamera_)
         return;
     lastMultiCamera_ = multiCamera();
+    publishedAvailability_ = availability();
+    emit catalogueChanged();
+}
+
+// The service is asked whether it would take the value it holds from a remote client: so
+// availability follows the very rules it refuses by (the control mode, camera mode AUTO, the
+// AGC mode in use, the lens type), and windows, refusals and list cannot disagree.
+QList<bool> PanelBackend::availability() const {
+    QList<bool> out;
+    out.reserve(static_cast<qsizetype>(std::size(kParameterRows)));
+    for (const ParameterRow& row : kParameterRows) {
+        const SetResult r =
+            s_.parameters.check(row.entry, s_.parameters.value(row.entry), orvex::Origin::Remote);
+        out.append(!(r && r->reason == Rejection::NotAvailable));
+    }
+    return out;
+}
+
+void PanelBackend::noteAvailability() {
+    QList<bool> now = availability();
+    if (now == publishedAvailability_)
+        return;
+    publishedAvailability_ = std::move(now);
     emit catalogueChanged();
 }
 
 QList<ParameterInfo> PanelBackend::catalogue() const {
     QList<ParameterInfo> out = catalogue_;
+    const QList<bool> now = availability();
     for (int i = 0; i < out.size(); ++i)
-        out[i].available = AppliesInMode(kParameterRows[i], multiCamera());
+        out[i].available = now.value(i);
     return out;
 }
 
@@ -157,7 +215,9 @@ QMap<QString, ParameterState> PanelBackend::states(int camera, const QStringList
     return out;
 }
 
-QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values) {
+QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values,
+                                         bool force) {
+    const OnAirGuard::Forced forced(s_.onAir, force);
     QMap<QString, Failure> failed;
     QList<std::pair<EntryRef, Value>> wanted;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -179,6 +239,18 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
             continue;
         }
         wanted.append({row->entry, it.value()});
+    }
+    if (!failed.isEmpty())
+        return failed;
+    // The on-air guard weighs each value against the table as it stands, before any trial.
+    for (const auto& [entry, value] : wanted) {
+        const int* n = std::get_if<int>(&value);
+        if (!n || entry.isText())
+            continue;
+        if (const SetResult r = s_.onAir.refusesChange(
+                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+            failed.insert(QLatin1String(ParameterOf(entry).name),
+                          failure(codeOf(r->reason), r->message));
     }
     if (!failed.isEmpty())
         return failed;
@@ -243,6 +315,7 @@ QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
 
 Outcome PanelBackend::run(const OperationRequest& r) {
     const QString name = OperationName(r.operation);
+    const OnAirGuard::Forced forced(s_.onAir, r.force);
     if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
@@ -264,7 +337,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             }
             return std::nullopt;
         case Operation::SceneRecall:
-            RecallScene(s_, r.scene);
+            if (const SetResult why = RecallScene(s_, r.scene, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
@@ -272,22 +346,27 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             StoreScene(s_, r.scene);
             return std::nullopt;
         case Operation::SceneClear:
-            ClearScene(s_);
+            if (const SetResult why = ClearScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::ScenePreset:
-            PresetScene(s_);
+            if (const SetResult why = PresetScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::AutoWhite:
-            StartAutoSetup(s_, AutoSetup::White);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::White, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoBlack:
-            StartAutoSetup(s_, AutoSetup::Black);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Black, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoShading:
-            StartAutoSetup(s_, AutoSetup::Shading);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Shading, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::BlockRead:
             if (!s_.rules().blockRead)
@@ -297,7 +376,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             ReadAllSettings(s_);
             return std::nullopt;
         case Operation::BlockWrite:
-            WriteAllSettings(s_);
+            if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::EepromStore:
             StoreSettingsInCamera(s_);
@@ -309,6 +389,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             return std::nullopt;
         }
         case Operation::FileLoad: {
+            if (const SetResult why = s_.onAir.permit(OnAirAction::FileLoad, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             const QString problem = s_.loadDataFileQuietly();
             if (!problem.isEmpty())
                 return failure(ErrorCode::Failed, problem);
@@ -317,8 +399,88 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             tableWasReplaced(orvex::Origin::File);
             return std::nullopt;
         }
+        case Operation::CameraCopy:
+            return failure(ErrorCode::Malformed,
+                           QStringLiteral("camera.copy names its cameras and groups: from, to, "
+                                          "groups (WebSocket)"));
     }
     return failure(ErrorCode::UnknownOperation, QStringLiteral("no operation %1").arg(name));
+}
+
+std::variant<int, Failure> PanelBackend::fadeToScene(int camera, int scene, double seconds) {
+    if (camera != s_.CurCam)
+        return failure(ErrorCode::NotAvailable,
+                       QStringLiteral("camera %1 is not the current camera (%2); camera.select "
+                                      "chooses it")
+                           .arg(camera)
+                           .arg(s_.CurCam));
+    const int ms = static_cast<int>(std::lround(seconds * 1000));
+    if (ms < FadeEngine::kMinMs || ms > FadeEngine::kMaxMs || !IsSceneSlot(scene))
+        return failure(ErrorCode::OutOfRange,
+                       QStringLiteral("a fade takes 0.1 to 60 seconds and scene 1 to 4"));
+    // A fade is the safe way to change a camera on air: no guard asks before it.
+    const int fade = FadeToScene(s_, scene, ms, orvex::Origin::Remote);
+    if (fade == 0)
+        return failure(ErrorCode::Failed, QStringLiteral("the fade could not start"));
+    return fade;
+}
+
+std::variant<QList<CopyTarget>, Failure> PanelBackend::copy(const CopyRequest& r) {
+    QList<MatchGroup> groups;
+    const QStringList names = r.groups.isEmpty() ? MatchGroupNames() : r.groups;
+    for (const QString& name : names) {
+        const MatchGroupRow* g = FindMatchGroup(name);
+        if (!g)
+            return failure(ErrorCode::OutOfRange,
+                           QStringLiteral("no group \"%1\"; the groups are %2")
+                               .arg(name.left(32), MatchGroupNames().join(QStringLiteral(", "))));
+        groups.append(g->group);
+    }
+    if (const auto why = CheckMatch(s_, r.from, r.to, groups))
+        return failureOf(*why);
+    const int ms = static_cast<int>(std::lround(r.fadeSeconds * 1000));
+    if (ms != 0 && (ms < FadeEngine::kMinMs || ms > FadeEngine::kMaxMs))
+        return failure(ErrorCode::OutOfRange, QStringLiteral("a fade takes 0.1 to 60 seconds"));
+    QList<CopyTarget> out;
+    for (int target : r.to) {
+        CopyTarget t;
+        t.camera = target;
+        for (const MatchDifference& d : MatchDifferences(s_, r.from, target, groups))
+            t.differences.append({QLatin1String(ParameterOf(d.entry).name), {d.now, d.copied}});
+        out.append(t);
+    }
+    if (!r.confirmed)
+        return out;
+    const QList<MatchOutcome> done =
+        MatchCameras(s_, r.from, r.to, groups, ms, orvex::Origin::Remote);
+    for (int i = 0; i < done.size() && i < out.size(); ++i) {
+        const MatchOutcome& o = done.at(i);
+        for (const MatchDifference& d : o.sent)
+            out[i].sent << QLatin1String(ParameterOf(d.entry).name);
+        for (const auto& [entry, why] : o.refused)
+            out[i].refused.insert(QLatin1String(ParameterOf(entry).name), failureOf(why));
+        out[i].fade = o.fade;
+    }
+    return out;
+}
+
+void PanelBackend::noteFade(int fade, int camera, int percent, const QString& state) {
+    for (const FadeProgress& f : s_.fades.fades()) {
+        if (f.id != fade)
+            continue;
+        FadeNote& known = fades_[fade];
+        known.scene = f.scene;
+        known.from = f.sourceCamera;
+        known.progress = f.percent;
+    }
+    FadeNote note = fades_.value(fade);
+    note.fade = fade;
+    note.camera = camera;
+    note.progress = percent >= 0 ? percent : note.progress;
+    note.state = state;
+    if (state != QLatin1String("running"))
+        fades_.remove(fade);
+    emit fadeProgressed(note);
 }
 
 void PanelBackend::tableWasReplaced(orvex::Origin origin) {
@@ -329,6 +491,22 @@ void PanelBackend::tableWasReplaced(orvex::Origin origin) {
         emit tableReplaced();
     if (!windows || origin != orvex::Origin::Refresh)
         s_.parameters.announceAll(origin);
+}
+
+Tally PanelBackend::tally(int camera) const {
+    switch (s_.tally.lamp(camera)) {
+        case TallyLamp::None:
+            return Tally::NotSetUp;
+        case TallyLamp::NoTally:
+            return Tally::NoTally;
+        case TallyLamp::Off:
+            return Tally::Off;
+        case TallyLamp::Preview:
+            return Tally::Preview;
+        case TallyLamp::Programme:
+            return Tally::Programme;
+    }
+    return Tally::NotSetUp;
 }
 
 LinkState PanelBackend::linkState() const {

@@ -337,8 +337,12 @@ void TestApiWebSocket::list_describesEveryKind() {
 void TestApiWebSocket::operations_runOnlyWhenConfirmed_data() {
     QTest::addColumn<QString>("op");
     QTest::addColumn<bool>("bulk");
-    for (const Operation op : AllOperations())
-        QTest::newRow(qPrintable(OperationName(op))) << OperationName(op) << NeedsConfirmation(op);
+    for (const Operation op : AllOperations()) {
+        // camera.copy names cameras of its own (test_api_fades).
+        if (op != Operation::CameraCopy)
+            QTest::newRow(qPrintable(OperationName(op)))
+                << OperationName(op) << NeedsConfirmation(op);
+    }
 }
 
 void TestApiWebSocket::operations_runOnlyWhenConfirmed() {
@@ -708,7 +712,7 @@ void TestApiWebSocket::subscribe_toChosenKinds() {
     Rig rig;
     WsClient c;
     QVERIFY(c.open(rig.port()));
-    QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":[\"tally\"]}"))),
+    QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":[\"weather\"]}"))),
              QString("out_of_range"));
     QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":\"changed\"}"))),
              QString("malformed"));
