@@ -15,6 +15,7 @@ BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& 
                          QWidget* window)
     : QObject(bar),
       blocks_(blocks),
+      notes_(notes),
       progress_(new QLabel(bar)),
       cancel_(new QPushButton(tr("Cancel"), bar)),
       cancelAction_(new QAction(tr("Cancel the running operation"), window)) {
@@ -31,7 +32,7 @@ BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& 
     connect(cancelAction_, &QAction::triggered, &blocks_, &BlockOperations::cancelAll);
     connect(&blocks_, &BlockOperations::progressChanged, this, &BlockStatus::update);
     connect(&blocks_, &BlockOperations::finished, this, [&notes](const QString& summary, bool) {
-        notes.showDone(summary, QTime::currentTime());
+        notes.showBlockEnd(summary, QTime::currentTime());
     });
     update();
 }
@@ -42,6 +43,7 @@ QString BlockStatus::progressText() const {
 
 void BlockStatus::update() {
     const bool running = blocks_.running();
+    notes_.setBlockRunning(running);
     progress_->setText(blocks_.progressText());
     progress_->setVisible(running);
     cancel_->setVisible(running);

@@ -32,6 +32,7 @@ private:
     void update();
 
     BlockOperations& blocks_;
+    StatusNotes& notes_;
     QLabel* progress_;
     QPushButton* cancel_;
     QAction* cancelAction_;

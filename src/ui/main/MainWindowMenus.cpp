@@ -48,6 +48,9 @@ void MainWindow::writeToCamera() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
     WriteAllSettings(s_);
+    // The block's progress says it from here on.
+    if (s_.blocks.running())
+        return;
     noteDone(s_.rules().cameraSelection
                  ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
                  : tr("Write: every setting queued for the camera"));
