@@ -156,6 +156,19 @@ private slots:
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
+    // The two servers' Port fields stand one under the other, captions and boxes alike.
+    void serverPortFields_areAligned() {
+        UiRig rig;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
+        openFromMenu(rig.main);
+        QTRY_VERIFY(d.isVisible());
+        const auto x = [&](QWidget* w) { return w->mapTo(&d, QPoint(0, 0)).x(); };
+        QCOMPARE(x(UiRig::find(&d, "apiWebSocketPortCaption")),
+                 x(UiRig::find(&d, "apiOscPortCaption")));
+        QCOMPARE(x(d.apiWebSocketPort), x(d.apiOscPort));
+        QCOMPARE(d.apiWebSocketPort->width(), d.apiOscPort->width());
+    }
+
     // A run with --no-api and --line: the window shows the stored preferences and names the
     // two options as this run's; OK, changed or not, stores no override, and they stay in
     // force until the panel ends.

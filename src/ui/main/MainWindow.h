@@ -163,6 +163,8 @@ private:
     void refreshAll(Origin origin);
     qint16& w(Scene entry);
     void showAuto(const QString& title, AutoSetup which);
+    // The set-up's frame, so that its failure on the line reaches the status line.
+    void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
@@ -213,6 +215,10 @@ private:
     Shortcuts* shortcuts_ = nullptr;
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
+    QString autoTitle_;
+    QByteArray autoFrame_;
+    bool autoAwaited_ = false;
+    QMetaObject::Connection autoWatch_;
 };
 
 }  // namespace orvex::ui
