@@ -2,7 +2,7 @@
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
 //   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--delays 0,5] [--pacing completion,tick]
 //               [--idle-seconds S] [--noise-seconds S] [--api-seconds S] [--api-only]
-//               [--traffic-only]
+//               [--traffic-only] [--page-only]
 // Network lines are measured through the distribution's ser2net on the loopback.
 // Figures are medians over the runs, each printed beside its goal. Needs a Qt platform
 // (offscreen is fine).
@@ -28,6 +28,7 @@
 
 #include "BenchRig.h"
 #include "NetworkBench.h"
+#include "PageBench.h"
 #include "api/ApiHost.h"
 #include "app/RegisterTransfer.h"
 #include "app/traffic/TrafficService.h"
@@ -789,8 +790,9 @@ int main(int argc, char** argv) {
     QCommandLineOption apiSecondsOpt("api-seconds", "Length of the control API flood.", "s", "10");
     QCommandLineOption apiOnlyOpt("api-only", "Only the control API's figures.");
     QCommandLineOption trafficOpt("traffic-only", "Only the traffic log's figures.");
+    QCommandLineOption pageOnlyOpt("page-only", "Only the tablet page's figures.");
     parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, apiSecondsOpt,
-                       apiOnlyOpt, trafficOpt});
+                       apiOnlyOpt, trafficOpt, pageOnlyOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
@@ -800,6 +802,11 @@ int main(int argc, char** argv) {
             measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
         return ok && failures == 0 ? 0 : 1;
     }
+    const auto page = [&] {
+        return PageBench(camsim(), QStringLiteral(ORVX_PAGE_DRIVER)).report(9600, runs, median, verdict);
+    };
+    if (parser.isSet(pageOnlyOpt))
+        return page() && failures == 0 ? 0 : 1;
     if (parser.isSet(trafficOpt)) {
         std::printf("traffic log at 9600 baud, sent on completion (medians of %d runs)\n", runs);
         return measureTraffic(runs) && failures == 0 ? 0 : 1;
@@ -824,6 +831,8 @@ int main(int argc, char** argv) {
     if (ok)
         ok =
             measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
+    if (ok)
+        ok = page();
     if (ok) {
         std::printf("line noise at 9600 baud, no camera\n");
         for (const QString& pacing : parser.value(pacingOpt).split(','))

@@ -7,6 +7,8 @@ orvex_packages=(
     qt6-base-dev qt6-serialport-dev
     # the control API: WebSocket server, the OSC wire format, and the OSC tools its tests run
     qt6-websockets-dev liblo-dev liblo-tools
+    # QR codes of the tablet page's address in the preferences
+    libqrencode-dev
     # the network-line tests put the distribution's ser2net in front of the camera simulator
     ser2net
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render

@@ -4,6 +4,7 @@
 #include "link/Frames.h"
 #include "link/Link.h"
 #include "support/FakeSerialPort.h"
+#include "support/ManualClock.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -24,12 +25,14 @@ struct Rig {
     test::ScriptedPrompter prompter;
     FrameForm form = FrameForm::Plain;
     Link link{prompter};
+    test::ManualClock clock;
     BlockOperations blocks{link};
     QStringList summaries;
     int shortened = 0;
 
     explicit Rig(FrameForm f = FrameForm::Plain) : form(f) {
         port.setOpen(true);
+        link.setClock(clock.fn());
         link.setPort(&port);
         link.setTargetProvider([this] { return FrameTarget{form, QString()}; });
         LinkEvents events;
@@ -43,10 +46,15 @@ struct Rig {
     }
     void settle() { QCoreApplication::processEvents(); }
     void tick(const QByteArray& chunk = QByteArray()) {
+        clock.advanceMs(kTimer1Ms);
         if (!chunk.isEmpty())
             port.feed(chunk);
         link.Timer1_Timer();
         settle();
+    }
+    void pass(int ms) {
+        for (int t = 0; t < ms; t += kTimer1Ms)
+            tick();
     }
     // Runs the acknowledgement wait out: one second.
     void ackTimeout() {
@@ -167,11 +175,13 @@ private slots:
         QCOMPARE(rig.shortened, 1);
         QVERIFY(!rig.blocks.running());
         // The frame that was on the line was not sent again; the operator's write behind the
-        // block goes next and is the last thing on the line.
-        rig.tick();
+        // block goes next (after the quiet guard when the frame on the line was given up) and is
+        // the last thing on the line.
+        rig.pass(kLateReplyGuardMs);
         QCOMPARE(rig.port.frames().size(), sentBefore + 1);
         QCOMPARE(rig.port.frames().last(), after);
         rig.tick(kAck);
+        rig.pass(kLateReplyQuietMs);
         QCOMPARE(rig.link.TxCount(), 0);
         rig.ackTimeout();
         rig.answerTimeout();

@@ -6,7 +6,7 @@
 #include "app/Session.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 
@@ -19,10 +19,12 @@ struct Rig {
     Session session{std::unique_ptr<SerialPort>(port), std::make_unique<test::ScriptedPrompter>(),
                     dir.path()};
     test::FakeCamera camera{*port};
+    test::ManualClock lineClock;
     ParameterHistory history{session};
     CameraComparison compare{session, &history};
 
     explicit Rig(const QString& mode = QStringLiteral("SVW")) {
+        session.link.setClock(lineClock.fn());
         session.settings.CtlMode = mode;
         session.table.InitDefaults();
         session.OpenPort();
@@ -34,7 +36,7 @@ struct Rig {
         run();
         camera.received.clear();
     }
-    void run() { test::RunUntilIdle(session.link, camera); }
+    void run() { test::RunUntilIdle(session.link, camera, &lineClock); }
     // Red gain 12 and white balance AUTO on the camera only.
     void changeBehindThePanel() {
         camera.values[0x18] = QByteArray::fromHex("0C00");

@@ -5,6 +5,7 @@
 #include "link/Frames.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
+#include "support/ManualClock.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -22,9 +23,11 @@ struct Rig {
                     dir.path()};
     ConfirmedState& confirmed = session.confirmed;
     QDateTime now{QDate(2026, 12, 22), QTime(18, 0, 0)};
+    test::ManualClock lineClock;
 
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 0) {
         confirmed.setClock([this] { return now; });
+        session.link.setClock(lineClock.fn());
         session.settings.CtlMode = mode;
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
@@ -33,14 +36,29 @@ struct Rig {
         session.link.Timer2_Timer();  // the waits start at 0 and reach -1 on their first ticks
         session.link.Timer3_Timer();
     }
-    void later(int seconds = 1) { now = now.addSecs(seconds); }
-    void tick() { session.link.Timer1_Timer(); }
+    void later(int seconds = 1) {
+        now = now.addSecs(seconds);
+        lineClock.advanceMs(seconds * 1000);
+    }
+    void tick() {
+        lineClock.advanceMs(kTimer1Ms);
+        session.link.Timer1_Timer();
+    }
     void reply(char byte) {
         port->feed(QByteArray(1, byte));
         tick();
     }
     void answer(const char* bodyHex) {
         port->feed(BuildFrame(FrameTarget{}, QByteArray::fromHex(bodyHex)));
+        tick();
+    }
+    // The camera's answer to a read request of the answered register, asked for now.
+    void readBack(const char* answerHex) {
+        const QByteArray body = QByteArray::fromHex(answerHex);
+        session.link.QueueReadFrame(static_cast<quint8>(body.at(0) + 1),
+                                    static_cast<quint8>(body.at(1)));
+        tick();
+        port->feed(QByteArray(1, ACK) + BuildFrame(FrameTarget{}, body));
         tick();
     }
     void timeOut() {
@@ -71,6 +89,10 @@ void run(Rig& rig, const QString& step) {
         rig.port->loseDevice();
     } else if (verb == "reopen") {
         QVERIFY(rig.session.tryReopen());
+    } else if (verb == "read") {
+        rig.session.link.QueueReadFrame(0x33, 0x18);
+    } else if (verb == "wait") {
+        rig.tick();
     } else if (verb == "answer") {
         rig.answer(qPrintable("3218" + words.at(1) + "00"));
     } else {
@@ -109,20 +131,24 @@ private slots:
             << "set 5=pending; send=pending; nak=pending; ack=confirmed";
         QTest::newRow("no acknowledgement") << "set 5=pending; send=pending; timeout=failed";
         QTest::newRow("failed until a later frame is acknowledged")
-            << "set 5; send; timeout=failed; set 6=failed; send=failed; nak=failed; ack=confirmed";
+            << "set 5; send; timeout=failed; set 6=failed; send=failed; nak=failed; send=failed; "
+               "ack=confirmed";
         QTest::newRow("a later frame fails too")
             << "set 5; send; timeout=failed; set 6=failed; send; timeout=failed";
         QTest::newRow("line lost with it queued, then back")
             << "set 5=pending; lose=failed; reopen=failed; send=failed; ack=confirmed";
+        // After a give-up or a reconnect a reply counts once the line stayed quiet after it.
         QTest::newRow("line lost in flight, then back")
-            << "set 5; send=pending; lose=failed; reopen=failed; send=failed; ack=confirmed";
+            << "set 5; send=pending; lose=failed; reopen=failed; send=failed; ack=failed; "
+               "wait=confirmed";
         QTest::newRow("queued while the line is lost")
             << "lose; set 5=failed; reopen=failed; send; ack=confirmed";
-        QTest::newRow("an answer reports it") << "answer 05=confirmed";
+        QTest::newRow("an answer reports it") << "read; send; ack; answer 05=confirmed";
         QTest::newRow("an answer while the operator's value is on its way")
-            << "set 5; answer 09=pending; send; ack=confirmed";
+            << "read; send; set 5; ack; answer 09=pending; send; ack=confirmed";
         QTest::newRow("an answer after a failure")
-            << "set 5; send; timeout=failed; answer 05=confirmed";
+            << "set 5; send; timeout=failed; read; send; ack; answer 05=confirmed";
+        QTest::newRow("an answer nobody asked for confirms nothing") << "answer 05=unknown";
     }
     void redGain_followsTheLink() {
         QFETCH(QString, script);
@@ -213,16 +239,16 @@ private slots:
 
     void answer_confirmsEveryFieldItHolds() {
         Rig rig;
-        rig.answer("220406");  // iris AUTO, white balance MEMORY, AGC OFF
+        rig.readBack("220406");  // iris AUTO, white balance MEMORY, AGC OFF
         for (EntryRef p :
              {EntryRef(Scene::IrisMode), EntryRef(Scene::WhiteBal), EntryRef(Scene::AgcSw)})
             QCOMPARE(rig.state(p), Confirmation::Confirmed);
         QCOMPARE(rig.session.table.work(Scene::WhiteBal, 0), 1);
         QCOMPARE(rig.state(Scene::GainSw), Confirmation::Unknown);
         // The iris level register of the other iris mode is not the level.
-        rig.answer("322E0500");
+        rig.readBack("322E0500");
         QCOMPARE(rig.state(Scene::IrisLevel), Confirmation::Unknown);
-        rig.answer("32390500");
+        rig.readBack("32390500");
         QCOMPARE(rig.state(Scene::IrisLevel), Confirmation::Confirmed);
     }
 
@@ -270,7 +296,7 @@ private slots:
 
     void fileLoad_makesEveryCameraUnknown() {
         Rig rig;
-        rig.answer("220406");
+        rig.readBack("220406");
         QVERIFY(rig.session.SaveDataFile());
         QVERIFY(rig.session.LoadDataFile());
         QCOMPARE(rig.state(Scene::WhiteBal), Confirmation::Unknown);

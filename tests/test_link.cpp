@@ -5,6 +5,7 @@
 #include "link/LinkLogging.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
+#include "support/ManualClock.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -39,10 +40,12 @@ struct Rig {
     RecordingDecoder decoder;
     FrameForm form = FrameForm::Plain;
     Link link{prompter};
+    test::ManualClock clock;
     QStringList sent, received;
 
     explicit Rig(FrameForm f = FrameForm::Plain, bool started = true) : form(f) {
         port.setOpen(true);
+        link.setClock(clock.fn());
         link.setPort(&port);
         link.setDecoder(&decoder);
         link.setTargetProvider([this] { return FrameTarget{form, QString()}; });
@@ -53,10 +56,17 @@ struct Rig {
             link.Timer3_Timer();
         }
     }
+    // One tick of Timer1: 40 ms of the line's time pass, then it reads, handles and sends.
     void tick(const QByteArray& chunk = QByteArray()) {
+        clock.advanceMs(kTimer1Ms);
         if (!chunk.isEmpty())
             port.feed(chunk);
         link.Timer1_Timer();
+    }
+    // Ticks until ms have passed.
+    void pass(int ms) {
+        for (int t = 0; t < ms; t += kTimer1Ms)
+            tick();
     }
 };
 
@@ -64,6 +74,67 @@ const QByteArray kAck(1, ACK);
 const QByteArray kNak(1, NAK);
 
 }  // namespace
+
+// Runs a script against a 2-way link sent on completion, on the line's own time: frames A, B
+// and C (writes of 30/18, 30/1A, 30/21) are queued, the owner sends the head as soon as the link
+// allows, and Timer2 ticks every 100 ms. Steps: "+N" lets N ms pass; "ack" and "nak" are the
+// camera's reply arriving; "read-error" a failed read; "reopen" the line coming back. Gives the
+// frames sent and the frames acknowledged, by letter.
+struct LateReplyScript {
+    Rig rig;
+    QString sent, acked;
+    qint64 elapsedMs = 0;
+
+    static QChar letter(const QByteArray& frame) {
+        switch (static_cast<quint8>(frame.at(3))) {
+            case 0x18:
+                return 'A';
+            case 0x1A:
+                return 'B';
+            default:
+                return 'C';
+        }
+    }
+    void sendWhenReady() {
+        if (rig.link.readyToSend())
+            rig.link.sendHead();
+    }
+    void run(const QString& script) {
+        LinkEvents e;
+        e.exchange = [&](const LinkExchange& step) {
+            if (step.kind == LinkExchange::Sent)
+                sent += letter(step.bytes);
+            if (step.kind == LinkExchange::Acked)
+                acked += letter(step.bytes);
+        };
+        rig.link.setEvents(e);
+        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueWriteFrame("30", "21", 3, 0);
+        sendWhenReady();
+        for (const QString& step : script.split(' ', Qt::SkipEmptyParts)) {
+            if (step.startsWith('+')) {
+                for (int ms = step.mid(1).toInt(); ms > 0; --ms) {
+                    rig.clock.advanceMs(1);
+                    if (++elapsedMs % kTimer2Ms == 0)
+                        rig.link.Timer2_Timer();
+                    rig.link.settle();
+                    sendWhenReady();
+                }
+            } else if (step == QLatin1String("ack") || step == QLatin1String("nak")) {
+                rig.port.feed(step == QLatin1String("ack") ? kAck : kNak);
+                rig.link.receive();
+                sendWhenReady();
+            } else if (step == QLatin1String("read-error")) {
+                rig.port.feedReadError();
+                rig.link.receive();
+                sendWhenReady();
+            } else if (step == QLatin1String("reopen")) {
+                rig.link.resumeAfterReopen();
+            }
+        }
+    }
+};
 
 class LinkTest : public QObject {
     Q_OBJECT
@@ -220,7 +291,11 @@ private slots:
         QCOMPARE(rig.link.AckWait, -1);
         QCOMPARE(rig.link.TxCount(), 1);
         QCOMPARE(rig.link.AnswerWait, read ? 50 : -1);
+        // A late reply to the frame given up must not be taken for the next one's: the line
+        // has to be quiet first.
         rig.tick();
+        QCOMPARE(rig.port.frames().size(), 1);
+        rig.pass(kLateReplyGuardMs);
         QCOMPARE(rig.port.frames().size(), read ? 1 : 2);
     }
 
@@ -238,7 +313,7 @@ private slots:
         QCOMPARE(rig.prompter.boxes[0].text, QStringLiteral("No Answer"));
         QCOMPARE(rig.prompter.boxes[0].type, Prompter::Exclamation);
         QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Answer from Camera"));
-        rig.tick();
+        rig.pass(kLateReplyGuardMs);
         QCOMPARE(rig.port.frames().size(), 2);
     }
 
@@ -267,8 +342,10 @@ private slots:
         QCOMPARE(rig.link.TxCount(), 1);
         QVERIFY(!rig.link.held());
         rig.prompter.whileOpen = nullptr;
-        rig.tick();  // the ACK fed during the box is stale and changes nothing
+        rig.tick();  // the ACK fed during the box is late and changes nothing
         QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.port.frames().size(), 1);
+        rig.pass(kLateReplyGuardMs);
         QCOMPARE(rig.port.frames().size(), 2);
     }
 
@@ -291,20 +368,38 @@ private slots:
 
     void answerBodies_shorterOrLongerThanFour_areAcknowledgedAndDecodedFromWhatTheyHave() {
         Rig rig;
-        rig.tick(answer("22 04"));
-        rig.tick(answer("32 33 81 40 99 98"));
-        rig.tick(answer("40"));
-        rig.tick(answer(""));
-        QCOMPARE(rig.decoder.calls, (QStringList{"switch 22 04 ", "value 32 33 81 40", "auto  "}));
+        rig.link.QueueReadFrame("23", "04");
+        rig.link.QueueReadFrame("33", "33");
+        rig.link.QueueReadFrame("40", "10");
+        rig.tick();
+        rig.tick(kAck + answer("22 04"));
+        rig.tick(kAck + answer("32 33 81 40 99 98"));
+        rig.tick(kAck + answer("40 10"));
+        rig.tick(answer(""));  // nothing awaited: acknowledged, taken nowhere
+        QCOMPARE(rig.decoder.calls,
+                 (QStringList{"switch 22 04 ", "value 32 33 81 40", "auto 10 "}));
         QCOMPARE(rig.port.replies(), QByteArray(4, ACK));
     }
 
-    void dispatch_byGroup() {
+    // An answer is taken when it answers the request awaited; any other good answer frame (a
+    // late one of a request given up, or one nobody asked for) is acknowledged, so the camera
+    // does not send it again, and goes nowhere: it may be another register's or another
+    // camera's.
+    void answers_takenOnlyForTheRequestAwaited_byGroup() {
         Rig rig;
-        rig.tick(answer("2A 01 80 00") + answer("40 10 01 00") + answer("12 00 00 00") +
-                 answer("3A 00 00 00"));
-        QCOMPARE(rig.decoder.calls, (QStringList{"switch 2A 01 80", "auto 10 01"}));
-        QCOMPARE(rig.port.replies(), QByteArray(4, ACK));
+        rig.link.QueueReadFrame("2B", "01");
+        rig.link.QueueReadFrame("40", "10");
+        rig.link.QueueReadFrame("23", "04");
+        rig.tick();
+        rig.tick(kAck + answer("2A 01 80 00"));
+        rig.tick(kAck + answer("22 04 06 00") + answer("40 10 01 00"));
+        rig.tick(kAck + answer("12 00 00 00") + answer("3A 00 00 00") + answer("22 05 06 00") +
+                 answer("22 04 06 00"));
+        rig.tick(answer("2A 01 00 00"));
+        QCOMPARE(rig.decoder.calls,
+                 (QStringList{"switch 2A 01 80", "auto 10 01", "switch 22 04 06"}));
+        QCOMPARE(rig.port.replies(), QByteArray(8, ACK));
+        QCOMPARE(rig.link.AnswerWait, -1);
     }
 
     void readError_repeatsTheFrameAndRefusesThePendingAnswer() {
@@ -503,7 +598,10 @@ private slots:
         QVERIFY(rig.link.readyToSend());
         rig.link.sendHead();
         rig.port.feed(kNak);
-        rig.link.receive();  // a NAK repeats the frame at once, as on the tick
+        rig.link.receive();  // a NAK makes the frame go again, after the quiet gap
+        QCOMPARE(rig.port.frames().size(), 2);
+        QVERIFY(rig.link.readyToSend());
+        rig.link.sendHead();
         QCOMPARE(rig.port.frames().size(), 3);
         QCOMPARE(rig.port.frames().at(2), rig.port.frames().at(1));
         rig.port.feed(kAck);
@@ -549,9 +647,12 @@ private slots:
         QCOMPARE(readsDuringBox, 0);
         QCOMPARE(rig.link.TxCount(), 1);
         rig.prompter.whileOpen = nullptr;
-        rig.link.housekeeping();  // the ACK fed during the box is stale and changes nothing
+        rig.link.housekeeping();  // the ACK fed during the box is late and changes nothing
         QVERIFY(rig.port.chunks.isEmpty());
         QCOMPARE(rig.link.TxCount(), 1);
+        QVERIFY(!rig.link.readyToSend());
+        rig.clock.advanceMs(kLateReplyGuardMs);
+        rig.link.housekeeping();
         QVERIFY(rig.link.readyToSend());
     }
 
@@ -668,12 +769,56 @@ private slots:
         QCOMPARE(test::FrameText(rig.link.queue().head().bytes).left(5), QStringLiteral("30/2A"));
     }
 
+    // A reply is taken for the frame on the line only when it can be that frame's: never one
+    // that came while the line had to be quiet after a give-up or a reconnect, never one that
+    // came sooner than the frame could cross the line, and of replies that a held-up line
+    // delivers in a burst only the last. Everything else is dropped as late.
+    void lateReplies_areNeverTakenForTheNextFrame_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("acked");
+        QTest::newRow("late ACK after No Acknowledge: dropped, the line waits for quiet")
+            << "+1000 ack +300 ack +250"
+            << "ABC"
+            << "B";
+        QTest::newRow("late ACK just after the next frame went out: too soon to be its own")
+            << "+1000 +200 +2 ack +300"
+            << "AB"
+            << "";
+        QTest::newRow("burst from a held-up line: only the last reply counts, here a NAK")
+            << "+1000 +200 +1000 +200 +300 nak +9 ack +9 nak +300 +40 ack +250"
+            << "ABCC"
+            << "C";
+        QTest::newRow("reconnect with the old line's ACK in transit")
+            << "+300 reopen +30 ack +300 +40 ack +250"
+            << "AAB"
+            << "A";
+        QTest::newRow("read error: the first copy's ACK comes before the repeat could cross")
+            << "+20 read-error +5 ack +10 ack +250"
+            << "AAB"
+            << "A";
+        QTest::newRow("a clean exchange afterwards is taken at once again")
+            << "+1000 +200 +40 ack +250 +40 ack"
+            << "ABC"
+            << "BC";
+    }
+    void lateReplies_areNeverTakenForTheNextFrame() {
+        QFETCH(QString, script);
+        QFETCH(QString, sent);
+        QFETCH(QString, acked);
+        LateReplyScript run;
+        run.run(script);
+        QCOMPARE(run.sent, sent);
+        QCOMPARE(run.acked, acked);
+    }
+
     // Observers see every step of every exchange, in the order it happens on the line.
     void exchangeSteps_areReportedInLineOrder() {
         Rig rig;
         QStringList steps;
-        const char* names[] = {"queued", "merged", "sent",      "acked", "nakked", "no-ack",
-                               "answer", "bad",    "no-answer", "noise", "stale",  "read-err"};
+        const char* names[] = {"queued", "merged",   "sent",      "acked",     "nakked",
+                               "no-ack", "answer",   "bad",       "no-answer", "noise",
+                               "stale",  "read-err", "cancelled", "late",      "stray-answer"};
         LinkEvents events;
         events.exchange = [&](const LinkExchange& e) {
             QString step = QLatin1String(names[e.kind]);
@@ -694,7 +839,7 @@ private slots:
         rig.link.QueueReadFrame("33", "18");
         for (int i = 0; i < kAckWaitTicks; ++i)
             rig.link.Timer2_Timer();  // 30/1A is never acknowledged
-        rig.tick();
+        rig.pass(kLateReplyGuardMs);
         rig.tick(kAck + answer("32 18 05 00") + kAck);
         const QByteArray bad = answer("32 18 05 00").replace(4, 1, "\x06");
         rig.tick(bad);

@@ -391,11 +391,18 @@ private slots:
         peer.got.clear();
         QVERIFY(peer.listen(port));
         QTRY_VERIFY_WITH_TIMEOUT(!s.offline(), 5000);
+        // The line has to be quiet before the head goes again: a reply to it may still come.
+        s.link.Timer1_Timer();
+        QTest::qWait(50);
+        QCOMPARE(peer.got.size(), 0);
+        QTest::qWait(kLateReplyGuardMs);
         s.link.Timer1_Timer();
         QTRY_COMPARE(peer.got, head);  // the head frame again, and only it until its ACK
         peer.send(hex("06"));
         QTest::qWait(50);
         s.link.Timer1_Timer();
+        // That ACK counts once the line stayed quiet after it.
+        QTest::qWait(kLateReplyQuietMs + 20);
         s.link.Timer1_Timer();
         QTRY_COMPARE(peer.got.size(), 16);
         QCOMPARE(s.link.TxCount(), 1);

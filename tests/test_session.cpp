@@ -5,6 +5,7 @@
 #include "link/Frames.h"
 #include "support/FakeSerialPort.h"
 #include "support/LimitedChild.h"
+#include "support/ManualClock.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -139,6 +140,8 @@ private slots:
 
     void lostPort_isReportedOnce_heldAndReopenedWithTheSameSettings() {
         Rig rig;
+        test::ManualClock clock;
+        rig.session.link.setClock(clock.fn());
         rig.session.settings.ComSpeed = "4800";
         rig.session.OpenPort();
         QVERIFY(!rig.session.offline());
@@ -167,11 +170,23 @@ private slots:
         QCOMPARE(rig.port->calls, (QStringList{"open COM1 1024 128", "flush 0", "flush 1",
                                                "state 4800 8N1", "dtr on"}));
         QCOMPARE(rig.prompter->boxes.size(), 1);
-        // The head frame goes out again, then the rest, each once.
+        // The head frame goes out again once the line has been quiet (a reply to it may still
+        // come from before), then the rest, each once; the first reply counts once the line
+        // stayed quiet after it.
         rig.port->written.clear();
         rig.session.link.Timer1_Timer();
+        QVERIFY(rig.port->frames().isEmpty());
+        clock.advanceMs(kLateReplyGuardMs);
+        rig.session.link.Timer1_Timer();
+        QCOMPARE(rig.port->frames().size(), 1);
+        clock.advanceMs(kTimer1Ms);
         rig.port->feed(QByteArray(1, ACK));
         rig.session.link.Timer1_Timer();
+        QCOMPARE(rig.port->frames().size(), 1);
+        clock.advanceMs(kLateReplyQuietMs);
+        rig.session.link.Timer1_Timer();
+        QCOMPARE(rig.port->frames().size(), 2);
+        clock.advanceMs(kTimer1Ms);
         rig.port->feed(QByteArray(1, ACK));
         rig.session.link.Timer1_Timer();
         QCOMPARE(rig.port->frames().size(), 2);
@@ -212,6 +227,41 @@ private slots:
         rig.port->arrive(QByteArray(1, ACK));
         QCOMPARE(rig.session.link.TxCount(), 0);
         QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    // A frame the camera refuses, or one whose reply a failed read lost, goes again through the
+    // same quiet gap as every frame: never from inside the arrival's handling, never sooner
+    // than the gap after it.
+    void sentOnCompletion_repeatsGoThroughTheQuietGap_data() {
+        QTest::addColumn<bool>("readError");
+        QTest::newRow("NAK") << false;
+        QTest::newRow("read error") << true;
+    }
+    void sentOnCompletion_repeatsGoThroughTheQuietGap() {
+        QFETCH(bool, readError);
+        Rig rig;
+        rig.session.OpenPort();
+        rig.session.applyModeTimers();
+        rig.session.startLink();
+        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        rig.session.Timer1.stop();
+        QElapsedTimer since;
+        qint64 gapNs = -1;
+        QObject::connect(&rig.session, &Session::frameSent, [&] {
+            if (since.isValid())
+                gapNs = since.nsecsElapsed();
+        });
+        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QTRY_COMPARE(rig.port->frames().size(), 1);
+        since.start();
+        if (readError)
+            rig.port->arriveReadError();
+        else
+            rig.port->arrive(QByteArray(1, NAK));
+        QCOMPARE(rig.port->frames().size(), 1);
+        QTRY_COMPARE(rig.port->frames().size(), 2);
+        QCOMPARE(rig.port->frames().at(1), rig.port->frames().at(0));
+        QVERIFY2(gapNs >= kMinSendGapMs * 1'000'000LL, qPrintable(QString::number(gapNs)));
     }
 
     void sentOnCompletion_anUnacknowledgedFrameTimesOutAfterOneSecond() {

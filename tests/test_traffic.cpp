@@ -8,6 +8,7 @@
 #include "link/Frames.h"
 #include "support/FakeSerialPort.h"
 #include "support/LimitedChild.h"
+#include "support/ManualClock.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -35,8 +36,10 @@ struct Rig {
                     dir.path()};
     TrafficService service{session, dir.filePath(QStringLiteral("log"))};
     QDateTime now{QDate(2026, 12, 22), QTime(20, 15), Qt::UTC};
+    test::ManualClock lineClock;
 
     Rig() {
+        session.link.setClock(lineClock.fn());
         port->setOpen(true);
         session.link.Timer2_Timer();
         session.link.Timer3_Timer();
@@ -44,13 +47,20 @@ struct Rig {
     }
     void tick(const QByteArray& chunk = QByteArray()) {
         now = now.addMSecs(10);
+        lineClock.advanceMs(10);
         if (!chunk.isEmpty())
             port->feed(chunk);
         session.link.Timer1_Timer();
     }
+    // The line's quiet rules after a give-up run their course; the log's clock stands still.
+    void lineQuiet() {
+        lineClock.advanceMs(qMax(kLateReplyGuardMs, kLateReplyQuietMs));
+        session.link.settle();
+    }
     void ackTimeOut() {
         for (int i = 0; i < kAckWaitTicks; ++i)
             session.link.Timer2_Timer();
+        lineQuiet();
     }
     void answerTimeOut() {
         for (int i = 0; i < kAnswerWaitTicks; ++i)
@@ -85,7 +95,9 @@ struct Rig {
         l.QueueReadFrame("33", "18");
         tick();
         tick(kAck);
+        lineQuiet();
         answerTimeOut();
+        lineQuiet();
         tick(hex("FF FE"));
         tick(answer("32 18 05 00").replace(4, 1, "\x06"));
         setLine(false);
@@ -151,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("read error, frame sent again")
-            << "write,tick,readError,ack"
+            << "write,tick,readError,ack,quiet"
             << QStringList{"read error | frame sent again",
                            "R GAIN = 1 | ACK after 1 resends (0 NAK)"};
         QTest::newRow("two NAKs") << "write,tick,nak,nak,ack"
@@ -202,6 +214,8 @@ private slots:
                 rig.tick(kNak);
             else if (step == QLatin1String("readError"))
                 rig.port->feedReadError(), rig.tick();
+            else if (step == QLatin1String("quiet"))
+                rig.lineQuiet();
             else if (step == QLatin1String("ackTimeOut"))
                 rig.ackTimeOut();
             else if (step == QLatin1String("answer"))
@@ -319,10 +333,12 @@ private slots:
         m.setRegisterFilter(name);
         m.setResultFilter(static_cast<TrafficModel::ResultFilter>(result));
         QCOMPARE(rig.whats(), whats);
-        // Rows that come later pass the same filters.
+        // Rows that come later pass the same filters. After the give-ups of the script the
+        // first reply counts once the line stayed quiet after it.
         rig.session.link.QueueBitsFrame("20", "04", 2, 2, "F3");
         rig.tick();
         rig.tick(kAck);
+        rig.lineQuiet();
         QCOMPARE(rig.whats().size(), whats.size() + (name == QLatin1String("WHITE BAL") ? 1 : 0));
         m.setResultFilter(TrafficModel::ResultFilter::All);
         m.setRegisterFilter(QString());
@@ -407,6 +423,7 @@ private slots:
         rig.session.link.QueueStoreCommand();
         rig.tick();
         rig.tick(kAck);
+        rig.lineQuiet();
         QCOMPARE(rig.whats().last(), QStringLiteral("EEPROM store"));
         rig.service.setWindowOpen(false);
         QVERIFY(!rig.service.listening());
@@ -513,6 +530,7 @@ private slots:
         rig.session.link.QueueStoreCommand();
         rig.tick();
         rig.tick(kAck);
+        rig.lineQuiet();
         QCoreApplication::processEvents();
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(rig.service.log(), nullptr);

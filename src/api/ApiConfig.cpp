@@ -2,11 +2,29 @@
 
 namespace orvex::api {
 
+bool IsPort(int port, bool zeroAllowed) {
+    return port >= (zeroAllowed ? 0 : 1) && port <= 65535;
+}
+
+QString PortProblem(const char* key, int port, const QString& consequence) {
+    return QStringLiteral("The preference %1 (%2) is not a port from 1 to 65535; %3.")
+        .arg(QLatin1String(key), port < 0 ? QStringLiteral("not a number") : QString::number(port),
+             consequence);
+}
+
+namespace {
+
+quint16 portOrZero(int port) {
+    return IsPort(port, true) ? static_cast<quint16>(port) : 0;
+}
+
+}  // namespace
+
 WebSocketOptions WebSocketOptionsFrom(const Preferences& prefs) {
     WebSocketOptions o;
     o.address = prefs.apiAllInterfaces ? QHostAddress(QHostAddress::Any)
                                        : QHostAddress(QHostAddress::LocalHost);
-    o.port = prefs.apiWebSocketPort;
+    o.port = portOrZero(prefs.apiWebSocketPort);
     o.loopbackTrusted = prefs.apiLoopbackTrusted;
     return o;
 }
@@ -15,9 +33,10 @@ OscOptions OscOptionsFrom(const Preferences& prefs) {
     OscOptions o;
     o.address = prefs.apiAllInterfaces ? QHostAddress(QHostAddress::Any)
                                        : QHostAddress(QHostAddress::LocalHost);
-    o.port = prefs.apiOscPort;
+    o.port = portOrZero(prefs.apiOscPort);
     o.loopbackTrusted = prefs.apiLoopbackTrusted;
-    o.replyPort = prefs.apiOscReplyPort;
+    o.replyPort = portOrZero(prefs.apiOscReplyPort);
+    o.bulkOperations = prefs.apiOscBulkOperations;
     for (const QString& a : prefs.apiOscAllowList) {
         const QHostAddress address(a);
         if (!address.isNull())

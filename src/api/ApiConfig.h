@@ -15,6 +15,13 @@ namespace orvex::api {
 using orvex::AddApiOptions;
 using orvex::ApplyApiOptions;
 
+// A port the servers can take: 1 to 65535, and 0 (any free port) where zeroAllowed.
+bool IsPort(int port, bool zeroAllowed);
+// "The preference api/webSocketPort (85276) is not a port from 1 to 65535; " + what happens.
+QString PortProblem(const char* key, int port, const QString& consequence);
+
+// An unusable port in the preferences is never quietly replaced: these give 0 for it, and the
+// host says so and runs without that server.
 WebSocketOptions WebSocketOptionsFrom(const Preferences& prefs);
 OscOptions OscOptionsFrom(const Preferences& prefs);
 

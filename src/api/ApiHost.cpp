@@ -16,7 +16,8 @@ bool sameWebSocket(const Preferences& a, const Preferences& b) {
 bool sameOsc(const Preferences& a, const Preferences& b) {
     return a.apiOscEnabled == b.apiOscEnabled && a.apiAllInterfaces == b.apiAllInterfaces &&
            a.apiOscPort == b.apiOscPort && a.apiLoopbackTrusted == b.apiLoopbackTrusted &&
-           a.apiOscAllowList == b.apiOscAllowList && a.apiOscReplyPort == b.apiOscReplyPort;
+           a.apiOscAllowList == b.apiOscAllowList && a.apiOscReplyPort == b.apiOscReplyPort &&
+           a.apiOscBulkOperations == b.apiOscBulkOperations;
 }
 
 }  // namespace
@@ -31,7 +32,10 @@ QStringList ApiHost::apply(const Preferences& prefs) {
     if (!applied_ || !sameWebSocket(prefs, running_)) {
         page_.reset();
         webSocket_.reset();
-        if (prefs.apiWebSocketEnabled) {
+        if (prefs.apiWebSocketEnabled && !IsPort(prefs.apiWebSocketPort, true)) {
+            problems << PortProblem("api/webSocketPort", prefs.apiWebSocketPort,
+                                    QStringLiteral("the panel runs without the WebSocket server"));
+        } else if (prefs.apiWebSocketEnabled) {
             WebSocketOptions options = WebSocketOptionsFrom(prefs);
             QString why;
             const bool tokensKept = PrepareTokens(prefs, tokens_, &why);
@@ -62,7 +66,14 @@ QStringList ApiHost::apply(const Preferences& prefs) {
     }
     if (!applied_ || !sameOsc(prefs, running_)) {
         osc_.reset();
-        if (prefs.apiOscEnabled) {
+        if (prefs.apiOscEnabled && !IsPort(prefs.apiOscPort, true)) {
+            problems << PortProblem("api/oscPort", prefs.apiOscPort,
+                                    QStringLiteral("the panel runs without the OSC server"));
+        } else if (prefs.apiOscEnabled) {
+            if (!IsPort(prefs.apiOscReplyPort, true))
+                problems << PortProblem(
+                    "api/oscReplyPort", prefs.apiOscReplyPort,
+                    QStringLiteral("OSC answers go to the port each question came from"));
             const OscOptions options = OscOptionsFrom(prefs);
             osc_ = std::make_unique<OscServer>(backend_, options);
             QString why;

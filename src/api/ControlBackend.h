@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "app/Confirmation.h"
@@ -81,12 +82,44 @@ enum class Operation {
     EepromStore,  // make the camera store its settings
     FileSave,     // the data file
     FileLoad,
+    CameraCopy,  // another camera's look copied to cameras of the multi-camera unit (copy())
 };
 
 struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
+};
+
+// camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
+// as a fade of fadeSeconds (0.1 to 60).
+struct CopyRequest {
+    int from = 0;
+    QList<int> to;
+    QStringList groups;  // the groups' names; none: every group
+    double fadeSeconds = 0;
+    bool confirmed = false;  // false: only the differences, nothing sent
+};
+
+// One target camera of camera.copy: what differs (the target's value now and the copied
+// one), and once confirmed what was sent, refused, and the fade that sends it.
+struct CopyTarget {
+    int camera = 0;
+    QList<std::pair<QString, std::pair<Value, Value>>> differences;
+    QStringList sent;
+    QMap<QString, Failure> refused;
+    int fade = 0;
+};
+
+// How far a fade is, for the fade pushes: state "running", "done" (every value reached) or
+// "stopped" (Esc, Cancel, another recall, a move of a fading control).
+struct FadeNote {
+    int fade = 0;
+    int camera = 0;
+    int scene = 0;  // the scene faded to, 0 for a copy
+    int from = 0;   // the camera copied, 0 for a scene
+    int progress = 0;
+    QString state;
 };
 
 enum class Origin { Operator, Remote, CameraAnswer, Refresh, File };
@@ -96,10 +129,11 @@ struct LinkState {
     int queueLength = 0;      // frames waiting
     QDateTime lastTimeout;    // invalid when none yet
     QString lastTimeoutText;  // "No Acknowledge" or "No Answer"
+    QString reason;           // while offline: the line and why it is down, when known
 
     bool operator==(const LinkState& o) const {
         return online == o.online && queueLength == o.queueLength && lastTimeout == o.lastTimeout &&
-               lastTimeoutText == o.lastTimeoutText;
+               lastTimeoutText == o.lastTimeoutText && reason == o.reason;
     }
     bool operator!=(const LinkState& o) const { return !(*this == o); }
 };
@@ -137,6 +171,10 @@ public:
     virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
     // Runs an operation that the API has confirmed; never asks the operator.
     virtual Outcome run(const OperationRequest& request) = 0;
+    // scene.recall with a fade: the fade's number, or why it did not start. None by default.
+    virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds);
+    // camera.copy: every target with its differences and, when confirmed, what was sent.
+    virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;
 
 signals:
@@ -147,6 +185,8 @@ signals:
     void stateChanged(int camera, const QString& name, const orvex::api::ParameterState& state);
     // Availability changed (the control mode was set up anew).
     void catalogueChanged();
+    // A fade went a whole per cent further, or ended.
+    void fadeProgressed(const orvex::api::FadeNote& note);
 };
 
 // Wire names, shared by the WebSocket and OSC sides and the documentation.
@@ -168,3 +208,4 @@ Q_DECLARE_METATYPE(orvex::api::Value)
 Q_DECLARE_METATYPE(orvex::api::Origin)
 Q_DECLARE_METATYPE(orvex::api::LinkState)
 Q_DECLARE_METATYPE(orvex::api::ParameterState)
+Q_DECLARE_METATYPE(orvex::api::FadeNote)

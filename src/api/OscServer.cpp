@@ -32,12 +32,14 @@ bool truthy(const QVariant& v) {
 
 // What one message asks for, once its address and argument are understood.
 struct OscServer::Action {
-    enum Kind { Set, Ask, Run, Nothing } kind = Nothing;
+    // Arm: the first message of a bulk operation, which only waits for its confirmation.
+    enum Kind { Set, Ask, Run, Arm, Fade, Nothing } kind = Nothing;
     QByteArray path;
     int camera = 0;
     const ParameterInfo* parameter = nullptr;
     Value value;
     OperationRequest request;
+    double seconds = 0;  // Fade
 };
 
 // Answers and errors for one sender.
@@ -45,6 +47,7 @@ struct OscServer::Answers {
     QList<Datagram>& out;
     QHostAddress to;
     quint16 port;
+    QString key;  // the sender, as the per-sender tables know it
 
     void send(const QByteArray& path, const QVariantList& args) {
         out.append({EncodeOscMessage(path, args), to, port});
@@ -149,7 +152,8 @@ QList<OscServer::Datagram> OscServer::handle(const QByteArray& packet, const QHo
         }
         return out;
     }
-    Answers answers{out, from, options_.replyPort ? options_.replyPort : fromPort};
+    Answers answers{out, from, options_.replyPort ? options_.replyPort : fromPort,
+                    AddressKey(from)};
     const QString key = AddressKey(from);
     const qint64 now = clock_.elapsed();
     const double rate = options_.messagesPerSecond;
@@ -200,7 +204,7 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
     QList<Action> actions;
     bool refused = false;
     for (const OscMessage& m : messages) {
-        auto action = resolve(m);
+        auto action = resolve(m, answers.key);
         if (const Failure* f = std::get_if<Failure>(&action)) {
             answers.error(*f, m.path);
             refused = true;
@@ -249,11 +253,49 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
         } else if (a.kind == Action::Run) {
             if (const Outcome o = backend_.run(a.request))
                 answers.error(*o, a.path);
+        } else if (a.kind == Action::Fade) {
+            const auto fade = backend_.fadeToScene(a.camera, a.request.scene, a.seconds);
+            if (const Failure* f = std::get_if<Failure>(&fade))
+                answers.error(*f, a.path);
+        } else if (a.kind == Action::Arm) {
+            arm(answers.key, a.request);
+            answers.send("/orvex/confirm", {QString::fromUtf8(a.path + "/confirm"),
+                                            (options_.confirmWindowMs + 999) / 1000});
         }
     }
 }
 
-std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m) {
+void OscServer::arm(const QString& sender, const OperationRequest& request) {
+    const qint64 now = clock_.elapsed();
+    armed_.erase(std::remove_if(armed_.begin(), armed_.end(),
+                                [&](const Armed& a) {
+                                    return a.until < now ||
+                                           (a.sender == sender &&
+                                            a.request.operation == request.operation);
+                                }),
+                 armed_.end());
+    // Spoofed senders cannot grow the table without end.
+    if (armed_.size() >= 64)
+        armed_.removeFirst();
+    armed_.append({sender, request, now + options_.confirmWindowMs});
+}
+
+bool OscServer::takeArmed(const QString& sender, const OperationRequest& request) {
+    const qint64 now = clock_.elapsed();
+    for (qsizetype i = 0; i < armed_.size(); ++i) {
+        const Armed& a = armed_[i];
+        if (a.sender == sender && a.request.operation == request.operation &&
+            a.request.camera == request.camera && a.request.scene == request.scene) {
+            const bool inTime = a.until >= now;
+            armed_.removeAt(i);
+            return inTime;
+        }
+    }
+    return false;
+}
+
+std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
+                                                           const QString& sender) {
     const auto fail = [](ErrorCode code, const QString& message) {
         return Failure{code, message};
     };
@@ -276,7 +318,11 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m)
     action.path = m.path;
     action.camera = camera;
 
-    // Operations: the argument 1 is the confirmation; 0 (a button's release) does nothing.
+    // Operations: the argument 1 runs them; 0 (a button's release) does nothing. A bulk
+    // operation's first 1 only arms it; the same address with /confirm runs it.
+    const bool confirming = path.size() >= 2 && path.last() == QLatin1String("confirm");
+    if (confirming)
+        path.removeLast();
     std::optional<Operation> op = OperationFromName(path.join(QLatin1Char('.')));
     int scene = 0;
     if (!op && path.size() >= 2) {
@@ -298,12 +344,46 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m)
         if (m.args.size() != 1)
             return fail(ErrorCode::NotConfirmed,
                         QStringLiteral("send 1 to run %1").arg(OperationName(*op)));
-        if (truthy(m.args.first())) {
-            action.kind = Action::Run;
+        // A recall with a float is a fade over that many seconds; 0 still does nothing.
+        const int type = m.args.first().typeId();
+        if (*op == Operation::SceneRecall && !confirming &&
+            (type == QMetaType::Float || type == QMetaType::Double)) {
             action.request = OperationRequest{*op, camera, scene};
+            action.seconds = m.args.first().toDouble();
+            if (action.seconds != 0.0)
+                action.kind = Action::Fade;
+            return action;
+        }
+        const bool bulk = NeedsConfirmation(*op);
+        if (bulk && !options_.bulkOperations)
+            return fail(ErrorCode::NotAllowed,
+                        QStringLiteral("%1 is off over OSC: the allow-list is no proof of who "
+                                       "sends; the preference api/oscBulkOperations turns the "
+                                       "bulk operations on")
+                            .arg(OperationName(*op)));
+        if (confirming && !bulk)
+            return fail(ErrorCode::UnknownParameter,
+                        QStringLiteral("%1 needs no confirmation").arg(OperationName(*op)));
+        if (!truthy(m.args.first()))
+            return action;
+        action.request = OperationRequest{*op, camera, scene};
+        if (!bulk) {
+            action.kind = Action::Run;
+        } else if (!confirming) {
+            action.kind = Action::Arm;
+        } else if (takeArmed(sender, action.request)) {
+            action.kind = Action::Run;
+        } else {
+            return fail(ErrorCode::NotConfirmed,
+                        QStringLiteral("send %1 1 first, then this within %2 s")
+                            .arg(QString::fromUtf8(m.path.left(m.path.size() - 8)))
+                            .arg(options_.confirmWindowMs / 1000.0));
         }
         return action;
     }
+    if (confirming)
+        return fail(ErrorCode::UnknownParameter,
+                    QStringLiteral("no operation %1").arg(path.join(QLatin1Char('.')).left(64)));
 
     const ParameterInfo* p = find(path.join(QLatin1Char('.')));
     if (!p)

@@ -32,6 +32,12 @@ struct OscOptions {
     quint16 replyPort = 0;
     // Per sender address; beyond it packets are dropped, with one error answer a second.
     int messagesPerSecond = 2000;
+    // The bulk operations (block.read, block.write, eeprom.store, file.save, file.load,
+    // scene.store) overwrite a whole set. A source address is easily forged and a hub's
+    // button sends 1 on every press, so over OSC they are off unless turned on, and then each
+    // needs its /confirm message within confirmWindowMs.
+    bool bulkOperations = false;
+    int confirmWindowMs = 3000;
 };
 
 // OSC over UDP: /orvex/<camera>/<parameter path> <value> sets, the same address without an
@@ -71,7 +77,11 @@ private:
     struct Action;
     struct Answers;
     void carryOut(const QList<OscMessage>& messages, Answers& answers);
-    std::variant<Action, Failure> resolve(const OscMessage& m);
+    std::variant<Action, Failure> resolve(const OscMessage& m, const QString& sender);
+    // A bulk operation a sender asked for, waiting for its confirmation.
+    void arm(const QString& sender, const OperationRequest& request);
+    // True once, when the sender armed this very request and the time has not run out.
+    bool takeArmed(const QString& sender, const OperationRequest& request);
     const ParameterInfo* find(const QString& name);
 
     ControlBackend& backend_;
@@ -86,6 +96,12 @@ private:
         qint64 lastTooFastAnswer = -1000000;
     };
     QHash<QString, Sender> senders_;
+    struct Armed {
+        QString sender;
+        OperationRequest request;
+        qint64 until = 0;
+    };
+    QList<Armed> armed_;
     QList<QString> refused_;
     QElapsedTimer clock_;
     QTimer nextTurn_;  // the rest of a backlog, after the event loop had its turn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTimer>
 
 #include "api/ControlBackend.h"
@@ -30,6 +31,8 @@ public:
     QMap<QString, ParameterState> states(int camera, const QStringList& names) const override;
     QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
     Outcome run(const OperationRequest& request) override;
+    std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds) override;
+    std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request) override;
     LinkState linkState() const override;
 
     // Tells the API that the control mode may have changed (the set-up dialog applied).
@@ -51,6 +54,8 @@ private:
     void tableWasReplaced(orvex::Origin origin);
     void onExchange(const LinkExchange& step);
     void noteLinkState();
+    // A fade's progress as a push; the scene or source is remembered while it runs.
+    void noteFade(int fade, int camera, int percent, const QString& state);
     bool multiCamera() const;
 
     Session& s_;
@@ -61,6 +66,7 @@ private:
     QString lastTimeoutText_;
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer linkTimer_;
+    QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 
 }  // namespace orvex::api

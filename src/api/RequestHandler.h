@@ -66,6 +66,7 @@ public:
     QJsonObject changeEvent(int camera, const QString& name, const Value& value, Origin origin);
     static QJsonObject linkEvent(const LinkState& state);
     static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
+    static QJsonObject fadeEvent(const FadeNote& note);
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.
     const ParameterInfo* find(const QString& name);
@@ -81,6 +82,8 @@ private:
     QJsonObject get(const Request& r);
     QJsonObject set(const Request& r);
     QJsonObject operation(const Request& r, Operation op);
+    QJsonObject copy(const Request& r);
+    QJsonValue shownValue(const QString& name, const Value& value);
     QJsonObject subscribe(const Request& r, ClientState& client);
     void loadCatalogue();
 

@@ -242,6 +242,8 @@ QJsonObject LinkStateToJson(const LinkState& s) {
     } else {
         o.insert(QStringLiteral("lastTimeout"), QJsonValue::Null);
     }
+    if (!s.online && !s.reason.isEmpty())
+        o.insert(QStringLiteral("reason"), s.reason);
     return o;
 }
 

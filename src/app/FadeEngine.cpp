@@ -156,8 +156,10 @@ int FadeEngine::start(const FadePlan& plan) {
     f.plan = plan;
     emit began(f.id, plan.camera, plan.origin,
                stepText(plan.scene, plan.sourceCamera, plan.camera));
-    if (plan.scene > 0)
+    if (plan.scene > 0) {
         s_.table.SceneNo[plan.camera] = static_cast<qint16>(plan.scene);
+        emit sceneChosen(plan.camera, plan.scene);
+    }
     for (const FadeTarget& t : switchesInOrder(plan.targets)) {
         if (current(f, t.parameter) == t.value)
             continue;
@@ -216,6 +218,9 @@ void FadeEngine::finish(int index, bool reached) {
     if (fades_.isEmpty())
         wake_.stop();
     emit ended(f.id, cam, complete);
+    const QString name = stepText(f.plan.scene, f.plan.sourceCamera, cam);
+    emit finished(complete || f.percent >= 100 ? tr("%1 done").arg(name)
+                                               : tr("%1 stopped at %2 %").arg(name).arg(f.percent));
 }
 
 // An operator's move of a fading control, a remote client's set or the camera's answer takes

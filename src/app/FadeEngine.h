@@ -103,8 +103,12 @@ signals:
     void began(int id, int camera, orvex::Origin origin, const QString& text);
     // The fade's time went a whole per cent further.
     void progressed(int id, int camera, int percent);
+    // A fade made scene (1-4) the camera's chosen one, at its start.
+    void sceneChosen(int camera, int scene);
     // A fade ended: complete when every value reached its target, else stopped where it was.
     void ended(int id, int camera, bool complete);
+    // The same for the operator: "Fade to scene 2 done", "Fade to scene 2 stopped at 40 %".
+    void finished(const QString& summary);
 
 private:
     struct Moving {

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 
 #include "model/FileIo.h"
@@ -21,15 +22,16 @@ const char kApiOscPort[] = "api/oscPort";
 const char kApiOscAllowList[] = "api/oscAllowList";
 const char kApiOscReplyPort[] = "api/oscReplyPort";
 const char kApiLoopbackTrusted[] = "api/loopbackTrusted";
+const char kApiOscBulkOperations[] = "api/oscBulkOperations";
 const char kTrafficLog[] = "traffic/logEnabled";
+const char kSceneFadeMs[] = "scenes/fadeMs";
 
-// A port from the file, or the fallback for anything that is not one (0 only where allowed).
-quint16 port(const QVariant& v, quint16 fallback, bool zeroAllowed) {
+// A port from the file as it is written there; -1 for what is not a number, and for 0 where
+// 0 means nothing.
+int port(const QVariant& v, bool zeroAllowed) {
     bool ok = false;
     const int n = v.toInt(&ok);
-    if (!ok || n < (zeroAllowed ? 0 : 1) || n > 65535)
-        return fallback;
-    return static_cast<quint16>(n);
+    return !ok || (n == 0 && !zeroAllowed) ? -1 : n;
 }
 
 }  // namespace
@@ -37,6 +39,12 @@ quint16 port(const QVariant& v, quint16 fallback, bool zeroAllowed) {
 QString UserConfigurationFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/orvex-control/orvex-control.ini");
+}
+
+int SceneFadeMs(int ms) {
+    if (ms <= 0)
+        return 0;
+    return std::clamp(ms, 100, 60000);
 }
 
 std::unique_ptr<QSettings> OpenConfiguration(const QString& file, QString* problem) {
@@ -66,19 +74,19 @@ Preferences Preferences::load(const QString& file, QString* problem) {
     prefs.apiAllInterfaces =
         settings->value(QLatin1String(kApiAllInterfaces), prefs.apiAllInterfaces).toBool();
     prefs.apiWebSocketPort =
-        port(settings->value(QLatin1String(kApiWebSocketPort), prefs.apiWebSocketPort),
-             prefs.apiWebSocketPort, false);
-    prefs.apiOscPort = port(settings->value(QLatin1String(kApiOscPort), prefs.apiOscPort),
-                            prefs.apiOscPort, false);
+        port(settings->value(QLatin1String(kApiWebSocketPort), prefs.apiWebSocketPort), false);
+    prefs.apiOscPort = port(settings->value(QLatin1String(kApiOscPort), prefs.apiOscPort), false);
     prefs.apiOscReplyPort =
-        port(settings->value(QLatin1String(kApiOscReplyPort), prefs.apiOscReplyPort),
-             prefs.apiOscReplyPort, true);
+        port(settings->value(QLatin1String(kApiOscReplyPort), prefs.apiOscReplyPort), true);
     for (const QString& a : settings->value(QLatin1String(kApiOscAllowList)).toStringList())
         if (!a.trimmed().isEmpty())
             prefs.apiOscAllowList << a.trimmed();
     prefs.apiLoopbackTrusted =
         settings->value(QLatin1String(kApiLoopbackTrusted), prefs.apiLoopbackTrusted).toBool();
+    prefs.apiOscBulkOperations =
+        settings->value(QLatin1String(kApiOscBulkOperations), prefs.apiOscBulkOperations).toBool();
     prefs.trafficLog = settings->value(QLatin1String(kTrafficLog), prefs.trafficLog).toBool();
+    prefs.sceneFadeMs = SceneFadeMs(settings->value(QLatin1String(kSceneFadeMs), 0).toInt());
     prefs.tally.load(*settings);
     return prefs;
 }
@@ -98,7 +106,9 @@ bool Preferences::save(const QString& file, QString* problem) const {
     settings->setValue(QLatin1String(kApiOscAllowList), apiOscAllowList);
     settings->setValue(QLatin1String(kApiOscReplyPort), apiOscReplyPort);
     settings->setValue(QLatin1String(kApiLoopbackTrusted), apiLoopbackTrusted);
+    settings->setValue(QLatin1String(kApiOscBulkOperations), apiOscBulkOperations);
     settings->setValue(QLatin1String(kTrafficLog), trafficLog);
+    settings->setValue(QLatin1String(kSceneFadeMs), sceneFadeMs);
     tally.save(*settings);
     settings->sync();
     if (settings->status() == QSettings::NoError)

@@ -25,14 +25,20 @@ struct Preferences {
     bool apiWebSocketEnabled = true;
     bool apiOscEnabled = true;
     bool apiAllInterfaces = false;
-    quint16 apiWebSocketPort = 9460;
-    quint16 apiOscPort = 9461;
+    // Ports as configured: a value that is no port (85276, a word) is kept, as -1 when it is
+    // not a number, so the control API can say so and run without that server rather than
+    // quietly take another port. 0 (set by tests, never read from the file) is any free port.
+    int apiWebSocketPort = 9460;
+    int apiOscPort = 9461;
     // Addresses of the OSC senders accepted from other machines.
     QStringList apiOscAllowList;
     // 0 answers OSC questions to the port they came from; otherwise to this port.
-    quint16 apiOscReplyPort = 0;
+    int apiOscReplyPort = 0;
     // Off: programs on this machine meet the same rules as other machines (shared computers).
     bool apiLoopbackTrusted = true;
+    // The bulk operations over OSC, each with a confirming second message; off by default, as
+    // an OSC sender's address proves nothing.
+    bool apiOscBulkOperations = false;
 
     // Read the camera's settings into the windows when the line comes up and when a camera is
     // chosen, so the panel shows the camera's own values. Off, the designed start-up sends
@@ -40,6 +46,9 @@ struct Preferences {
     bool readCameraOnConnect = false;
     // The continuous traffic log in the user's data directory, for unattended shows.
     bool trafficLog = false;
+    // The fade time beside the scene buttons, in milliseconds: 0 recalls a scene with the
+    // designed jump, 100 to 60000 fades to it.
+    int sceneFadeMs = 0;
     // Tally from the vision mixer and the guard of the camera on air.
     TallyConfig tally;
 
@@ -51,8 +60,9 @@ struct Preferences {
                apiWebSocketPort == other.apiWebSocketPort && apiOscPort == other.apiOscPort &&
                apiOscAllowList == other.apiOscAllowList &&
                apiOscReplyPort == other.apiOscReplyPort &&
-               apiLoopbackTrusted == other.apiLoopbackTrusted && trafficLog == other.trafficLog &&
-               tally == other.tally;
+               apiLoopbackTrusted == other.apiLoopbackTrusted &&
+               apiOscBulkOperations == other.apiOscBulkOperations && trafficLog == other.trafficLog &&
+               sceneFadeMs == other.sceneFadeMs && tally == other.tally;
     }
     bool operator!=(const Preferences& other) const { return !(*this == other); }
 
@@ -64,6 +74,9 @@ struct Preferences {
     // Returns false, with the reason in *problem, when the configuration could not be written.
     bool save(const QString& file = QString(), QString* problem = nullptr) const;
 };
+
+// A fade time as the scene buttons take it: 0 (the jump), or 100 to 60000 ms.
+int SceneFadeMs(int ms);
 
 // The user's configuration file: ~/.config/orvex-control/orvex-control.ini, or under
 // $XDG_CONFIG_HOME. The preferences and the window places live there.

@@ -76,6 +76,13 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     sendGap_.setTimerType(Qt::PreciseTimer);
     sendGap_.setInterval(kMinSendGapMs);
     connect(&sendGap_, &QTimer::timeout, this, &Session::sendIfDue);
+    settle_.setSingleShot(true);
+    settle_.setTimerType(Qt::PreciseTimer);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        if (linkRunning_ && sendsOnCompletion())
+            link.settle();
+        proceed();
+    });
     port_->setReadyReadHandler([this] { onBytesArrived(); });
 
     LinkEvents events;
@@ -167,6 +174,7 @@ void Session::stopLink() {
     linkRunning_ = false;
     Timer1.stop();
     sendGap_.stop();
+    settle_.stop();
 }
 
 void Session::applyModeTimers() {
@@ -206,8 +214,15 @@ void Session::onBytesArrived() {
 }
 
 void Session::proceed() {
-    if (linkRunning_ && sendsOnCompletion() && link.readyToSend() && !sendGap_.isActive())
+    if (!linkRunning_ || !sendsOnCompletion())
+        return;
+    if (link.readyToSend() && !sendGap_.isActive())
         sendGap_.start();
+    const int settleMs = link.msUntilSettle();
+    if (settleMs < 0)
+        settle_.stop();
+    else
+        settle_.start(settleMs);
 }
 
 void Session::sendIfDue() {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/BlockOperations.h"
 #include "app/AnswerRouter.h"
+#include "app/BlockOperations.h"
 #include "app/ConfirmedState.h"
 #include "app/ControlMode.h"
 #include "app/FadeEngine.h"
@@ -179,6 +179,8 @@ private:
     QString workDir_;
     QTimer reopenTimer_;
     QTimer sendGap_;
+    // Wakes the link when a quiet guard ends or a held-back reply is due for its decision.
+    QTimer settle_;
     bool linkRunning_ = false;
     bool closedOnPurpose_ = true;
     bool wasOnline_ = false;

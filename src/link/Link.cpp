@@ -1,12 +1,36 @@
 #include "link/Link.h"
 
+#include <QElapsedTimer>
+
 #include "link/PortErrors.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
 
 namespace orvex {
 
-Link::Link(Prompter& prompter) : prompter_(prompter) {}
+namespace {
+
+constexpr qint64 kMicrosPerMs = 1000;
+
+// The group a read request's answer comes in: 23 -> 22, 2B -> 2A, 33 -> 32; an automatic set-up
+// (40) is answered in its own group.
+quint8 answerGroupOf(quint8 requestGroup) {
+    return requestGroup == 0x40 ? requestGroup : static_cast<quint8>(requestGroup - 1);
+}
+
+// The shortest time a frame of n bytes and its one-byte reply take on the line, less a tenth
+// for clocks that run fast.
+qint64 crossingMicros(int n) {
+    return (n + 1) * 10 * 1'000'000LL / kFastestLineBaud * 9 / 10;
+}
+
+}  // namespace
+
+Link::Link(Prompter& prompter) : prompter_(prompter) {
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    clock_ = [started] { return started->nsecsElapsed() / 1000; };
+}
 
 FrameForm Link::form() const {
     return target_ ? target_().form : FrameForm::Plain;
@@ -35,6 +59,10 @@ void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) 
     frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
     frame.registerKey = mergeWrites_ ? key : QByteArray();
     frame.block = openBlock_;
+    if (body.size() >= 2) {
+        frame.group = static_cast<quint8>(body.at(0));
+        frame.address = static_cast<quint8>(body.at(1));
+    }
     const QByteArray bytes = frame.bytes;
     if (queue_.replaceTail(frame, headSent_)) {
         report(LinkExchange::Merged, bytes, kind, openBlock_);
@@ -124,6 +152,8 @@ void Link::awaitAnswerOfHead() {
         return;
     armAnswer();
     answerBlock_ = queue_.head().block;
+    answerGroup_ = queue_.head().group;
+    answerAddress_ = queue_.head().address;
 }
 
 void Link::showBox(const std::function<void()>& show) {
@@ -136,6 +166,8 @@ void Link::SendFrame(const QByteArray& frame) {
     if (!port_)
         return;
     headSent_ = true;
+    sentAt_ = now();
+    sentLength_ = static_cast<int>(frame.size());
     const bool failed = port_->write(frame) < 0;
     if (queue_.isEmpty())
         report(LinkExchange::Sent, frame);
@@ -174,11 +206,55 @@ void Link::resetReceive() {
 }
 
 void Link::resumeAfterReopen() {
+    // A reply to what was outstanding on the old line may still come on the new one.
+    const bool owed = AckWait > 0 || AnswerWait > 0 || guarding() || unsure_;
     resetReceive();
     if (AckWait > 0)
         AckWait = -1;
     if (AnswerWait > 0)
         endAnswerWait();
+    if (owed)
+        startGuard();
+}
+
+void Link::startGuard() {
+    if (form() == FrameForm::OneWay)
+        return;  // nothing ever comes back
+    resetReceive();
+    heldReply_.reset();
+    unsure_ = true;
+    guardStart_ = now();
+    guardUntil_ = guardStart_ + kLateReplyGuardMs * kMicrosPerMs;
+}
+
+void Link::settle() {
+    const qint64 t = now();
+    if (guarding() && t >= guardUntil_) {
+        guardUntil_ = 0;
+        // Whatever came during the guard is not the start of a reply to the next frame.
+        if (AnswerWait <= 0)
+            resetReceive();
+    }
+    if (heldReply_ && t - heldReply_->at >= kLateReplyQuietMs * kMicrosPerMs) {
+        const char byte = heldReply_->byte;
+        heldReply_.reset();
+        unsure_ = false;
+        takeHandshake(byte);
+    }
+}
+
+int Link::msUntilSettle() const {
+    qint64 due = -1;
+    if (guarding())
+        due = guardUntil_;
+    if (heldReply_) {
+        const qint64 at = heldReply_->at + kLateReplyQuietMs * kMicrosPerMs;
+        due = due < 0 ? at : qMin(due, at);
+    }
+    if (due < 0)
+        return -1;
+    const qint64 left = due - now();
+    return left <= 0 ? 0 : static_cast<int>((left + kMicrosPerMs - 1) / kMicrosPerMs);
 }
 
 void Link::armAck() {
@@ -206,8 +282,10 @@ bool Link::takeChunk(const QByteArray& chunk) {
 void Link::onReadError() {
     report(LinkExchange::ReadError, QByteArray());
     if (AckWait > 0 && !queue_.isEmpty()) {
-        SendFrame(queue_.head().bytes);
-        armAck();
+        // The head goes again after the quiet gap; the reply to the first copy may still come.
+        AckWait = -1;
+        heldReply_.reset();
+        unsure_ = true;
     }
     if (AnswerWait > 0)
         sendByte(NAK);
@@ -230,7 +308,7 @@ void Link::agePartial(bool progressed) {
 
 bool Link::readyToSend() const {
     return !held_ && online() && form() != FrameForm::OneWay && !queue_.isEmpty() &&
-           AckWait == -1 && AnswerWait == -1;
+           AckWait == -1 && AnswerWait == -1 && !guarding() && !heldReply_;
 }
 
 void Link::sendHead() {
@@ -253,6 +331,7 @@ void Link::Timer1_Timer() {
         return;
     }
 
+    settle();
     bool progressed = false;
     char recvBuf[kReadChunk];
     const int n = port_->read(recvBuf, kReadChunk);
@@ -265,7 +344,7 @@ void Link::Timer1_Timer() {
 
     if (held_ || !online())
         return;
-    if (!queue_.isEmpty() && AckWait == -1 && AnswerWait == -1)
+    if (readyToSend())
         sendHead();
 }
 
@@ -292,6 +371,7 @@ void Link::housekeeping() {
     receive();
     if (held_ || !online())
         return;
+    settle();
     agePartial(progressedSinceTick_);
     progressedSinceTick_ = false;
 }
@@ -316,10 +396,7 @@ bool Link::scanReceived() {
                     RxBuffer.remove(0, length);
                     progressed = true;
                     if (CheckReplyFrame(frame, length) == 0) {
-                        report(LinkExchange::Answered, frame, 0, AnswerWait > 0 ? answerBlock_ : 0);
-                        DecodeReply(frame, length);
-                        endAnswerWait();
-                        sendByte(ACK);
+                        takeAnswer(frame);
                     } else {
                         report(LinkExchange::BadAnswer, frame);
                         // Refused; only an awaited answer is waited for again. Noise that
@@ -334,43 +411,95 @@ bool Link::scanReceived() {
             RxPartial = 1;
             return progressed;
         }
-        if (first == ACK) {
-            if (AckWait > 0) {
-                reportHead(LinkExchange::Acked);
-                AckWait = -1;
-                awaitAnswerOfHead();
-                DropHeadFrame();
-            } else {
-                report(LinkExchange::Noise, QByteArray(1, ACK));
-            }
-        } else {
-            if (AckWait > 0 && !queue_.isEmpty()) {
-                reportHead(LinkExchange::Nakked);
-                if (queue_.head().cancelled) {
-                    // Refused, and no longer wanted: it is not sent again.
-                    AckWait = -1;
-                    const QueuedFrame refused = queue_.head();
-                    DropHeadFrame();
-                    report(LinkExchange::Cancelled, refused.bytes, refused.kind, refused.block);
-                } else {
-                    SendFrame(queue_.head().bytes);
-                    armAck();
-                }
-            } else {
-                report(LinkExchange::Noise, QByteArray(1, NAK));
-            }
-        }
         RxBuffer.remove(0, 1);
         progressed = true;
+        onHandshake(first);
     }
     flushNoise(&noise);
     return progressed;
+}
+
+bool Link::answers(const QByteArray& frame, quint8 group, quint8 address) {
+    return frame.size() >= 4 && static_cast<quint8>(frame.at(2)) == answerGroupOf(group) &&
+           static_cast<quint8>(frame.at(3)) == address;
+}
+
+void Link::takeAnswer(const QByteArray& frame) {
+    // The answer of the head read request while its ACK is awaited or held back: the camera
+    // answers only what it took, so the ACK was its own.
+    if (AckWait > 0 && !queue_.isEmpty() && queue_.head().kind == 'R' &&
+        answers(frame, queue_.head().group, queue_.head().address) &&
+        (!heldReply_ || heldReply_->byte == ACK)) {
+        heldReply_.reset();
+        unsure_ = false;
+        takeHandshake(ACK);
+    }
+    if (AnswerWait > 0 && answers(frame, answerGroup_, answerAddress_)) {
+        report(LinkExchange::Answered, frame, 0, answerBlock_);
+        DecodeReply(frame, static_cast<int>(frame.size()));
+        endAnswerWait();
+    } else {
+        // Not what the request on the line asked for: an answer to a request given up, or one
+        // never made. Taking it could put another register's or another camera's value into
+        // the table; the camera still gets its ACK, so it does not send it again.
+        report(LinkExchange::StrayAnswer, frame);
+    }
+    sendByte(ACK);
+}
+
+void Link::onHandshake(char byte) {
+    const QByteArray bytes(1, byte);
+    if (AckWait <= 0 || queue_.isEmpty()) {
+        report(unsure_ || guarding() ? LinkExchange::Late : LinkExchange::Noise, bytes);
+        if (guarding())
+            guardUntil_ = qMin(now() + kLateReplyGuardMs * kMicrosPerMs,
+                               guardStart_ + kLateReplyGuardCapMs * kMicrosPerMs);
+        return;
+    }
+    if (!unsure_) {
+        takeHandshake(byte);
+        return;
+    }
+    // Replies of frames given up may still come: one that came sooner than the frame on the line
+    // could cross it is not its reply, and of replies in a burst only the last can be.
+    const qint64 t = now();
+    if (t - sentAt_ < crossingMicros(sentLength_)) {
+        report(LinkExchange::Late, bytes);
+        return;
+    }
+    if (heldReply_)
+        report(LinkExchange::Late, QByteArray(1, heldReply_->byte));
+    heldReply_ = HeldReply{byte, t};
+}
+
+void Link::takeHandshake(char byte) {
+    if (AckWait <= 0 || queue_.isEmpty())
+        return;
+    if (byte == ACK) {
+        reportHead(LinkExchange::Acked);
+        AckWait = -1;
+        awaitAnswerOfHead();
+        DropHeadFrame();
+        return;
+    }
+    reportHead(LinkExchange::Nakked);
+    AckWait = -1;
+    if (queue_.head().cancelled) {
+        // Refused, and no longer wanted: it is not sent again.
+        const QueuedFrame refused = queue_.head();
+        DropHeadFrame();
+        report(LinkExchange::Cancelled, refused.bytes, refused.kind, refused.block);
+    }
+    // Otherwise the head goes again, after the quiet gap like any frame.
 }
 
 void Link::Timer2_Timer() {
     if (held_ || !online())
         return;
     if (AckWait < 0)
+        return;
+    // A reply held back to see whether another follows is decided first.
+    if (heldReply_ && AckWait == 1)
         return;
     --AckWait;
     if (AckWait != 0)
@@ -386,6 +515,7 @@ void Link::Timer2_Timer() {
     AckWait = -1;
     awaitAnswerOfHead();
     DropHeadFrame();
+    startGuard();
 }
 
 void Link::Timer3_Timer() {
@@ -402,6 +532,7 @@ void Link::Timer3_Timer() {
                          QStringLiteral("Answer from Camera"));
     });
     endAnswerWait();
+    startGuard();
 }
 
 int Link::CheckReplyFrame(const QByteArray& frame, int n) {

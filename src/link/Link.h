@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "link/Frames.h"
 #include "link/TxQueue.h"
@@ -44,6 +45,19 @@ constexpr int kStalePartialTicks = 10;
 // byte before the next frame starts. Every millisecond more costs a block write at 9600 baud
 // a ninth of an exchange (a frame and its ACK take 9.4 ms on the wire; see orvex-bench).
 constexpr int kMinSendGapMs = 1;
+// After a frame was given up ("No Acknowledge", "No Answer") and after the line came back, the
+// line must be quiet this long before the next frame goes: a reply the camera sent late, or one
+// a server still held, arrives within it and is dropped instead of being taken for the next
+// frame's. Each byte that arrives meanwhile starts it again, up to kLateReplyGuardCapMs.
+constexpr int kLateReplyGuardMs = 200;
+constexpr int kLateReplyGuardCapMs = 1000;
+// Until an exchange has completed cleanly after such a give-up, replies of frames given up may
+// still be on their way: a reply is then taken only when no other follows it within this time.
+// Replies a held-up line delivers late come one frame apart (under 0.1 s even for a title at
+// 2400 baud), and only the last of them can be the reply to the frame on the line.
+constexpr int kLateReplyQuietMs = 200;
+// No camera line runs faster: a reply cannot come sooner than its frame takes to cross it.
+constexpr int kFastestLineBaud = 9600;
 
 // One step of the conversation on the line, for observers such as a traffic log or the
 // confirmed state of the parameters. Frames are given whole, addressing prefix included.
@@ -62,6 +76,8 @@ struct LinkExchange {
         StaleStart,      // a frame start whose remaining bytes never came was dropped
         ReadError,       // the port failed a read
         Cancelled,       // a cancelled block's frame was dropped before the camera took it
+        Late,            // a reply that cannot belong to the frame on the line: dropped
+        StrayAnswer,     // a good answer frame nobody waited for: acknowledged, not taken
     };
     Kind kind;
     QByteArray bytes;
@@ -89,6 +105,8 @@ class Link {
 public:
     using Monitor = std::function<void(const QByteArray&)>;
     using TargetProvider = std::function<FrameTarget()>;
+    // Monotonic time in microseconds; tests set their own.
+    using Clock = std::function<qint64()>;
 
     explicit Link(Prompter& prompter);
 
@@ -100,6 +118,7 @@ public:
     // Consecutive writes of one register field replace each other while unsent (on by default).
     void setMergeWrites(bool on) { mergeWrites_ = on; }
     void setEvents(LinkEvents events) { events_ = std::move(events); }
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Frame builders: each appends exactly one frame (or refreshes the unsent tail, see TxQueue).
     // Registers as bytes; a two-byte write sends its data bytes as given.
@@ -145,6 +164,13 @@ public:
     // The tick's share when bytes are received as they arrive: picks up bytes left while a
     // box was open and ages a half-received frame (kStalePartialTicks).
     void housekeeping();
+    // Takes the decisions that wait for time to pass: the end of the quiet guard after a
+    // give-up or a reconnect, and a reply held back until the line has been quiet after it.
+    void settle();
+    // Milliseconds until settle() has something to decide; -1 when nothing waits for time.
+    int msUntilSettle() const;
+    // True while replies of frames given up may still arrive (see kLateReplyQuietMs).
+    bool unsure() const { return unsure_; }
 
     void SendFrame(const QByteArray& frame);
     // Reads the port's error word and, when it is not zero, shows its texts: after a failed
@@ -213,6 +239,17 @@ private:
     }
     void sendByte(char byte);
     void showBox(const std::function<void()>& show);
+    qint64 now() const { return clock_(); }
+    // After a give-up or a reconnect: what arrived is dropped and the line must be quiet for
+    // kLateReplyGuardMs before the next frame.
+    void startGuard();
+    bool guarding() const { return guardUntil_ > 0; }
+    void onHandshake(char byte);
+    void takeHandshake(char byte);
+    // Whether a good answer frame is the one the read request awaited (or, while its ACK is
+    // awaited, the head read request) asks for.
+    static bool answers(const QByteArray& frame, quint8 group, quint8 address);
+    void takeAnswer(const QByteArray& frame);
 
     Prompter& prompter_;
     SerialPort* port_ = nullptr;
@@ -227,9 +264,22 @@ private:
     int partialAge_ = 0;
     bool progressedSinceTick_ = false;
     LinkEvents events_;
-    int openBlock_ = 0;    // the block new frames join; 0 none
-    int lastBlock_ = 0;    // the last number given out
-    int answerBlock_ = 0;  // the block of the request whose answer is awaited
+    int openBlock_ = 0;       // the block new frames join; 0 none
+    int lastBlock_ = 0;       // the last number given out
+    int answerBlock_ = 0;     // the block of the request whose answer is awaited
+    quint8 answerGroup_ = 0;  // the register of the request whose answer is awaited
+    quint8 answerAddress_ = 0;
+    Clock clock_;
+    qint64 guardStart_ = 0;
+    qint64 guardUntil_ = 0;  // microseconds; 0 when no guard runs
+    bool unsure_ = false;
+    struct HeldReply {
+        char byte;
+        qint64 at;
+    };
+    std::optional<HeldReply> heldReply_;
+    qint64 sentAt_ = 0;  // when the frame on the line was written, and its length
+    int sentLength_ = 0;
 };
 
 }  // namespace orvex

@@ -32,6 +32,10 @@ const char* LinkStepName(LinkExchange::Kind kind) {
             return "read-err";
         case LinkExchange::Cancelled:
             return "cancelled";
+        case LinkExchange::Late:
+            return "late";
+        case LinkExchange::StrayAnswer:
+            return "stray-answer";
     }
     return "?";
 }

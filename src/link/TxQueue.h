@@ -12,6 +12,8 @@ struct QueuedFrame {
                              // never merged
     int block = 0;           // the block operation that queued it (see Link::openBlock); 0 none
     bool cancelled = false;  // its block was cancelled while it was on the line
+    quint8 group = 0;        // the register it writes or reads (0 for the store command)
+    quint8 address = 0;
 };
 
 // First-in, first-out list of frames waiting to be sent. The head is the next (or current) frame.

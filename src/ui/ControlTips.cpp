@@ -16,7 +16,12 @@ namespace {
 // The main window's commands.
 constexpr CommandTip kMainCommands[] = {
     {"CamSel", "Control camera %1 of the multi-camera unit: every window shows and sends to it"},
-    {"LoadScene", "Load scene %1 into the working set and send it to the camera (Ctrl+%1)"},
+    {"LoadScene",
+     "Load scene %1 into the working set and send it to the camera (Ctrl+%1); with a fade "
+     "time set beside SCENE FILE, fade to it (Ctrl+Shift+%1 fades always)"},
+    {"SceneFadeTime",
+     "Fade time of the scene buttons: 0 loads a scene at once, as designed; 0.1 to 60 s "
+     "moves the bars to it over that time"},
     {"Command1",
      "PRESET: the main window's default settings into the working set, sent to the "
      "camera"},
@@ -30,7 +35,7 @@ constexpr CommandTip kMainCommands[] = {
     {"Sub1", "Open detail window 1: iris gate, ID and title, lens, lock scan and shutter"},
     {"Sub2", "Open detail window 2: shading, gamma, knee, white clip and genlock"},
     {"StatusCancel",
-     "Stop the running operation (Esc): frames not yet sent are dropped, what was "
+     "Stop the running operation or fade (Esc): frames not yet sent are dropped, what was "
      "sent stays sent"},
 };
 
@@ -93,6 +98,9 @@ constexpr CommandTip kMenuItems[] = {
     {"BlockRead", "Ask the camera for all its settings (Ctrl+R)"},
     {"BlockWrite", "Send the working set and the detail windows' settings to the camera (Ctrl+W)"},
     {"MemorySet", "Make the camera keep its current settings in its own EEPROM"},
+    {"matchItem",
+     "Copy one camera's look to others of the multi-camera unit: the differences first, "
+     "then only those, at once or as a fade"},
 };
 
 template <std::size_t N>

@@ -36,7 +36,7 @@ private slots:
     void tokens_unwritablePlace_isReported();
     void constantTimeEquals_data();
     void constantTimeEquals();
-    void preferences_roundTrip_andBadValuesFallBack();
+    void preferences_roundTrip_andBadPortsAreKeptToBeReported();
     void commandLine_data();
     void commandLine();
     void serverOptions_followThePreferences();
@@ -142,16 +142,16 @@ void TestApiConfig::constantTimeEquals() {
     QCOMPARE(ConstantTimeEquals(b, a), equal);
 }
 
-void TestApiConfig::preferences_roundTrip_andBadValuesFallBack() {
+void TestApiConfig::preferences_roundTrip_andBadPortsAreKeptToBeReported() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("prefs.ini"));
     const Preferences defaults = Preferences::load(file);
     QVERIFY(defaults.apiWebSocketEnabled && defaults.apiOscEnabled);
     QVERIFY(!defaults.apiAllInterfaces);
     QVERIFY(defaults.apiLoopbackTrusted);
-    QCOMPARE(defaults.apiWebSocketPort, kDefaultWebSocketPort);
-    QCOMPARE(defaults.apiOscPort, kDefaultOscPort);
-    QCOMPARE(defaults.apiOscReplyPort, quint16(0));
+    QCOMPARE(defaults.apiWebSocketPort, int(kDefaultWebSocketPort));
+    QCOMPARE(defaults.apiOscPort, int(kDefaultOscPort));
+    QCOMPARE(defaults.apiOscReplyPort, 0);
 
     Preferences p;
     p.apiWebSocketEnabled = false;
@@ -173,10 +173,11 @@ void TestApiConfig::preferences_roundTrip_andBadValuesFallBack() {
         s.setValue("api/oscPort", "x");
         s.setValue("api/oscReplyPort", 70000);
     }
+    // What is no port is kept as such, never quietly replaced by another port.
     const Preferences bad = Preferences::load(file);
-    QCOMPARE(bad.apiWebSocketPort, kDefaultWebSocketPort);
-    QCOMPARE(bad.apiOscPort, kDefaultOscPort);
-    QCOMPARE(bad.apiOscReplyPort, quint16(0));
+    QCOMPARE(bad.apiWebSocketPort, -1);
+    QCOMPARE(bad.apiOscPort, -1);
+    QCOMPARE(bad.apiOscReplyPort, 70000);
 }
 
 void TestApiConfig::commandLine_data() {

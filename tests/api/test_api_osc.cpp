@@ -99,6 +99,8 @@ private slots:
     void oscsend_setsEveryKind();
     void oscsend_operations_runOnOne_notOnZero_data();
     void oscsend_operations_runOnOne_notOnZero();
+    void bulkOperations_offUnlessOn_thenConfirmedInTime_data();
+    void bulkOperations_offUnlessOn_thenConfirmedInTime();
     void oscdump_hearsAnswersAndErrors_data();
     void oscdump_hearsAnswersAndErrors();
     void answers_goToTheSendersOwnPort();
@@ -169,17 +171,92 @@ void TestApiOsc::oscsend_operations_runOnOne_notOnZero() {
     QFETCH(QString, address);
     QFETCH(int, operation);
     QFETCH(int, scene);
-    Rig rig;
+    OscOptions o;
+    o.bulkOperations = true;
+    Rig rig(o);
     // A button's release (0) and a bare address do nothing.
     QVERIFY(rig.send(address, {"i", "0"}));
     QVERIFY(rig.send(address));
     QTest::qWait(100);
     QVERIFY(rig.backend.runs.isEmpty());
     QVERIFY(rig.send(address, {"i", "1"}));
+    if (NeedsConfirmation(Operation(operation))) {
+        QTest::qWait(100);
+        QVERIFY(rig.backend.runs.isEmpty());  // armed only
+        QVERIFY(rig.send(address + "/confirm", {"i", "1"}));
+    }
     QTRY_COMPARE(rig.backend.runs.size(), 1);
     QCOMPARE(int(rig.backend.runs[0].operation), operation);
     QCOMPARE(rig.backend.runs[0].camera, 2);
     QCOMPARE(rig.backend.runs[0].scene, scene);
+}
+
+// An OSC sender's address proves nothing (forged, an allow-listed one is obeyed) and a hub's
+// button sends 1 on every press: the bulk operations are off unless turned on, and then each
+// runs only on its /confirm message from the same address within the time.
+void TestApiOsc::bulkOperations_offUnlessOn_thenConfirmedInTime_data() {
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("from");  // the confirming sender
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QString>("heard");  // the answer to the confirmation
+    QTest::newRow("off, from an allowed address")
+        << false << "127.0.0.2" << QString() << 0 << "/orvex/error sss \"not_allowed\"";
+    QTest::newRow("confirmed") << true << "127.0.0.2" << "/orvex/2/scene/store/3/confirm" << 0
+                               << "";
+    QTest::newRow("too late") << true << "127.0.0.2" << "/orvex/2/scene/store/3/confirm" << 700
+                              << "/orvex/error sss \"not_confirmed\"";
+    QTest::newRow("another sender") << true << "127.0.0.1" << "/orvex/2/scene/store/3/confirm"
+                                    << 0 << "/orvex/error sss \"not_confirmed\"";
+    QTest::newRow("another scene") << true << "127.0.0.2" << "/orvex/2/scene/store/4/confirm" << 0
+                                   << "/orvex/error sss \"not_confirmed\"";
+}
+
+void TestApiOsc::bulkOperations_offUnlessOn_thenConfirmedInTime() {
+    QFETCH(bool, on);
+    QFETCH(QString, from);
+    QFETCH(QString, confirm);
+    QFETCH(int, waitMs);
+    QFETCH(QString, heard);
+    const quint16 dumpPort = freeUdpPort();
+    OscOptions o;
+    o.bulkOperations = on;
+    o.confirmWindowMs = 500;
+    o.allowList = {QHostAddress(QStringLiteral("127.0.0.2"))};
+    o.replyPort = dumpPort;
+    Rig rig(o);
+    Dump dump(dumpPort);
+    QUdpSocket hub;
+    QVERIFY(hub.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    hub.writeDatagram(EncodeOscMessage("/orvex/2/scene/store/3", {1}),
+                      QHostAddress(QHostAddress::LocalHost), rig.server->port());
+    const QString first = dump.next();
+    if (!on) {
+        QVERIFY2(first.startsWith(heard), qPrintable(first));
+        QVERIFY(rig.backend.runs.isEmpty());
+        return;
+    }
+    QCOMPARE(first, QStringLiteral("/orvex/confirm si \"/orvex/2/scene/store/3/confirm\" 1"));
+    QVERIFY(rig.backend.runs.isEmpty());
+    QTest::qWait(waitMs);
+    QUdpSocket second;
+    QVERIFY(second.bind(QHostAddress(from), 0));
+    second.writeDatagram(EncodeOscMessage(confirm.toLatin1(), {1}),
+                         QHostAddress(QHostAddress::LocalHost), rig.server->port());
+    if (heard.isEmpty()) {
+        QTRY_COMPARE(rig.backend.runs.size(), 1);
+        QCOMPARE(rig.backend.runs[0].operation, Operation::SceneStore);
+        QCOMPARE(rig.backend.runs[0].scene, 3);
+        // Used once: the same confirmation again runs nothing.
+        second.writeDatagram(EncodeOscMessage(confirm.toLatin1(), {1}),
+                             QHostAddress(QHostAddress::LocalHost), rig.server->port());
+        QVERIFY(dump.next().startsWith("/orvex/error sss \"not_confirmed\""));
+        QCOMPARE(rig.backend.runs.size(), 1);
+        return;
+    }
+    const QString answer = dump.next();
+    QVERIFY2(answer.startsWith(heard), qPrintable(answer));
+    QVERIFY(rig.backend.runs.isEmpty());
 }
 
 void TestApiOsc::oscdump_hearsAnswersAndErrors_data() {
@@ -276,7 +353,7 @@ void TestApiOsc::bundles_areDoneWholeOrNotAtAll() {
     Rig rig;
     Peer peer;
     peer.send(test::OscBundle({EncodeOscMessage("/orvex/1/paint/red_gain", {12}),
-                               EncodeOscMessage("/orvex/1/block/read", {1}), bad}),
+                               EncodeOscMessage("/orvex/1/auto/white", {1}), bad}),
               rig.server->port());
     const auto answer = peer.answer();
     QVERIFY(answer);

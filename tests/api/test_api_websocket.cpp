@@ -337,8 +337,12 @@ void TestApiWebSocket::list_describesEveryKind() {
 void TestApiWebSocket::operations_runOnlyWhenConfirmed_data() {
     QTest::addColumn<QString>("op");
     QTest::addColumn<bool>("bulk");
-    for (const Operation op : AllOperations())
-        QTest::newRow(qPrintable(OperationName(op))) << OperationName(op) << NeedsConfirmation(op);
+    for (const Operation op : AllOperations()) {
+        // camera.copy names cameras of its own (test_api_fades).
+        if (op != Operation::CameraCopy)
+            QTest::newRow(qPrintable(OperationName(op)))
+                << OperationName(op) << NeedsConfirmation(op);
+    }
 }
 
 void TestApiWebSocket::operations_runOnlyWhenConfirmed() {
@@ -716,7 +720,7 @@ void TestApiWebSocket::subscribe_toChosenKinds() {
         c.request(obj("{\"op\":\"subscribe\", \"events\":[\"changed\"]}")).value("result").toObject();
     QCOMPARE(sub.value("events").toArray(), QJsonArray{"changed"});
     rig.backend.setState(1, "paint.red_gain", {Confirmation::Pending, {}, "queued"});
-    rig.backend.setLink({false, 1, {}, {}});
+    rig.backend.setLink({false, 1, {}, {}, {}});
     rig.backend.change(1, "paint.red_gain", Value(3), Origin::Operator);
     emit rig.backend.catalogueChanged();
     QVERIFY(!c.nextEvent("catalogue").isEmpty());

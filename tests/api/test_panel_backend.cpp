@@ -361,6 +361,16 @@ private slots:
         const QString control = host.tokens().controlToken();
         QVERIFY(host.renewTokens());
         QVERIFY(host.tokens().controlToken() != control);
+
+        // A port in the preferences that is none is reported, and that server does not run.
+        prefs.apiWebSocketPort = 85276;
+        prefs.apiOscPort = -1;
+        prefs.apiLoopbackTrusted = true;
+        const QStringList bad = host.apply(prefs);
+        QCOMPARE(bad.size(), 2);
+        QVERIFY2(bad[0].contains("api/webSocketPort (85276)"), qPrintable(bad[0]));
+        QVERIFY2(bad[1].contains("api/oscPort (not a number)"), qPrintable(bad[1]));
+        QVERIFY(!host.webSocket() && !host.osc());
     }
 };
 

@@ -11,6 +11,10 @@
 #include "E2eRig.h"
 #include "WsClient.h"
 #include "api/ApiHost.h"
+#include "api/OscCodec.h"
+
+#include <QTcpServer>
+#include <csignal>
 
 using namespace orvex;
 using orvex::test::E2eRig;
@@ -169,9 +173,21 @@ private slots:
         QVERIFY(dump.next().startsWith("/orvex/error sss \"out_of_range\""));
         QCOMPARE(rig.work(Scene::RedGain), qint16(35));
 
-        // A button sending 1 runs a bulk operation: the whole table goes to the camera.
+        // A bulk operation is off over OSC unless turned on; then its /confirm message runs
+        // it: the whole table goes to the camera.
         const qint64 writes = rig.camera().count("writes");
         QVERIFY(rig.oscsend("/orvex/0/block/write", {"i", "1"}));
+        QVERIFY(dump.next().startsWith("/orvex/error sss \"not_allowed\""));
+        Preferences prefs = rig.s->preferences();
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = 0;
+        prefs.apiOscReplyPort = dumpPort;
+        prefs.apiOscBulkOperations = true;
+        QCOMPARE(rig.host->apply(prefs), QStringList());
+        QVERIFY(rig.oscsend("/orvex/0/block/write", {"i", "1"}));
+        QCOMPARE(dump.next(), QStringLiteral("/orvex/confirm si \"/orvex/0/block/write/confirm\" 3"));
+        QCOMPARE(rig.s->link.TxCount(), 0);
+        QVERIFY(rig.oscsend("/orvex/0/block/write/confirm", {"i", "1"}));
         QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() > 0; }, 3000));
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().count("writes"), writes + 36);
@@ -319,6 +335,63 @@ private slots:
         QVERIFY(rig.waitIdle(30000));
         QCOMPARE(rig.camera().word(0x18), redGainWord(44));
         QVERIFY(rig.prompter->boxes.isEmpty());
+    }
+
+    // The program itself, on a line that cannot be opened: while its start-up box waits for an
+    // operator who is not there, the servers already answer, and say why the line is down.
+    void startUpBox_theApiAnswersMeanwhile() {
+        QFETCH_GLOBAL(bool, paceByTick);
+        if (paceByTick)
+            QSKIP("the start-up does not depend on the pacing");
+        QTemporaryDir dir;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress(QHostAddress::LocalHost)));
+        const quint16 wsPort = probe.serverPort();
+        probe.close();
+        const quint16 oscPort = freeUdpPort();
+        QProcess panel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("ORVX_COM1", dir.filePath("no-such-device"));
+        panel.setProcessEnvironment(env);
+        panel.setWorkingDirectory(dir.path());
+        panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        panel.start(QStringLiteral(PANEL_EXE),
+                    {"--api-websocket-port", QString::number(wsPort), "--api-osc-port",
+                     QString::number(oscPort)});
+        QVERIFY(panel.waitForStarted(5000));
+        const auto end = qScopeGuard([&] {
+            ::kill(pid_t(panel.processId()), SIGTERM);
+            if (!panel.waitForFinished(10000))
+                panel.kill();
+            panel.waitForFinished(5000);
+        });
+        std::unique_ptr<WsClient> connected;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                connected = std::make_unique<WsClient>();
+                return connected->open(wsPort);
+            },
+            10000));
+        WsClient& client = *connected;
+        const QJsonObject got = client.request(request("get", {{"names", QJsonArray{"paint.red_gain"}}}));
+        const QJsonObject link = got.value("result").toObject().value("link").toObject();
+        QCOMPARE(link.value("online"), QJsonValue(false));
+        QVERIFY2(link.value("reason").toString().contains("no-such-device"),
+                 QJsonDocument(link).toJson().constData());
+        QCOMPARE(got.value("result").toObject().value("values").toObject().value("paint.red_gain"),
+                 QJsonValue(0));
+        const QJsonObject sub = client.request(request("subscribe"));
+        QCOMPARE(sub.value("result").toObject().value("link").toObject().value("online"),
+                 QJsonValue(false));
+        // OSC answers too.
+        QUdpSocket asker;
+        asker.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        asker.writeDatagram(api::EncodeOscMessage("/orvex/0/paint/red_gain", {}),
+                            QHostAddress(QHostAddress::LocalHost), oscPort);
+        QVERIFY(QTest::qWaitFor([&] { return asker.hasPendingDatagrams(); }, 5000));
+        QCOMPARE(panel.state(), QProcess::Running);
     }
 };
 

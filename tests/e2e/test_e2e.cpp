@@ -8,6 +8,7 @@
 #include "E2eRig.h"
 #include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
+#include "support/HeldValues.h"
 
 using namespace orvex;
 using orvex::test::CamSimState;
@@ -287,6 +288,33 @@ private slots:
         QVERIFY(state.count("split-answers") > 0);
         QVERIFY(state.count("noise-bytes") > 0);
         QCOMPARE(problems(*rig.prompter), QString());
+    }
+
+    // The camera stops taking bytes for three seconds in the middle of a stream of adjustments
+    // and refuses many frames with NAK; what the line held meanwhile reaches it late, and its
+    // replies come back in a burst. No parameter may be marked confirmed with a value the
+    // camera does not hold, and the frames after the burst wait for their own replies.
+    void stoppedLine_underNaks_confirmsOnlyWhatTheCameraHolds_data() {
+        QTest::addColumn<int>("seed");
+        for (int seed : {1, 2})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void stoppedLine_underNaks_confirmsOnlyWhatTheCameraHolds() {
+        QFETCH(int, seed);
+        E2eRig rig;
+        QVERIFY(rig.start(QByteArray(), {"--seed", QString::number(seed), "--nak-rate", "0.3"}));
+        QVERIFY(rig.waitIdle());
+        orvex::test::paintAcrossAStop(
+            *rig.s, seed, [&] { return rig.sim.pause(); }, [&] { return rig.sim.resume(); });
+        QVERIFY(rig.waitIdle(30000));
+        QCOMPARE(orvex::test::confirmedButNotHeld(*rig.s, 0, rig.camera()), QStringList());
+        // A frame given up while the camera stood still reached it before the reply to the one
+        // before had gone out; after those, every frame waited for its own reply.
+        const qint64 givenUp = rig.prompter->texts().count(QStringLiteral("No Acknowledge"));
+        const CamSimState state = rig.sim.state();
+        QVERIFY(givenUp >= 2);
+        QVERIFY2(state.violation("ack-pending") <= givenUp, qPrintable(state.violationSummary()));
+        QCOMPARE(state.violationTotal(), state.violation("ack-pending"));
     }
 
     void silentCamera_givesNoAcknowledge_andThePanelGoesOn() {

@@ -14,6 +14,7 @@
 #include "main/MainWindow.h"
 #include "support/CamSimState.h"
 #include "support/FrameText.h"
+#include "support/HeldValues.h"
 #include "support/ScriptedPrompter.h"
 #include "support/Ser2netProcess.h"
 #include "support/SimProcess.h"
@@ -185,6 +186,28 @@ private slots:
         QVERIFY2(state.violationTotal() == 0, qPrintable(state.violationSummary()));
         QCOMPARE(problems(*rig.prompter), QString());
         QCOMPARE(rig.farBaud(), baud);
+    }
+
+    // ser2net stands still for three seconds in the middle of a stream of adjustments under a
+    // camera that refuses many frames with NAK: what the panel sent meanwhile reaches the camera
+    // late, and the replies come back in a burst. Nothing is marked confirmed that the camera
+    // does not hold, and after the burst every frame waits for its own reply.
+    void stoppedServer_underNaks_confirmsOnlyWhatTheCameraHolds() {
+        NetRig rig;
+        QVERIFY(rig.startLine(false, {"--seed", "4", "--nak-rate", "0.3"}));
+        rig.startPanel(rig.server.line());
+        QVERIFY(rig.online());
+        QVERIFY(rig.waitIdle());
+        paintAcrossAStop(
+            *rig.s, 4, [&] { return rig.server.pause(); }, [&] { return rig.server.resume(); });
+        QVERIFY(rig.waitIdle());
+        QVERIFY(!rig.s->offline());
+        QCOMPARE(confirmedButNotHeld(*rig.s, 0, rig.camera()), QStringList());
+        const qint64 givenUp = rig.prompter->texts().count(QStringLiteral("No Acknowledge"));
+        const CamSimState state = rig.sim.state();
+        QVERIFY(givenUp >= 2);
+        QVERIFY2(state.violation("ack-pending") <= givenUp, qPrintable(state.violationSummary()));
+        QCOMPARE(state.violationTotal(), state.violation("ack-pending"));
     }
 
     void rfc2217_setupDialogSpeedChange_reachesTheFarEnd() {

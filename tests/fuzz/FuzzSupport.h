@@ -8,23 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/RegisterTransfer.h"
 #include "link/Link.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
-#include "app/RegisterTransfer.h"
 #include "model/ParamTable.h"
+#include "support/ScriptedPrompter.h"
 
 namespace orvex::fuzz {
 
-// Boxes close at once: the link's hold-and-resume path runs as it does on screen.
-class NoBoxes : public Prompter {
-public:
-    Answer MsgBox(const QString& text, Type, const QString&) override {
-        if (text == QLatin1String("No Acknowledge"))
-            ++noAcknowledge;
-        return Ok;
+// Boxes close at once (OK): the link's hold-and-resume path runs as it does on screen.
+struct NoBoxes : test::ScriptedPrompter {
+    int noAcknowledge() const {
+        return static_cast<int>(texts().count(QStringLiteral("No Acknowledge")));
     }
-    int noAcknowledge = 0;
 };
 
 // The panel's answer decoders on a real table (the windows' half only sets controls).
@@ -98,9 +95,12 @@ struct LinkRig {
     TableDecoder decoder{table};
     ChunkPort port;
     Link link{boxes};
+    // The line's time moves with the ticks, so the quiet rules after a give-up run their course.
+    qint64 micros = 0;
 
     LinkRig() {
         table.InitDefaults();
+        link.setClock([this] { return micros; });
         link.setPort(&port);
         link.setDecoder(&decoder);
         link.Timer2_Timer();
@@ -113,6 +113,7 @@ struct LinkRig {
     // One tick with these bytes on the line, and the time-out ticks now and then. Some
     // controls take the bytes as they arrive and send on completion instead of by the tick.
     void tick(const QByteArray& bytes, std::uint8_t control) {
+        micros += kTimer1Ms * 1000;
         port.pending += bytes;
         port.readError = (control & 0x0F) == 0x0F;
         if ((control & 0xC0) == 0x40) {
@@ -146,10 +147,13 @@ struct LinkRig {
         link.QueueWriteFrame("30", "2E", 0x5A, 0);
         // The longest waits, the stale-frame rule for the probe and two more tries, the bytes
         // still waiting and the queue ahead.
-        const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks) +
+        // A step is a tick of Timer2; each try may also wait out the quiet rules of a give-up.
+        const int quiet = (kLateReplyGuardCapMs + kLateReplyQuietMs) / kTimer2Ms;
+        const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks + quiet) +
                           static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.TxCount();
-        int refused = boxes.noAcknowledge;
+        int refused = boxes.noAcknowledge();
         for (int step = 0; step < bound; ++step) {
+            micros += kTimer2Ms * 1000;
             link.Timer1_Timer();
             link.Timer2_Timer();
             link.Timer3_Timer();
@@ -157,10 +161,10 @@ struct LinkRig {
             if (std::any_of(waiting.begin(), waiting.end(),
                             [&](const QueuedFrame& f) { return f.bytes == probe; }))
                 continue;
-            if (port.frames.contains(probe) && boxes.noAcknowledge == refused)
+            if (port.frames.contains(probe) && boxes.noAcknowledge() == refused)
                 return;
             // Its ACK was lost in the noise still on the line: the operator tries again.
-            refused = boxes.noAcknowledge;
+            refused = boxes.noAcknowledge();
             link.QueueWriteFrame("30", "2E", 0x5A, 0);
         }
         std::fprintf(stderr,

@@ -28,7 +28,8 @@ const out = (m) => process.stdout.write(JSON.stringify(m) + '\n');
 // Every page counts what it sends and when its animation frames run, for the one-value-a-frame
 // rule, and keeps its errors (a Content-Security-Policy violation among them).
 const PROBE = () => {
-  window.__probe = { sets: [], frames: 0, errors: [] };
+  window.__probe = { sets: [], frames: 0, errors: [], moves: [], updates: [] };
+  window.addEventListener('pointermove', () => window.__probe.moves.push(performance.timeOrigin + performance.now()), true);
   const send = WebSocket.prototype.send;
   WebSocket.prototype.send = function (data) {
     try {
@@ -204,6 +205,37 @@ const commands = {
       pages.delete(name);
       await e.context.close();
     }
+    return true;
+  },
+
+  // From now on, every change of the element's text is noted with its time (ms since the
+  // epoch) in window.__probe.updates.
+  async watch({ page: name, selector }) {
+    return await entry(name).page.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      new MutationObserver(() => window.__probe.updates.push({ t: performance.timeOrigin + performance.now(), text: el.textContent }))
+        .observe(el, { childList: true, characterData: true, subtree: true });
+      return true;
+    }, selector);
+  },
+
+  // A mouse held on a fader's thumb and moved in single steps, for the benchmark.
+  async mouseDown({ page: name, selector }) {
+    const { page } = entry(name);
+    const at = await thumbCentre(page, selector);
+    entry(name).mouse = at;
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    return true;
+  },
+  async mouseMove({ page: name, dy }) {
+    const e = entry(name);
+    e.mouse.y += dy;
+    await e.page.mouse.move(e.mouse.x, e.mouse.y);
+    return true;
+  },
+  async mouseUp({ page: name }) {
+    await entry(name).page.mouse.up();
     return true;
   },
 

@@ -322,6 +322,8 @@ private slots:
         QVERIFY(open(rig));
         QVERIFY(browser->waitFor("a", "!document.querySelector('#tokenBox').hidden"));
         QCOMPARE(browser->eval("a", faderText("paint.red_gain")).toString(), QStringLiteral("—"));
+        // While the operator types, the page holds no connection the panel would time out.
+        QTRY_COMPARE(rig.host->webSocket()->clientCount(), 0);
         browser->call(QStringLiteral("fill"),
                       {{"page", "a"}, {"selector", "#tokenInput"}, {"text", "0123456789abcdef"}});
         browser->call(QStringLiteral("click"), {{"page", "a"}, {"selector", "#tokenSend"}});
@@ -334,9 +336,12 @@ private slots:
         browser->call(QStringLiteral("click"), {{"page", "a"}, {"selector", "#tokenSend"}});
         QVERIFY(browser->waitFor("a", kLive));
         // Kept for this tab only: a reload goes straight in, a new tab asks again.
-        browser->eval("a", "location.reload()");
-        QVERIFY(browser->waitFor("a", kLive));
-        QVERIFY(browser->eval("a", "document.querySelector('#tokenBox').hidden").toBool());
+        browser->eval("a", "window.beforeReload = true; location.reload()");
+        QVERIFY(browser->waitFor("a", "!window.beforeReload && " + kLive));
+        QVERIFY2(browser->eval("a", "document.querySelector('#tokenBox').hidden").toBool(),
+                 qPrintable(browser->eval("a", "document.querySelector('#tokenProblem')"
+                                               ".textContent")
+                                .toString()));
         QVERIFY(open(rig, "b"));
         QVERIFY(browser->waitFor("b", "!document.querySelector('#tokenBox').hidden"));
         QVERIFY(browser->eval("b", "localStorage.length === 0 && document.cookie === ''").toBool());

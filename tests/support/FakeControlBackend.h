@@ -113,7 +113,7 @@ public:
     QList<api::OperationRequest> runs;
     QMap<QString, api::Failure> failing;
     api::Outcome runFailure;
-    api::LinkState link{true, 0, {}, {}};
+    api::LinkState link{true, 0, {}, {}, {}};
     int current = 1;
 };
 

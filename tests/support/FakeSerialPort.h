@@ -79,6 +79,10 @@ public:
         reportReadyRead();
     }
     void feedReadError() { chunks << readErrorMarker(); }
+    void arriveReadError() {
+        feedReadError();
+        reportReadyRead();
+    }
     void setOpen(bool open) { open_ = open; }
     // A write failure the line reports after write() returned.
     void failAfterWrite(quint16 word) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,10 @@ public:
         return QTest::qWaitFor([this] { return listening(); }, 5000);
     }
 
+    // The server stands still (what the panel sends waits in its socket) and goes on again.
+    bool pause() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
+
     void stop() {
         if (proc_.state() == QProcess::NotRunning)
             return;
@@ -85,6 +90,11 @@ public:
     }
 
 private:
+    bool signal(int sig) {
+        const qint64 pid = proc_.processId();
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), sig) == 0;
+    }
+
     QString configPath() const { return QDir(dir_).filePath(QStringLiteral("ser2net.yaml")); }
 
     // Listening on its port, seen in the kernel's socket table (a probe connection would take

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,11 @@ public:
         return proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
     }
 
+    // The simulator stops reading and answering, as a line held up somewhere does; what the
+    // panel writes meanwhile waits in the pseudo-terminal and is taken in on resume().
+    bool pause() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
+
     void kill() {
         if (proc_.state() != QProcess::NotRunning) {
             proc_.kill();
@@ -74,6 +80,11 @@ public:
     }
 
 private:
+    bool signal(int sig) {
+        const qint64 pid = proc_.processId();
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), sig) == 0;
+    }
+
     void readLog() {
         const QByteArray bytes = proc_.readAllStandardError();
         QFile f(logPath());

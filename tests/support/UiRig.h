@@ -18,6 +18,7 @@
 #include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
+#include "support/ManualClock.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/SpinButton.h"
 
@@ -31,9 +32,12 @@ struct UiRig {
     ScriptedPrompter* prompter = new ScriptedPrompter;
     Session s{std::unique_ptr<SerialPort>(port), std::unique_ptr<Prompter>(prompter), dir.path()};
     ui::MainWindow main{s};
+    // The link's time: it moves only when the test says so.
+    ManualClock lineClock;
     int exits = 0;
 
     explicit UiRig(const QByteArray& settingsFile = QByteArray(), bool load = true) {
+        s.link.setClock(lineClock.fn());
         if (!settingsFile.isEmpty())
             writeFile(QStringLiteral("ORVX.INI"), settingsFile);
         main.onExit = [this] { ++exits; };

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "support/UiRig.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 using orvex::test::FakeCamera;
@@ -393,7 +393,7 @@ private slots:
         const ParamTable before = rig.s.table;
 
         rig.main.findChild<QAction*>("BlockRead")->trigger();
-        test::RunUntilIdle(rig.s.link, camera);
+        test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
 
         QCOMPARE(camera.received.size(), 32);
         QVERIFY(rig.queued().isEmpty());

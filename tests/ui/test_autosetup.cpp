@@ -6,7 +6,7 @@
 
 #include "main/StatusNotes.h"
 #include "support/UiRig.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 using orvex::test::UiRig;
@@ -153,7 +153,7 @@ private slots:
         test::FakeCamera camera(*rig.port);
         camera.autoResults[0x10] = 0x01;
         rig.click(&rig.main, "AutoWhite");
-        test::RunUntilIdle(rig.s.link, camera);
+        test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
         rig.main.messageWindow()->countdownTimer().stop();  // the test steps it
 
         QCOMPARE(camera.received, QStringList{"40/10"});

@@ -60,7 +60,7 @@ private slots:
         else
             rig.click(&rig.main, start);
         rig.s.link.Timer1_Timer();  // the first frame goes out
-        rig.port->feed(start == QLatin1String("BlockRead") ? QByteArray(1, ACK) + answer("22040600")
+        rig.port->feed(start == QLatin1String("BlockRead") ? QByteArray(1, ACK) + answer("22000100")
                                                            : QByteArray(1, ACK));
         rig.s.link.Timer1_Timer();  // it is through; the second goes out
         QTRY_COMPARE(rig.main.blockStatus()->progressText(), progress);

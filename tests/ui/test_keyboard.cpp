@@ -107,6 +107,9 @@ private slots:
         for (QWidget* w : win->findChildren<QWidget*>()) {
             if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(win))
                 continue;
+            // A spin box's own text line hands its focus to the spin box.
+            if (w->focusProxy())
+                continue;
             if (!enabledAreas.contains(areaOf(w, win)))
                 enabledAreas << areaOf(w, win);
             QObject* g = groupOf(w);

@@ -150,7 +150,7 @@ private slots:
         QVERIFY(saved.apiWebSocketEnabled);
         QVERIFY(!saved.apiOscEnabled);
         QVERIFY(saved.apiAllInterfaces);
-        QCOMPARE(saved.apiWebSocketPort, quint16(9470));
+        QCOMPARE(saved.apiWebSocketPort, 9470);
         QCOMPARE(saved.apiOscAllowList, QStringList{"192.168.1.20"});
         QVERIFY(rig.s.preferences() == saved);
         QVERIFY(rig.prompter->boxes.isEmpty());
@@ -167,6 +167,57 @@ private slots:
                  x(UiRig::find(&d, "apiOscPortCaption")));
         QCOMPARE(x(d.apiWebSocketPort), x(d.apiOscPort));
         QCOMPARE(d.apiWebSocketPort->width(), d.apiOscPort->width());
+    }
+
+    void tabletPage_addressShown_withACodeOnlyForOtherMachines_data() {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("code");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("WebSocket server off") << QStringList() << "(not served)" << false
+                                              << "turn it on";
+        QTest::newRow("this computer only")
+            << QStringList{"http://127.0.0.1:9460/"} << "http://127.0.0.1:9460/" << false
+            << "tick \"Listen on every network interface\"";
+        QTest::newRow("the network")
+            << QStringList{"http://192.168.1.5:9460/", "http://10.0.0.2:9460/"}
+            << "http://192.168.1.5:9460/" << true << "Also at http://10.0.0.2:9460/.";
+    }
+    void tabletPage_addressShown_withACodeOnlyForOtherMachines() {
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, shown);
+        QFETCH(bool, code);
+        QFETCH(QString, hint);
+        UiRig rig;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
+        d.pageAddresses = [&] { return addresses; };
+        openFromMenu(rig.main);
+        QTRY_VERIFY(d.isVisible());
+        auto* frame = d.findChild<QWidget*>("pageFrame");
+        QCOMPARE(frame->findChild<QLabel*>("pageAddress")->text(), shown);
+        QVERIFY2(frame->findChild<QLabel*>("pageHint")->text().contains(hint),
+                 qPrintable(frame->findChild<QLabel*>("pageHint")->text()));
+        QLabel* picture = frame->findChild<QLabel*>("pageCode");
+        QCOMPARE(picture->isVisible(), code);
+        if (!code)
+            return;
+        // A QR code: the three finder squares in their corners, inside a white quiet zone.
+        const QImage image = picture->pixmap().toImage();
+        QCOMPARE(image.width(), image.height());
+        const int scale = 4, quiet = 4, modules = image.width() / scale - 2 * quiet;
+        QVERIFY(modules >= 21 && (modules - 21) % 4 == 0);
+        const auto dark = [&](int mx, int my) {
+            return qGray(image.pixel((mx + quiet) * scale + scale / 2,
+                                     (my + quiet) * scale + scale / 2)) < 128;
+        };
+        for (const QPoint corner : {QPoint(0, 0), QPoint(modules - 7, 0), QPoint(0, modules - 7)}) {
+            for (int i = 0; i < 7; ++i) {
+                const int ring = std::min({i, 6 - i});
+                QCOMPARE(dark(corner.x() + i, corner.y() + i), ring != 1);
+                QVERIFY(dark(corner.x() + i, corner.y()));  // the outer ring
+            }
+        }
+        QVERIFY(!dark(-1, -1) && !dark(modules, modules));
     }
 
     // A run with --no-api and --line: the window shows the stored preferences and names the

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "FakeCamera.h"
+#include "support/FakeCamera.h"
 #include "app/CameraComparison.h"
 #include "app/ParameterHistory.h"
 #include "detail/CompareWindow.h"
@@ -59,7 +59,7 @@ struct Rig : UiRig {
         QVERIFY(QTest::qWaitForWindowActive(&main));
         test::PastStartUpWait(s.link);
     }
-    void run() { test::RunUntilIdle(s.link, camera); }
+    void run() { test::RunUntilIdle(s.link, camera, &lineClock); }
     QString status() const { return main.statusNotes()->unconfirmedText(); }
     void keys(QKeySequence keys) {
         QTest::keySequence(QApplication::activeWindow(), keys);

@@ -4,7 +4,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "FakeCamera.h"
+#include "support/FakeCamera.h"
 #include "link/PortErrors.h"
 #include "support/UiRig.h"
 
@@ -246,6 +246,7 @@ private slots:
         rig.click(rig.main.setupDialog(), "Ok");
         rig.stopTimers();
         for (int i = 0; i < 60; ++i) {
+            rig.lineClock.advanceMs(kTimer2Ms);
             rig.s.link.Timer1_Timer();
             camera.respond();
             rig.s.link.Timer2_Timer();

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "support/FakeCamera.h"
 #include "detail/MessageWindow.h"
 #include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
@@ -78,6 +79,7 @@ private slots:
 
     void autoResult_staysOnTheStatusLineAfterTheMessageWindowHides() {
         UiRig rig;
+        test::PastStartUpWait(rig.s.link);
         rig.click(&rig.main, "AutoBlack");
         rig.s.link.Timer1_Timer();
         rig.port->feed(QByteArray(1, ACK) + answer("402017"));

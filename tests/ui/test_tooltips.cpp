@@ -130,7 +130,8 @@ private slots:
         QTest::newRow("command") << "Form1"
                                  << "LoadScene(3)"
                                  << "Load scene 3 into the working set and send it to the camera "
-                                    "(Ctrl+3)";
+                                    "(Ctrl+3); with a fade time set beside SCENE FILE, fade to "
+                                    "it (Ctrl+Shift+3 fades always)";
     }
     void boundControl_saysMeaningRangeAndValue() {
         QFETCH(QString, window);

@@ -9,7 +9,7 @@
 #include "model/DataFile.h"
 #include "support/LimitedChild.h"
 #include "support/UiRig.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 using orvex::test::FakeCamera;
@@ -390,7 +390,7 @@ private slots:
             rig.click(rig.main.lensWindow(), "TtOkSw");
 
             rig.main.findChild<QAction*>("BlockRead")->trigger();
-            test::RunUntilIdle(rig.s.link, camera);
+            test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
             QVERIFY(rig.queued().isEmpty());
             QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
             QVERIFY(rig.pressed(&rig.main, "CamModeSel(1)"));
@@ -416,7 +416,7 @@ private slots:
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
         rig.main.findChild<QAction*>("BlockWrite")->trigger();
         QCOMPARE(rig.s.link.TxCount(), 18 + 36);
-        test::RunUntilIdle(rig.s.link, camera);
+        test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
 
         QVERIFY(rig.queued().isEmpty());
         QCOMPARE(camera.received.size(), 18 + 36);

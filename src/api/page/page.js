@@ -24,6 +24,8 @@
     values: new Map(),  // name -> value of the shown camera, as the panel has it
     states: new Map(),
     attempt: 0,
+    awaitingToken: false,
+    offered: null,      // a token typed in, tried on the next connection
     retryTimer: 0,
     heartbeatTimer: 0,
     lastAnswer: 0,
@@ -83,6 +85,15 @@
       for (const resolve of page.waiting.values())
         resolve({ error: { code: 'failed', message: 'not connected' } });
       page.waiting.clear();
+      if (page.awaitingToken) {
+        // Nothing to retry until a token is typed in.
+        page.live = false;
+        document.body.classList.add('disconnected');
+        page.values.clear();
+        page.states.clear();
+        renderAll();
+        return;
+      }
       lost();
     };
   }
@@ -119,13 +130,22 @@
   }
 
   async function begin() {
-    const token = sessionStorage.getItem(TOKEN_KEY);
+    // A token just typed in, else the one this tab was let in with.
+    const offered = page.offered;
+    page.offered = null;
+    const token = offered || sessionStorage.getItem(TOKEN_KEY);
     if (token) {
       const r = await request('auth', { token });
       if (r.error) {
+        if (r.error.code === 'failed')
+          return;  // the connection went; it is tried again
         sessionStorage.removeItem(TOKEN_KEY);
         return askToken(r.error.message);
       }
+      if (offered)
+        sessionStorage.setItem(TOKEN_KEY, offered);
+      $('#tokenBox').hidden = true;
+      page.awaitingToken = false;
     }
     const listed = await request('list');
     if (listed.error) {
@@ -160,28 +180,33 @@
     }, HEARTBEAT_MS);
   }
 
+  // The panel wants a token. The connection is let go meanwhile (the panel gives a client only
+  // seconds to present one); typing it in connects again.
   function askToken(problem) {
+    page.awaitingToken = true;
     const box = $('#tokenBox');
+    const wasHidden = box.hidden;
     box.hidden = false;
     setText($('#tokenProblem'), problem ? `The token was refused: ${problem}` : '');
     showConnection('The panel asks for a token');
     const input = $('#tokenInput');
-    input.value = '';
+    if (wasHidden || problem)
+      input.value = '';
     input.focus();
+    if (page.ws)
+      page.ws.close();
   }
 
-  async function sendToken() {
+  function sendToken() {
     const token = $('#tokenInput').value.trim();
     if (!token)
       return;
-    const r = await request('auth', { token });
-    if (r.error) {
-      setText($('#tokenProblem'), `The token was refused: ${r.error.message}`);
-      return;
-    }
-    sessionStorage.setItem(TOKEN_KEY, token);
-    $('#tokenBox').hidden = true;
-    begin().catch((e) => message(String(e)));
+    page.offered = token;
+    setText($('#tokenProblem'), '');
+    if (page.ws)
+      page.ws.close();
+    page.ws = null;
+    connect();
   }
 
   // ---- what the panel says -------------------------------------------------------------
@@ -512,7 +537,9 @@
     nudge(delta) {
       const p = this.info();
       this.sent = null;
-      const from = this.wanted != null ? this.wanted : page.values.get(this.name);
+      // From what the fader shows: a step taken before the panel has answered the last one
+      // counts too.
+      const from = this.shown();
       this.want(Math.min(p.max, Math.max(p.min, from + delta)));
     }
 

@@ -137,14 +137,10 @@ void TrafficRecorder::take(const LinkExchange& step) {
                 }
                 return;
             }
-            {
-                const FrameWords words = DescribeAnswer(step.bytes, camSystem());
-                TrafficRow row =
-                    incoming(step.bytes, words.text, QStringLiteral("answer nobody asked for"),
-                             TrafficOutcome::Answer);
-                row.registers = words.registers;
-                emitRow(row);
-            }
+            strayAnswer(step.bytes);
+            return;
+        case LinkExchange::StrayAnswer:
+            strayAnswer(step.bytes);
             return;
         case LinkExchange::BadAnswer:
             emitRow(incoming(step.bytes, QStringLiteral("frame"),
@@ -168,6 +164,13 @@ void TrafficRecorder::take(const LinkExchange& step) {
                 incoming(step.bytes, what, QStringLiteral("ignored"), TrafficOutcome::Unparsed));
             return;
         }
+        case LinkExchange::Late:
+            emitRow(incoming(step.bytes,
+                             step.bytes == QByteArray(1, NAK) ? QStringLiteral("late NAK")
+                                                              : QStringLiteral("late ACK"),
+                             QStringLiteral("ignored: not the reply to the frame on the line"),
+                             TrafficOutcome::Unparsed));
+            return;
         case LinkExchange::StaleStart:
             emitRow(incoming(step.bytes, QStringLiteral("frame start"),
                              QStringLiteral("incomplete frame dropped"), TrafficOutcome::Unparsed));
@@ -204,6 +207,14 @@ void TrafficRecorder::take(const LinkExchange& step) {
                              TrafficOutcome::Line));
             return;
     }
+}
+
+void TrafficRecorder::strayAnswer(const QByteArray& bytes) {
+    const FrameWords words = DescribeAnswer(bytes, camSystem());
+    TrafficRow row = incoming(bytes, words.text, QStringLiteral("answer nobody asked for"),
+                              TrafficOutcome::Answer);
+    row.registers = words.registers;
+    emitRow(row);
 }
 
 void TrafficRecorder::lineChanged(bool online) {

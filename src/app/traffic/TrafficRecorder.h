@@ -95,6 +95,7 @@ private:
                         TrafficOutcome outcome) const;
     void openExchange(const LinkExchange& step);
     void close(TrafficOutcome outcome, const QString& result, bool timed);
+    void strayAnswer(const QByteArray& bytes);
     void emitRow(const TrafficRow& row);
     QString camSystem() const { return camSystem_ ? camSystem_() : QStringLiteral("NTSC"); }
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
+#include "detail/PageAddressBox.h"
 #include "app/Session.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
@@ -69,6 +70,12 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
         QStringLiteral("addresses, e.g. 192.168.1.20 192.168.1.21"));
     apiOscAllowList->setToolTip(
         QStringLiteral("OSC senders on other machines are accepted only from these addresses."));
+    apiOscBulkOperations = new QCheckBox(
+        QStringLiteral("Bulk operations over OSC, each confirmed by a second message"), this);
+    apiOscBulkOperations->setObjectName(QStringLiteral("apiOscBulkOperations"));
+    apiOscBulkOperations->setToolTip(QStringLiteral(
+        "Read, Write, Store in the camera, File Save and Load, Store of a scene. An OSC "
+        "sender's address proves nothing, so these are off unless turned on here."));
     const auto tokenField = [this](const char* name) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QLatin1String(name));
@@ -87,6 +94,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    page = new PageAddressBox(this);
     runOverrides = new QLabel(this);
     runOverrides->setObjectName(QStringLiteral("runOverrides"));
     runOverrides->setWordWrap(true);
@@ -125,6 +133,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     apiForm->addRow(apiLoopbackTrusted);
     apiForm->addRow(QStringLiteral("OSC senders allowed"), apiOscAllowList);
     apiForm->addRow(QStringLiteral("OSC answers to"), apiOscReplyPort);
+    apiForm->addRow(apiOscBulkOperations);
     apiForm->addRow(QStringLiteral("Observe token"), observeToken);
     apiForm->addRow(QStringLiteral("Control token"), controlToken);
     apiForm->addRow(QString(), renew);
@@ -138,6 +147,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     layout->addWidget(runOverrides);
     layout->addLayout(form);
     layout->addWidget(api);
+    layout->addWidget(page);
     layout->addWidget(problem);
     layout->addLayout(buttons);
 
@@ -184,7 +194,9 @@ void PreferencesDialog::open() {
     apiAllInterfaces->setChecked(p.apiAllInterfaces);
     apiLoopbackTrusted->setChecked(p.apiLoopbackTrusted);
     apiOscAllowList->setText(p.apiOscAllowList.join(QLatin1Char(' ')));
+    apiOscBulkOperations->setChecked(p.apiOscBulkOperations);
     showTokens();
+    page->showAddresses(pageAddresses ? pageAddresses() : QStringList());
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
     problem->hide();
     show();
@@ -223,6 +235,7 @@ void PreferencesDialog::save() {
     prefs.apiAllInterfaces = apiAllInterfaces->isChecked();
     prefs.apiLoopbackTrusted = apiLoopbackTrusted->isChecked();
     prefs.apiOscAllowList = allowed;
+    prefs.apiOscBulkOperations = apiOscBulkOperations->isChecked();
     NetworkLine parsed;
     prefs.networkLine = ParseNetworkLine(line, &parsed) ? parsed.text() : QString();
     prefs.paceByTick = paceByTick->isChecked();

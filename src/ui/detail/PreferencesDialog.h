@@ -18,6 +18,7 @@ class Session;
 namespace orvex::ui {
 
 class MainWindow;
+class PageAddressBox;
 
 // The panel's own preferences (kept in the user's configuration, not in ORVX.INI): the
 // network line that takes the place of the COM port, frame pacing, and the control API.
@@ -37,6 +38,9 @@ public:
     // renewal, false with a reason. Set by the composition root.
     std::function<QStringList()> tokens;
     std::function<bool(QString*)> renewTokens;
+    // Where the tablet page is served now, the address to show first; set by the composition
+    // root.
+    std::function<QStringList()> pageAddresses;
 
     QLineEdit* networkLine;
     QCheckBox* paceByTick;
@@ -48,10 +52,12 @@ public:
     QCheckBox* apiAllInterfaces;
     QCheckBox* apiLoopbackTrusted;
     QLineEdit* apiOscAllowList;
+    QCheckBox* apiOscBulkOperations;
     QLineEdit* observeToken;
     QLineEdit* controlToken;
     QPushButton* renew;
     QCheckBox* readCameraOnConnect;
+    PageAddressBox* page;
     // This run's command-line options, which the fields do not show and OK does not store.
     QLabel* runOverrides;
     QLabel* problem;

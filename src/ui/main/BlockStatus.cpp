@@ -7,14 +7,16 @@
 #include <QTime>
 
 #include "app/BlockOperations.h"
+#include "app/FadeEngine.h"
 #include "main/StatusNotes.h"
 
 namespace orvex::ui {
 
-BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& notes,
-                         QWidget* window)
+BlockStatus::BlockStatus(BlockOperations& blocks, FadeEngine& fades, QStatusBar* bar,
+                         StatusNotes& notes, QWidget* window)
     : QObject(bar),
       blocks_(blocks),
+      fades_(fades),
       notes_(notes),
       progress_(new QLabel(bar)),
       cancel_(new QPushButton(tr("Cancel"), bar)),
@@ -28,13 +30,22 @@ BlockStatus::BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& 
     bar->addWidget(progress_);
     bar->addWidget(cancel_);
 
-    connect(cancel_, &QPushButton::clicked, &blocks_, &BlockOperations::cancelAll);
-    connect(cancelAction_, &QAction::triggered, &blocks_, &BlockOperations::cancelAll);
+    connect(cancel_, &QPushButton::clicked, this, &BlockStatus::cancel);
+    connect(cancelAction_, &QAction::triggered, this, &BlockStatus::cancel);
     connect(&blocks_, &BlockOperations::progressChanged, this, &BlockStatus::update);
     connect(&blocks_, &BlockOperations::finished, this, [&notes](const QString& summary, bool) {
         notes.showBlockEnd(summary, QTime::currentTime());
     });
+    connect(&fades_, &FadeEngine::progressed, this, &BlockStatus::update);
+    connect(&fades_, &FadeEngine::ended, this, &BlockStatus::update);
+    connect(&fades_, &FadeEngine::finished, this,
+            [&notes](const QString& summary) { notes.showBlockEnd(summary, QTime::currentTime()); });
     update();
+}
+
+void BlockStatus::cancel() {
+    fades_.stopAll();
+    blocks_.cancelAll();
 }
 
 QString BlockStatus::progressText() const {
@@ -42,9 +53,14 @@ QString BlockStatus::progressText() const {
 }
 
 void BlockStatus::update() {
-    const bool running = blocks_.running();
+    const bool running = blocks_.running() || fades_.running();
     notes_.setBlockRunning(running);
-    progress_->setText(blocks_.progressText());
+    QStringList texts;
+    for (const QString& t : {blocks_.progressText(), fades_.progressText()}) {
+        if (!t.isEmpty())
+            texts << t;
+    }
+    progress_->setText(texts.join(QStringLiteral("; ")));
     progress_->setVisible(running);
     cancel_->setVisible(running);
     cancelAction_->setEnabled(running);

@@ -10,19 +10,22 @@ class QWidget;
 
 namespace orvex {
 class BlockOperations;
+class FadeEngine;
 }
 
 namespace orvex::ui {
 
 class StatusNotes;
 
-// A running Read, Write, scene or PRESET in the main window's status line: how far it is
-// ("Reading 12 / 32"), a Cancel button, and Esc on the window while it runs. When it ends the
-// status line says how far it got, for a few seconds.
+// A running Read, Write, scene or PRESET, and a running fade, in the main window's status line:
+// how far it is ("Reading 12 / 32", "Fading to scene 2: 40 %"), a Cancel button, and Esc on the
+// window while it runs; Cancel stops both. When one ends the status line says how far it got,
+// for a few seconds.
 class BlockStatus : public QObject {
     Q_OBJECT
 public:
-    BlockStatus(BlockOperations& blocks, QStatusBar* bar, StatusNotes& notes, QWidget* window);
+    BlockStatus(BlockOperations& blocks, FadeEngine& fades, QStatusBar* bar, StatusNotes& notes,
+                QWidget* window);
 
     QString progressText() const;
     QPushButton* cancelButton() const { return cancel_; }
@@ -30,8 +33,10 @@ public:
 
 private:
     void update();
+    void cancel();
 
     BlockOperations& blocks_;
+    FadeEngine& fades_;
     StatusNotes& notes_;
     QLabel* progress_;
     QPushButton* cancel_;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -77,7 +78,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildControls();
     buildMenus();
     statusNotes_ = new StatusNotes(statusBar());
-    blockStatus_ = new BlockStatus(s_.blocks, statusBar(), *statusNotes_, this);
+    blockStatus_ = new BlockStatus(s_.blocks, s_.fades, statusBar(), *statusNotes_, this);
     buildSafety();
 
     lensWindow_ = new LensWindow(s_, *this, this);
@@ -113,6 +114,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 
     connectHandlers();
     buildShortcuts();
+    connectSceneFades();
     buildTooltips();
     fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
@@ -240,6 +242,19 @@ void MainWindow::buildControls() {
     setColours(editMarkLabel, bgr(0x0000FF), Qt::black);
     editMarkLabel->setFont(small);
     editMarkLabel->hide();
+    // The fade time of the scene buttons, in the strip beside the frame's caption that the
+    // design leaves free; 0 keeps the designed jump.
+    fadeTimeField = new QDoubleSpinBox(sceneFrame);
+    fadeTimeField->setObjectName(QStringLiteral("SceneFadeTime"));
+    fadeTimeField->setGeometry(QRect(96, 12, 38, 17));
+    fadeTimeField->setFont(small);
+    fadeTimeField->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    fadeTimeField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fadeTimeField->setRange(0.0, FadeEngine::kMaxMs / 1000.0);
+    fadeTimeField->setDecimals(1);
+    fadeTimeField->setSingleStep(0.5);
+    fadeTimeField->setSuffix(QStringLiteral(" s"));
+    fadeTimeField->setAccessibleName(tr("Fade time"));
 
     // Value bars: master black, master gain, iris.
     auto barFrame = [&](const char* frameName, const char* caption, const char* labelName,
@@ -407,6 +422,7 @@ void MainWindow::showControlMode() {
     }
     readItem->setEnabled(rules.blockRead);
     compareItem->setEnabled(rules.blockRead);
+    matchItem->setEnabled(rules.cameraSelection);
     history_->followCamera();
     showUnconfirmed();
     markChosenCamera();

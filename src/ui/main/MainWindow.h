@@ -12,6 +12,7 @@
 #include "widgets/SSRibbon.h"
 
 class QAction;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -27,6 +28,7 @@ class Session;
 namespace orvex::ui {
 
 class CompareWindow;
+class MatchCamerasDialog;
 class LensWindow;
 class StoreSceneDialog;
 class ProcessWindow;
@@ -90,8 +92,19 @@ public:
     // Every text the message window's second line can show for the automatic set-up.
     static QStringList autoMessageTexts();
 
-    // Scene memory.
+    // Scene memory. A scene button recalls with the fade time beside the buttons: 0 jumps as
+    // designed, anything else fades.
     void recallScene(int scene);
+    // Fades the current camera to scene over ms (the fade time when 0, or kDefaultFadeMs when
+    // that is 0 too): Ctrl+Shift+1...4.
+    void fadeToScene(int scene, int ms = 0);
+    static constexpr int kDefaultFadeMs = 2000;
+    // The fade time of the scene buttons in milliseconds; 0 for the jump.
+    int fadeTimeMs() const;
+    QDoubleSpinBox* fadeTime() const { return fadeTimeField; }
+    // Camera, Match cameras...: another camera's look copied (multi-camera mode).
+    void matchCameras();
+    MatchCamerasDialog* matchDialog() const { return matchDialog_; }
     void clearScene();
     void openStoreDialog();
     void presetScene();
@@ -154,6 +167,8 @@ private:
     void showTable();
     void connectHandlers();
     void buildShortcuts();
+    void connectSceneFades();
+    void showFadeTime();
     void buildTooltips();
     void afterShown(const Binding& row, Origin origin);
     // The control mode's enable rules in the windows.
@@ -195,7 +210,9 @@ private:
     QAction *loadItem, *saveItem, *exitItem, *readItem, *writeItem, *setItem, *setupItem, *helpItem;
     QAction* preferencesItem;
     QMenu* editMenu;
-    QAction *undoItem, *redoItem, *compareItem;
+    QAction *undoItem, *redoItem, *compareItem, *matchItem;
+    QDoubleSpinBox* fadeTimeField;
+    MatchCamerasDialog* matchDialog_ = nullptr;
     ParameterHistory* history_ = nullptr;
     CameraComparison* comparison_ = nullptr;
     CompareWindow* compareWindow_ = nullptr;

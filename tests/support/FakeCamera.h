@@ -8,6 +8,7 @@
 #include "link/Link.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
+#include "support/ManualClock.h"
 
 namespace orvex::test {
 
@@ -87,9 +88,13 @@ inline void PastStartUpWait(Link& link) {
     link.Timer3_Timer();
 }
 
-// Ticks the link against the camera until nothing is waiting or awaited.
-inline void RunUntilIdle(Link& link, FakeCamera& camera, int maxTicks = 500) {
+// Ticks the link against the camera until nothing is waiting or awaited. With the link's
+// clock given, each tick is 40 ms of it, so the quiet rules after a give-up run their course.
+inline void RunUntilIdle(Link& link, FakeCamera& camera, ManualClock* clock = nullptr,
+                         int maxTicks = 500) {
     for (int i = 0; i < maxTicks; ++i) {
+        if (clock)
+            clock->advanceMs(kTimer1Ms);
         link.Timer1_Timer();
         camera.respond();
         if (link.queue().isEmpty() && link.AckWait == -1 && link.AnswerWait == -1)

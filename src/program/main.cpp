@@ -6,11 +6,11 @@
 
 #include "WindowPlaces.h"
 #include "api/ApiHost.h"
-#include "app/ApiWindows.h"
-#include "app/CommandLine.h"
-#include "app/DisplayCheck.h"
+#include "program/ApiWindows.h"
+#include "program/CommandLine.h"
+#include "program/DisplayCheck.h"
 #include "app/Session.h"
-#include "app/SignalExit.h"
+#include "program/SignalExit.h"
 #include "app/Version.h"
 #include "detail/PreferencesDialog.h"
 #include "link/LinePort.h"
@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
     const orvex::SignalExit signalExit([&session] { session.ClosePort(); });
     // Before the first window shows, so each opens where the operator left it.
     orvex::ui::WindowPlaces places(main);
-    main.start();
     // The control API: remote clients change the parameters the way the windows do.
     orvex::api::ApiHost api(session);
     orvex::ShowRemoteOperations(api.backend(), main);
@@ -73,13 +72,19 @@ int main(int argc, char** argv) {
     main.preferencesDialog()->renewTokens = [&api](QString* error) {
         return api.renewTokens(error);
     };
+    main.preferencesDialog()->pageAddresses = [&api] { return api.pageAddresses(); };
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {
             session.prompter().MsgBox(problem, orvex::Prompter::Exclamation, orvex::AppTitle());
         });
     };
-    api.follow();
+    // The servers start as soon as the table holds its defaults, before the start-up questions
+    // (a line that cannot be opened): an unattended panel can be reached and asked why.
+    QObject::connect(
+        &session, &orvex::Session::defaultsLoaded, &api, [&api] { api.follow(); },
+        Qt::SingleShotConnection);
+    main.start();
     main.show();
     if (!preferencesProblem.isEmpty()) {
         QTimer::singleShot(0, &main, [&session, preferencesProblem] {
