@@ -10,6 +10,7 @@
 
 #include "ControlTips.h"
 #include "DesignNames.h"
+#include "support/FakeCamera.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -179,10 +180,12 @@ private slots:
         QVERIFY2(hover(bar).contains(QLatin1String("No Acknowledge")), qPrintable(hover(bar)));
         QVERIFY(bar->toolTip().contains(QLatin1String("No Acknowledge")));  // kept meanwhile
         QCOMPARE(lastLine(hover(bar)), lastLine(label->toolTip()));
+        // The line's quiet after the give-up, then a camera that answers.
+        rig.lineClock.advanceMs(qMax(kLateReplyGuardMs, kLateReplyQuietMs));
+        rig.s.link.settle();
+        test::FakeCamera camera(*rig.port);
         QTest::keyClick(bar, Qt::Key_Up);
-        rig.s.link.Timer1_Timer();
-        rig.port->feed(QByteArray(1, ACK));
-        rig.s.link.Timer1_Timer();
+        test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
         QVERIFY2(lastLine(hover(bar)).startsWith(QLatin1String("Confirmed since")), qPrintable(hover(bar)));
         QCOMPARE(lastLine(hover(bar)), lastLine(label->toolTip()));
     }
