@@ -71,7 +71,8 @@ QStringList MainWindow::autoMessageTexts() {
 }
 
 void MainWindow::showAuto(const QString& title, AutoSetup which) {
-    StartAutoSetup(s_, which);
+    if (StartAutoSetup(s_, which, Origin::Operator))
+        return;
     watchAutoFrame(title, BuildFrame(s_.frameTarget(),
                                      ReadBody(QStringLiteral("40"), AutoSetupRequest(which))));
     messageWindow_->show();

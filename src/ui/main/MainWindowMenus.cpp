@@ -47,7 +47,8 @@ void MainWindow::readFromCamera() {
 void MainWindow::writeToCamera() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
-    WriteAllSettings(s_);
+    if (WriteAllSettings(s_, Origin::Operator))
+        return;
     // The block's progress says it from here on.
     if (s_.blocks.running())
         return;
