@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -11,6 +12,8 @@
 #include <variant>
 
 #include "app/Confirmation.h"
+#include "app/ParameterService.h"
+#include "model/ParameterCatalogue.h"
 
 namespace orvex::api {
 
@@ -21,27 +24,56 @@ namespace orvex::api {
 // Table positions: 0 is the camera of the single-camera modes, 1-8 the multi-camera numbers.
 constexpr int kCameraCount = 9;
 
-enum class ParameterKind { Number, Choice, OnOff, Text };
+// The panel's own kinds, origins and values.
+using ParameterKind = orvex::ParameterKind;
+using Origin = orvex::Origin;
+// Number, Choice (the member's value) and OnOff (0 or 1) carry an int, Text a string.
+using Value = orvex::ParameterValue;
 
 struct ChoiceMember {
     QString name;   // stable, lower case: "auto", "3200k"
     int value = 0;  // the value the table stores (gaps allowed)
+
+    bool operator==(const ChoiceMember& o) const { return name == o.name && value == o.value; }
 };
 
+// A parameter as it stands now: its limits and whether it is taken depend on the others (the
+// gains bound each other, the AGC mode puts one gain in use, the television system sets the
+// gate's bounds), so the catalogue is read again whenever the backend says it changed.
 struct ParameterInfo {
     QString name;  // stable dotted name: "paint.red_gain", "id.title"
     ParameterKind kind = ParameterKind::Number;
-    int minimum = 0;  // Number: the accepted range, inclusive
+    int minimum = 0;  // Number: the accepted range now, inclusive
     int maximum = 0;
+    QList<int> skipped;           // Number: values inside the range it never takes
     QList<ChoiceMember> members;  // Choice
     int maxLength = 0;            // Text: characters
     bool scene = false;           // a scene parameter (the working copy) rather than a camera one
-    bool available = true;        // applies in the current control mode
+    bool available = true;        // taken now (control mode, camera mode, AGC, lens...)
     QString description;          // one line for the documentation
+
+    bool operator==(const ParameterInfo& o) const {
+        return name == o.name && kind == o.kind && minimum == o.minimum && maximum == o.maximum &&
+               skipped == o.skipped && members == o.members && maxLength == o.maxLength &&
+               scene == o.scene && available == o.available && description == o.description;
+    }
+    bool operator!=(const ParameterInfo& o) const { return !(*this == o); }
 };
 
-// Number, Choice (the member's value) and OnOff (0 or 1) carry an int, Text a string.
-using Value = std::variant<int, QString>;
+// One camera position the panel drives now.
+struct CameraInfo {
+    int camera = 0;  // the table position: 0 single-camera, 1-8 multi-camera
+    QString id;      // the multi-camera unit's three-character ID; empty otherwise
+};
+
+// What a client learns first: whom it talks to and what it drives.
+struct PanelInfo {
+    QString version;      // the panel's
+    QString controlMode;  // "one_way", "two_way", "multi_camera"
+    QString system;       // television system: "NTSC", "PAL"
+    QList<CameraInfo> cameras;
+    int currentCamera = 0;
+};
 
 // Wire names of the codes are in ErrorCodeName().
 enum class ErrorCode {
@@ -83,13 +115,25 @@ enum class Operation {
     FileLoad,
 };
 
+// How far an operation is: AUTO WHITE "doing" and its result, a block read's progress and
+// end.
+struct OperationEvent {
+    enum Stage { Doing, Progress, Done, Failed, Cancelled };
+    Operation operation = Operation::BlockRead;
+    int camera = 0;
+    int scene = 0;  // scene.recall's scene
+    Stage stage = Doing;
+    int done = 0;    // frames through, of total
+    int total = 0;
+    int failed = 0;  // frames the camera never took ("No Acknowledge", "No Answer")
+    QString text;    // the result in the panel's words ("OK : COLOR TEMP.=3200K")
+};
+
 struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
 };
-
-enum class Origin { Operator, Remote, CameraAnswer, Refresh, File };
 
 struct LinkState {
     bool online = false;      // false: the panel shows OFFLINE
@@ -136,9 +180,13 @@ public:
     // Values already checked for type and range. Each change goes the way a window's change
     // goes, with origin Remote. Returns the names that failed; an empty map is full success.
     virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
-    // Runs an operation that the API has confirmed; never asks the operator.
-    virtual Outcome run(const OperationRequest& request) = 0;
+    // Runs an operation that the API has confirmed; never asks the operator. What it has to
+    // tell beyond success (the values a file load refused) goes into *result.
+    virtual Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) = 0;
     virtual LinkState linkState() const = 0;
+    virtual PanelInfo info() const = 0;
+    // A value as the windows show it: "-3dB", "1/ 60.4", "AUTO", "ON".
+    virtual QString displayText(int camera, const QString& name, const Value& value) const = 0;
 
 signals:
     void changed(int camera, const QString& name, const orvex::api::Value& value,
@@ -146,8 +194,10 @@ signals:
     void linkStateChanged(const orvex::api::LinkState& state);
     // A parameter's confirmed state changed.
     void stateChanged(int camera, const QString& name, const orvex::api::ParameterState& state);
-    // Availability changed (the control mode was set up anew).
+    // Limits or availability changed: catalogue() has news.
     void catalogueChanged();
+    // An operation began, went a step further or ended, whoever started it.
+    void operationEvent(const orvex::api::OperationEvent& event);
 };
 
 // Wire names, shared by the WebSocket and OSC sides and the documentation.
@@ -155,6 +205,7 @@ QString ErrorCodeName(ErrorCode code);
 QString OriginName(Origin origin);
 QString KindName(ParameterKind kind);
 QString ConfirmationName(Confirmation state);  // "pending"
+QString StageName(OperationEvent::Stage stage);  // "doing", "progress", "done"...
 QString OperationName(Operation operation);    // "scene.recall"
 std::optional<Operation> OperationFromName(const QString& name);
 const QList<Operation>& AllOperations();
@@ -165,7 +216,6 @@ bool TakesScene(Operation operation);
 
 }  // namespace orvex::api
 
-Q_DECLARE_METATYPE(orvex::api::Value)
-Q_DECLARE_METATYPE(orvex::api::Origin)
 Q_DECLARE_METATYPE(orvex::api::LinkState)
+Q_DECLARE_METATYPE(orvex::api::OperationEvent)
 Q_DECLARE_METATYPE(orvex::api::ParameterState)
