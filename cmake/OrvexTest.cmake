@@ -3,14 +3,14 @@
 #   orvex_qt_test(<name> SOURCES <file>... [LIBS <target>...] [TIMEOUT <seconds>]
 #                 [EACH_CASE <prefix>])
 #
-# Builds <name> from its sources against Qt Test (and orvex_core unless LIBS says otherwise),
-# with tests/ and its own folder on the include path, and runs it on the offscreen platform
+# Builds <name> from its sources against Qt Test, the tests' fakes (orvex_test_support, which
+# brings tests/ onto the include path) and the layers in LIBS (the session's, orvex_app, unless
+# LIBS says otherwise), with its own folder on the include path, and runs it on the offscreen platform
 # with a time-out (default 120 s). With EACH_CASE, CTest gets one entry per test function,
 # <prefix><function>, so cases that wait on real lines run side by side: after every link the
 # program lists its own functions (-functions) into a file that CTest reads, so a new private
 # slot becomes a CTest entry without touching this file.
 
-set(ORVX_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests)
 set(ORVX_LIST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvexListCases.cmake)
 
 function(orvex_qt_test name)
@@ -19,15 +19,15 @@ function(orvex_qt_test name)
         message(FATAL_ERROR "orvex_qt_test(${name}): no SOURCES")
     endif()
     if(NOT T_LIBS)
-        set(T_LIBS orvex_core)
+        set(T_LIBS orvex_app)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
 
     qt_add_executable(${name} ${T_SOURCES})
-    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${ORVX_TEST_SUPPORT_DIR})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} orvex_test_support Qt6::Test)
 
     if(NOT DEFINED T_EACH_CASE)
         add_test(NAME ${name} COMMAND ${name})

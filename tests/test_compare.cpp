@@ -6,7 +6,7 @@
 #include "app/Session.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 

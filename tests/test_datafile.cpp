@@ -37,7 +37,7 @@ ParamTable filled() {
         t.CamTitle[cam] = QStringLiteral("TITLE %1").arg(cam).leftJustified(12);
     }
     t.at(Cam::VarShutter, 6) = -240;
-    t.CamTitle[3] = QStringLiteral("CAFÉ, ROOM 2");
+    t.CamTitle[3] = QStringLiteral("CAFE, ROOM 2");
     t.CamTitle[7] = QString();
     t.CamNo = 6;
     t.StoreSceneNo = 3;
@@ -142,6 +142,7 @@ private slots:
         t.at(Scene::RedGain, 2, 3) = -32768;
         t.at(Scene::BlueGain, 8, 4) = 32767;
         t.CamTitle[1] = QStringLiteral("SAY \"HI\"    ");
+        t.CamTitle[3] = QStringLiteral("CAFÉ, ROOM 2");  // one byte a character, as on the line
         const QList<QByteArray> lines = DataFileText(t).split('\n');
         QCOMPARE(lines.at(5), QByteArray("Camera No=, 6 \r"));
         QVERIFY(lines.at(6).startsWith("Camera ID=,\"1,1\",\"C2\",\"3,3\","));
@@ -255,9 +256,8 @@ private slots:
         QTest::newRow("ends inside a number line") << QByteArray("High gain=, 5 , 6 , 7 ") << want;
         want = base;
         want.CamId[1] = QStringLiteral("AB");
-        want.CamId[2] = QStringLiteral("C, D");
-        QTest::newRow("ends inside a quoted text")
-            << QByteArray("Camera ID=,\"AB\",\"C, D") << want;
+        want.CamId[2] = QStringLiteral("C,D");
+        QTest::newRow("ends inside a quoted text") << QByteArray("Camera ID=,\"AB\",\"C,D") << want;
 
         want = base;
         want.at(Cam::LensOpenLimit, 0) = 3;
@@ -324,9 +324,10 @@ private slots:
         QCOMPARE(differences(expected, t), QStringList());
     }
 
-    // A number its entry does not take leaves the entry as it was and is reported; the values
-    // around it are taken.
-    void load_refusesNumbersOutsideTheirRange_data() {
+    // A value is taken whenever its register field can hold it, with or without a button for it
+    // (what Camera, Read stores); one the field cannot hold, and a text the camera cannot take,
+    // leaves the entry as it was and is reported; the values around it are taken.
+    void load_refusesWhatItsFieldCannotHold_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<ParamTable>("expected");
         QTest::addColumn<QStringList>("refused");  // key, camera, scene, value as the file has it
@@ -342,34 +343,73 @@ private slots:
 
         // A key's values are taken by count, so each of these rows ends inside its one line.
         want = base;
-        want.at(Scene::ShutterMode, 0, 1) = 5;
-        want.at(Scene::ShutterMode, 0, 3) = 7;
-        QTest::newRow("shutter modes without a button")
-            << line("Shutter mode=", {5, 2, 7, 4, 6}) << want
-            << QStringList{"Shutter mode= 0 2 2", "Shutter mode= 0 4 4", "Shutter mode= 1 1 6"};
+        const int shutterModes[] = {5, 2, 7, 4, 6};
+        for (int i = 0; i < 5; ++i)
+            want.at(Scene::ShutterMode, i / 4, 1 + i % 4) = qint16(shutterModes[i]);
+        QTest::newRow("shutter modes without a button, not beyond three bits")
+            << line("Shutter mode=", {5, 2, 7, 4, 6, 8, -1}) << want
+            << QStringList{"Shutter mode= 1 2 8", "Shutter mode= 1 3 -1"};
         want = base;
+        want.at(Scene::IrisMode, 0, 1) = 0;
         want.at(Scene::IrisMode, 0, 2) = 1;
-        QTest::newRow("iris mode 0") << line("Iris mode=", {0, 1, 3}) << want
-                                     << QStringList{"Iris mode= 0 1 0", "Iris mode= 0 3 3"};
+        want.at(Scene::IrisMode, 0, 3) = 3;
+        QTest::newRow("iris modes of two bits")
+            << line("Iris mode=", {0, 1, 3, 4}) << want << QStringList{"Iris mode= 0 4 4"};
         want = base;
+        want.at(Cam::IrisGateMode, 0) = 1;
         want.at(Cam::IrisGateMode, 1) = 2;
         QTest::newRow("iris gate mode 1")
-            << line("Iris gate mode=", {1, 2, 4}) << want
-            << QStringList{"Iris gate mode= 0 0 1", "Iris gate mode= 2 0 4"};
+            << line("Iris gate mode=", {1, 2, 4}) << want << QStringList{"Iris gate mode= 2 0 4"};
         want = base;
         want.at(Cam::GammaSw, 1) = 1;
-        QTest::newRow("a switch of three bits")
+        QTest::newRow("a switch of one bit")
             << line("Gamma SW=", {7, 1}) << want << QStringList{"Gamma SW= 0 0 7"};
         want = base;
         want.at(Cam::LensSpeed, 1) = -7;
-        QTest::newRow("lens speed") << line("Lens speed=", {8, -7, -8}) << want
-                                    << QStringList{"Lens speed= 0 0 8", "Lens speed= 2 0 -8"};
+        want.at(Cam::LensSpeed, 2) = -8;
+        QTest::newRow("lens speed in a signed nibble")
+            << line("Lens speed=", {8, -7, -8, -9}) << want
+            << QStringList{"Lens speed= 0 0 8", "Lens speed= 3 0 -9"};
         want = base;
-        want.at(Cam::IrisGateV, 0) = 8;
-        QTest::newRow("gate position V up to the PAL bound")
-            << line("Iris gate V=", {8, 9}) << want << QStringList{"Iris gate V= 1 0 9"};
-        QTest::newRow("AGC limit")
-            << line("Agc limit=", {5}) << base << QStringList{"Agc limit= 0 1 5"};
+        want.at(Cam::IrisGateV, 0) = 9;
+        want.at(Cam::IrisGateV, 1) = 15;
+        QTest::newRow("gate position V to four bits")
+            << line("Iris gate V=", {9, 15, 16}) << want << QStringList{"Iris gate V= 2 0 16"};
+        want = base;
+        want.at(Scene::AgcLimit, 0, 1) = 5;
+        want.at(Scene::AgcLimit, 0, 2) = 0;
+        want.at(Scene::AgcLimit, 0, 3) = 31;
+        QTest::newRow("AGC limit to five bits")
+            << line("Agc limit=", {5, 0, 31, 32}) << want << QStringList{"Agc limit= 0 4 32"};
+        want = base;
+        want.at(Cam::VarShutter, 0) = -256;
+        want.at(Cam::VarShutter, 1) = 32767;
+        want.at(Cam::VarShutter, 2) = 0;
+        want.at(Cam::VarShutter, 3) = 1;
+        want.at(Cam::VarShutter, 5) = -240;
+        QTest::newRow("lock scan as its register holds it")
+            << line("Valiable shutter=", {-256, 32767, 0, 1, -257, -240}) << want
+            << QStringList{"Valiable shutter= 4 0 -257"};
+
+        want = base;
+        want.CamTitle[1] = QStringLiteral("OK");
+        want.CamTitle[4] = QStringLiteral("12 CHARS MAX");
+        QTest::newRow("titles the camera cannot take")
+            << QByteArray(
+                   "Camera Title=,\"0123456789ABC\",\"OK\",\"\x01\x02 BAD\x7F\",\"CAF\xC9\","
+                   "\"12 CHARS MAX\"\r\n")
+            << want
+            << QStringList{"Camera Title= 0 0 \"0123456789ABC\"",
+                           "Camera Title= 2 0 \"\\x01\\x02 BAD\\x7F\"",
+                           "Camera Title= 3 0 \"CAF\\xC9\""};
+        want = base;
+        want.CamId[2] = QStringLiteral("B2");
+        QTest::newRow("an ID longer than three") << QByteArray("Camera ID=,\"ABCD\",\"B2\"\r\n")
+                                                 << want << QStringList{"Camera ID= 1 0 \"ABCD\""};
+        QTest::newRow("a title of a million characters is named by its length")
+            << "Camera Title=,\"" + QByteArray(1000000, 'A') + "\"\r\n"
+            << base
+            << QStringList{"Camera Title= 0 0 \"AAAAAAAAAAAAAAAA\"... (1000000 characters)"};
 
         QTest::newRow("camera and scene numbers")
             << line("Camera No=", {9}) + line("Scene number=", {0, 5}) << base
@@ -382,7 +422,7 @@ private slots:
         QTest::newRow("not a number is not counted")
             << QByteArray("Red gain=,x,,1.5\r\n") << base << QStringList();
     }
-    void load_refusesNumbersOutsideTheirRange() {
+    void load_refusesWhatItsFieldCannotHold() {
         QFETCH(QByteArray, text);
         QFETCH(ParamTable, expected);
         QFETCH(QStringList, refused);

@@ -56,7 +56,10 @@ QString CatalogueMarkdown(const QList<ParameterInfo>& catalogue) {
         QString address = osc(OperationName(op));
         if (TakesScene(op))
             address += QStringLiteral("/<1-4>");
-        out += QStringLiteral("| `%1` | `%2 1` | %3 | %4 |\n")
+        // camera.copy names its cameras and groups: a WebSocket request only.
+        address = op == Operation::CameraCopy ? QStringLiteral("(WebSocket only)")
+                                              : QStringLiteral("`%1 1`").arg(address);
+        out += QStringLiteral("| `%1` | %2 | %3 | %4 |\n")
                    .arg(OperationName(op), address,
                         NeedsConfirmation(op) ? QStringLiteral("yes") : QStringLiteral("no"),
                         TakesScene(op) ? QStringLiteral("1 … 4") : QStringLiteral("no"));

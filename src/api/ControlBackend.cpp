@@ -85,7 +85,7 @@ const OperationNameRow kOperationNames[] = {
     {Operation::AutoBlack, "auto.black"},       {Operation::AutoShading, "auto.shading"},
     {Operation::BlockRead, "block.read"},       {Operation::BlockWrite, "block.write"},
     {Operation::EepromStore, "eeprom.store"},   {Operation::FileSave, "file.save"},
-    {Operation::FileLoad, "file.load"},
+    {Operation::FileLoad, "file.load"},         {Operation::CameraCopy, "camera.copy"},
 };
 
 }  // namespace
@@ -122,6 +122,7 @@ bool NeedsConfirmation(Operation operation) {
         case Operation::EepromStore:
         case Operation::FileSave:
         case Operation::FileLoad:
+        case Operation::CameraCopy:
             return true;
         default:
             return false;
@@ -130,6 +131,14 @@ bool NeedsConfirmation(Operation operation) {
 
 bool TakesScene(Operation operation) {
     return operation == Operation::SceneRecall || operation == Operation::SceneStore;
+}
+
+std::variant<int, Failure> ControlBackend::fadeToScene(int, int, double) {
+    return Failure{ErrorCode::NotAvailable, QStringLiteral("this panel does not fade")};
+}
+
+std::variant<QList<CopyTarget>, Failure> ControlBackend::copy(const CopyRequest&) {
+    return Failure{ErrorCode::NotAvailable, QStringLiteral("this panel does not copy cameras")};
 }
 
 }  // namespace orvex::api

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "app/Confirmation.h"
@@ -113,6 +114,7 @@ enum class Operation {
     EepromStore,  // make the camera store its settings
     FileSave,     // the data file
     FileLoad,
+    CameraCopy,  // another camera's look copied to cameras of the multi-camera unit (copy())
 };
 
 // How far an operation is: AUTO WHITE "doing" and its result, a block read's progress and
@@ -133,6 +135,37 @@ struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
+};
+
+// camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
+// as a fade of fadeSeconds (0.1 to 60).
+struct CopyRequest {
+    int from = 0;
+    QList<int> to;
+    QStringList groups;  // the groups' names; none: every group
+    double fadeSeconds = 0;
+    bool confirmed = false;  // false: only the differences, nothing sent
+};
+
+// One target camera of camera.copy: what differs (the target's value now and the copied
+// one), and once confirmed what was sent, refused, and the fade that sends it.
+struct CopyTarget {
+    int camera = 0;
+    QList<std::pair<QString, std::pair<Value, Value>>> differences;
+    QStringList sent;
+    QMap<QString, Failure> refused;
+    int fade = 0;
+};
+
+// How far a fade is, for the fade pushes: state "running", "done" (every value reached) or
+// "stopped" (Esc, Cancel, another recall, a move of a fading control).
+struct FadeNote {
+    int fade = 0;
+    int camera = 0;
+    int scene = 0;  // the scene faded to, 0 for a copy
+    int from = 0;   // the camera copied, 0 for a scene
+    int progress = 0;
+    QString state;
 };
 
 struct LinkState {
@@ -183,6 +216,10 @@ public:
     // Runs an operation that the API has confirmed; never asks the operator. What it has to
     // tell beyond success (the values a file load refused) goes into *result.
     virtual Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) = 0;
+    // scene.recall with a fade: the fade's number, or why it did not start. None by default.
+    virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds);
+    // camera.copy: every target with its differences and, when confirmed, what was sent.
+    virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;
     virtual PanelInfo info() const = 0;
     // A value as the windows show it: "-3dB", "1/ 60.4", "AUTO", "ON".
@@ -198,6 +235,8 @@ signals:
     void catalogueChanged();
     // An operation began, went a step further or ended, whoever started it.
     void operationEvent(const orvex::api::OperationEvent& event);
+    // A fade went a whole per cent further, or ended.
+    void fadeProgressed(const orvex::api::FadeNote& note);
 };
 
 // Wire names, shared by the WebSocket and OSC sides and the documentation.
@@ -219,3 +258,4 @@ bool TakesScene(Operation operation);
 Q_DECLARE_METATYPE(orvex::api::LinkState)
 Q_DECLARE_METATYPE(orvex::api::OperationEvent)
 Q_DECLARE_METATYPE(orvex::api::ParameterState)
+Q_DECLARE_METATYPE(orvex::api::FadeNote)

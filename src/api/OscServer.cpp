@@ -33,12 +33,13 @@ bool truthy(const QVariant& v) {
 // What one message asks for, once its address and argument are understood.
 struct OscServer::Action {
     // Arm: the first message of a bulk operation, which only waits for its confirmation.
-    enum Kind { Set, Ask, Run, Arm, Nothing } kind = Nothing;
+    enum Kind { Set, Ask, Run, Arm, Fade, Nothing } kind = Nothing;
     QByteArray path;
     int camera = 0;
     const ParameterInfo* parameter = nullptr;
     Value value;
     OperationRequest request;
+    double seconds = 0;  // Fade
 };
 
 // Answers and errors for one sender.
@@ -252,6 +253,10 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
         } else if (a.kind == Action::Run) {
             if (const Outcome o = backend_.run(a.request))
                 answers.error(*o, a.path);
+        } else if (a.kind == Action::Fade) {
+            const auto fade = backend_.fadeToScene(a.camera, a.request.scene, a.seconds);
+            if (const Failure* f = std::get_if<Failure>(&fade))
+                answers.error(*f, a.path);
         } else if (a.kind == Action::Arm) {
             arm(answers.key, a.request);
             answers.send("/orvex/confirm", {QString::fromUtf8(a.path + "/confirm"),
@@ -339,6 +344,16 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
         if (m.args.size() != 1)
             return fail(ErrorCode::NotConfirmed,
                         QStringLiteral("send 1 to run %1").arg(OperationName(*op)));
+        // A recall with a float is a fade over that many seconds; 0 still does nothing.
+        const int type = m.args.first().typeId();
+        if (*op == Operation::SceneRecall && !confirming &&
+            (type == QMetaType::Float || type == QMetaType::Double)) {
+            action.request = OperationRequest{*op, camera, scene};
+            action.seconds = m.args.first().toDouble();
+            if (action.seconds != 0.0)
+                action.kind = Action::Fade;
+            return action;
+        }
         const bool bulk = NeedsConfirmation(*op);
         if (bulk && !options_.bulkOperations)
             return fail(ErrorCode::NotAllowed,

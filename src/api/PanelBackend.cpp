@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QMetaMethod>
 #include <QScopeGuard>
+#include <cmath>
 
+#include "app/CameraMatch.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "app/Version.h"
@@ -40,7 +42,20 @@ Failure failure(ErrorCode code, const QString& message) {
 
 // Operations that act on the current camera, as the windows' buttons do.
 bool onCurrentCamera(Operation op) {
-    return op != Operation::CameraSelect && op != Operation::FileSave && op != Operation::FileLoad;
+    return op != Operation::CameraSelect && op != Operation::FileSave &&
+           op != Operation::FileLoad && op != Operation::CameraCopy;
+}
+
+Failure failureOf(const Rejection& r) {
+    switch (r.reason) {
+        case Rejection::WrongType:
+            return Failure{ErrorCode::WrongType, r.message};
+        case Rejection::OutOfRange:
+            return Failure{ErrorCode::OutOfRange, r.message};
+        case Rejection::NotAvailable:
+            break;
+    }
+    return Failure{ErrorCode::NotAvailable, r.message};
 }
 
 }  // namespace
@@ -86,6 +101,13 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    connect(&s_.fades, &FadeEngine::progressed, this, [this](int fade, int camera, int percent) {
+        noteFade(fade, camera, percent, QStringLiteral("running"));
+    });
+    connect(&s_.fades, &FadeEngine::ended, this, [this](int fade, int camera, bool complete) {
+        noteFade(fade, camera, complete ? 100 : -1,
+                 complete ? QStringLiteral("done") : QStringLiteral("stopped"));
+    });
     connect(&s_, &Session::linkStateChanged, this, [this] {
         // The set-up dialog reopens the port after new settings: mode and system may be new.
         catalogueTimer_.start();
@@ -377,8 +399,88 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             tableWasReplaced(orvex::Origin::File);
             return std::nullopt;
         }
+        case Operation::CameraCopy:
+            return failure(ErrorCode::Malformed,
+                           QStringLiteral("camera.copy names its cameras and groups: from, to, "
+                                          "groups (WebSocket)"));
     }
     return failure(ErrorCode::UnknownOperation, QStringLiteral("no operation %1").arg(name));
+}
+
+std::variant<int, Failure> PanelBackend::fadeToScene(int camera, int scene, double seconds) {
+    if (camera != s_.CurCam)
+        return failure(ErrorCode::NotAvailable,
+                       QStringLiteral("camera %1 is not the current camera (%2); camera.select "
+                                      "chooses it")
+                           .arg(camera)
+                           .arg(s_.CurCam));
+    const int ms = static_cast<int>(std::lround(seconds * 1000));
+    if (ms < FadeEngine::kMinMs || ms > FadeEngine::kMaxMs || !IsSceneSlot(scene))
+        return failure(ErrorCode::OutOfRange,
+                       QStringLiteral("a fade takes 0.1 to 60 seconds and scene 1 to 4"));
+    // A fade is the safe way to change a camera on air: no guard asks before it.
+    const int fade = FadeToScene(s_, scene, ms, orvex::Origin::Remote);
+    if (fade == 0)
+        return failure(ErrorCode::Failed, QStringLiteral("the fade could not start"));
+    return fade;
+}
+
+std::variant<QList<CopyTarget>, Failure> PanelBackend::copy(const CopyRequest& r) {
+    QList<MatchGroup> groups;
+    const QStringList names = r.groups.isEmpty() ? MatchGroupNames() : r.groups;
+    for (const QString& name : names) {
+        const MatchGroupRow* g = FindMatchGroup(name);
+        if (!g)
+            return failure(ErrorCode::OutOfRange,
+                           QStringLiteral("no group \"%1\"; the groups are %2")
+                               .arg(name.left(32), MatchGroupNames().join(QStringLiteral(", "))));
+        groups.append(g->group);
+    }
+    if (const auto why = CheckMatch(s_, r.from, r.to, groups))
+        return failureOf(*why);
+    const int ms = static_cast<int>(std::lround(r.fadeSeconds * 1000));
+    if (ms != 0 && (ms < FadeEngine::kMinMs || ms > FadeEngine::kMaxMs))
+        return failure(ErrorCode::OutOfRange, QStringLiteral("a fade takes 0.1 to 60 seconds"));
+    QList<CopyTarget> out;
+    for (int target : r.to) {
+        CopyTarget t;
+        t.camera = target;
+        for (const MatchDifference& d : MatchDifferences(s_, r.from, target, groups))
+            t.differences.append({QLatin1String(ParameterOf(d.entry).name), {d.now, d.copied}});
+        out.append(t);
+    }
+    if (!r.confirmed)
+        return out;
+    const QList<MatchOutcome> done =
+        MatchCameras(s_, r.from, r.to, groups, ms, orvex::Origin::Remote);
+    for (int i = 0; i < done.size() && i < out.size(); ++i) {
+        const MatchOutcome& o = done.at(i);
+        for (const MatchDifference& d : o.sent)
+            out[i].sent << QLatin1String(ParameterOf(d.entry).name);
+        for (const auto& [entry, why] : o.refused)
+            out[i].refused.insert(QLatin1String(ParameterOf(entry).name), failureOf(why));
+        out[i].fade = o.fade;
+    }
+    return out;
+}
+
+void PanelBackend::noteFade(int fade, int camera, int percent, const QString& state) {
+    for (const FadeProgress& f : s_.fades.fades()) {
+        if (f.id != fade)
+            continue;
+        FadeNote& known = fades_[fade];
+        known.scene = f.scene;
+        known.from = f.sourceCamera;
+        known.progress = f.percent;
+    }
+    FadeNote note = fades_.value(fade);
+    note.fade = fade;
+    note.camera = camera;
+    note.progress = percent >= 0 ? percent : note.progress;
+    note.state = state;
+    if (state != QLatin1String("running"))
+        fades_.remove(fade);
+    emit fadeProgressed(note);
 }
 
 void PanelBackend::tableWasReplaced(orvex::Origin origin) {

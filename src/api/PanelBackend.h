@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTimer>
 
 #include "api/ControlBackend.h"
@@ -36,6 +37,8 @@ public:
     QMap<QString, ParameterState> states(int camera, const QStringList& names) const override;
     QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
     Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) override;
+    std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds) override;
+    std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request) override;
     LinkState linkState() const override;
     PanelInfo info() const override;
     QString displayText(int camera, const QString& name, const Value& value) const override;
@@ -59,6 +62,8 @@ private:
     void noteCatalogue();
     void findSkippedValues();
     bool takenNow(int index) const;
+    // A fade's progress as a push; the scene or source is remembered while it runs.
+    void noteFade(int fade, int camera, int percent, const QString& state);
     bool multiCamera() const;
 
     Session& s_;
@@ -72,6 +77,7 @@ private:
     QString lastTimeoutText_;
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer linkTimer_;
+    QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 
 }  // namespace orvex::api

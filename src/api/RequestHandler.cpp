@@ -32,7 +32,8 @@ QString LevelName(AccessLevel level) {
 
 const QStringList& PushKinds() {
     static const QStringList kinds{QStringLiteral("changed"), QStringLiteral("state"),
-                                   QStringLiteral("link"), QStringLiteral("result")};
+                                   QStringLiteral("link"), QStringLiteral("result"),
+                                   QStringLiteral("fade")};
     return kinds;
 }
 
@@ -93,6 +94,8 @@ RequestHandler::RequestHandler(ControlBackend& backend, QObject* parent)
             [this](int camera, const QString& name, const ParameterState& state) {
                 emit pushed(stateEvent(camera, name, state));
             });
+    connect(&backend_, &ControlBackend::fadeProgressed, this,
+            [this](const FadeNote& note) { emit pushed(fadeEvent(note)); });
     connect(&backend_, &ControlBackend::catalogueChanged, this, &RequestHandler::catalogueNews);
     connect(&backend_, &ControlBackend::operationEvent, this,
             [this](const OperationEvent& e) { emit pushed(resultEvent(e)); });
@@ -320,6 +323,8 @@ QJsonObject RequestHandler::set(const Request& r) {
 }
 
 QJsonObject RequestHandler::operation(const Request& r, Operation op) {
+    if (op == Operation::CameraCopy)
+        return copy(r);
     const auto camera = cameraOf(r.body);
     if (const Failure* f = std::get_if<Failure>(&camera))
         return ErrorReply(r.id, *f);
@@ -336,6 +341,20 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
             return ErrorReply(r.id,
                               fail(ErrorCode::OutOfRange, QStringLiteral("\"scene\" is 1 to 4")));
     }
+    // A recall with "fade" moves to the scene over that many seconds; 0 is the jump.
+    const QJsonValue fade = r.body.value(QStringLiteral("fade"));
+    if (op == Operation::SceneRecall && !fade.isUndefined() && !fade.isNull()) {
+        if (!fade.isDouble())
+            return ErrorReply(r.id, fail(ErrorCode::WrongType,
+                                         QStringLiteral("\"fade\" is a number of seconds")));
+        if (fade.toDouble() != 0.0) {
+            const auto started =
+                backend_.fadeToScene(request.camera, request.scene, fade.toDouble());
+            if (const Failure* f = std::get_if<Failure>(&started))
+                return ErrorReply(r.id, *f);
+            return ResultReply(r.id, {{QStringLiteral("fade"), std::get<int>(started)}});
+        }
+    }
     if (NeedsConfirmation(op) && r.body.value(QStringLiteral("confirm")) != QJsonValue(true))
         return ErrorReply(r.id,
                           fail(ErrorCode::NotConfirmed,
@@ -344,6 +363,104 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
     if (const Outcome o = backend_.run(request, &result))
         return ErrorReply(r.id, *o);
     return ResultReply(r.id, result);
+}
+
+QJsonValue RequestHandler::shownValue(const QString& name, const Value& value) {
+    if (const ParameterInfo* p = find(name))
+        return ValueToJson(*p, value);
+    return std::holds_alternative<int>(value) ? QJsonValue(std::get<int>(value))
+                                              : QJsonValue(std::get<QString>(value));
+}
+
+// camera.copy: from, to (a camera or a list), groups (names; all when missing), fade (seconds),
+// confirm. Unconfirmed, the reply is not_confirmed with every target's differences: nothing is
+// sent, and a client sees what a confirmed copy would send.
+QJsonObject RequestHandler::copy(const Request& r) {
+    const auto camera = [&](const QJsonValue& v) -> std::optional<int> {
+        return v.isDouble() ? WholeNumber(v.toDouble()) : std::nullopt;
+    };
+    CopyRequest request;
+    const std::optional<int> from = camera(r.body.value(QStringLiteral("from")));
+    if (!from)
+        return ErrorReply(r.id,
+                          fail(ErrorCode::Malformed,
+                               QStringLiteral("camera.copy needs \"from\": a camera 1 to 8")));
+    request.from = *from;
+    const QJsonValue to = r.body.value(QStringLiteral("to"));
+    const QJsonArray targets = to.isArray() ? to.toArray() : QJsonArray{to};
+    for (const QJsonValue t : targets) {
+        const std::optional<int> target = camera(t);
+        if (!target)
+            return ErrorReply(r.id, fail(ErrorCode::Malformed,
+                                         QStringLiteral("\"to\" is a camera or a list of them")));
+        request.to.append(*target);
+    }
+    const QJsonValue groups = r.body.value(QStringLiteral("groups"));
+    if (!groups.isUndefined() && !groups.isNull()) {
+        if (!groups.isArray() || groups.toArray().isEmpty())
+            return ErrorReply(
+                r.id, fail(ErrorCode::Malformed, QStringLiteral("\"groups\" is a list of names")));
+        for (const QJsonValue g : groups.toArray()) {
+            if (!g.isString())
+                return ErrorReply(r.id, fail(ErrorCode::Malformed,
+                                             QStringLiteral("\"groups\" is a list of names")));
+            request.groups << g.toString();
+        }
+    }
+    const QJsonValue fade = r.body.value(QStringLiteral("fade"));
+    if (!fade.isUndefined() && !fade.isNull()) {
+        if (!fade.isDouble())
+            return ErrorReply(r.id, fail(ErrorCode::WrongType,
+                                         QStringLiteral("\"fade\" is a number of seconds")));
+        request.fadeSeconds = fade.toDouble();
+    }
+    request.confirmed = r.body.value(QStringLiteral("confirm")) == QJsonValue(true);
+    const auto done = backend_.copy(request);
+    if (const Failure* f = std::get_if<Failure>(&done))
+        return ErrorReply(r.id, *f);
+    QJsonObject cameras;
+    for (const CopyTarget& t : std::get<QList<CopyTarget>>(done)) {
+        QJsonObject differences;
+        for (const auto& [name, values] : t.differences)
+            differences.insert(
+                name, QJsonObject{{QStringLiteral("now"), shownValue(name, values.first)},
+                                  {QStringLiteral("copied"), shownValue(name, values.second)}});
+        QJsonObject target{{QStringLiteral("differences"), differences}};
+        if (request.confirmed) {
+            QJsonObject refused;
+            for (auto it = t.refused.cbegin(); it != t.refused.cend(); ++it)
+                refused.insert(it.key(), FailureToJson(it.value()));
+            target.insert(QStringLiteral("sent"), QJsonArray::fromStringList(t.sent));
+            target.insert(QStringLiteral("refused"), refused);
+            target.insert(QStringLiteral("fade"), t.fade);
+        }
+        cameras.insert(QString::number(t.camera), target);
+    }
+    if (!request.confirmed) {
+        QJsonObject reply =
+            ErrorReply(r.id, fail(ErrorCode::NotConfirmed,
+                                  QStringLiteral("camera.copy runs only with \"confirm\": true; "
+                                                 "\"cameras\" lists what it would send")));
+        QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+        error.insert(QStringLiteral("cameras"), cameras);
+        reply.insert(QStringLiteral("error"), error);
+        return reply;
+    }
+    return ResultReply(
+        r.id, {{QStringLiteral("from"), request.from}, {QStringLiteral("cameras"), cameras}});
+}
+
+QJsonObject RequestHandler::fadeEvent(const FadeNote& note) {
+    QJsonObject o{{QStringLiteral("event"), QStringLiteral("fade")},
+                  {QStringLiteral("fade"), note.fade},
+                  {QStringLiteral("camera"), note.camera},
+                  {QStringLiteral("progress"), note.progress},
+                  {QStringLiteral("state"), note.state}};
+    if (note.scene > 0)
+        o.insert(QStringLiteral("scene"), note.scene);
+    if (note.from > 0)
+        o.insert(QStringLiteral("from"), note.from);
+    return o;
 }
 
 QJsonObject RequestHandler::changeEvent(int camera, const QString& name, const Value& value,

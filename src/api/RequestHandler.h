@@ -76,6 +76,7 @@ public:
     // {"api": 1, "panel": "1.4.0", "controlMode": "two_way", "system": "NTSC", "cameras":
     // [...], "currentCamera": 0, "link": {...}}
     QJsonObject infoObject() const;
+    static QJsonObject fadeEvent(const FadeNote& note);
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.
     const ParameterInfo* find(const QString& name);
@@ -91,6 +92,8 @@ private:
     QJsonObject get(const Request& r);
     QJsonObject set(const Request& r);
     QJsonObject operation(const Request& r, Operation op);
+    QJsonObject copy(const Request& r);
+    QJsonValue shownValue(const QString& name, const Value& value);
     QJsonObject subscribe(const Request& r, ClientState& client);
     // Reads the catalogue again and pushes the entries that changed.
     void catalogueNews();

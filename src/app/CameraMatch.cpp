@@ -63,6 +63,13 @@ const MatchGroupRow* FindMatchGroup(const QString& name) {
     return nullptr;
 }
 
+QStringList MatchGroupNames() {
+    QStringList out;
+    for (const MatchGroupRow& g : MatchGroups())
+        out << QLatin1String(g.name);
+    return out;
+}
+
 std::optional<Rejection> CheckMatch(const Session& s, int source, const QList<int>& targets,
                                     const QList<MatchGroup>& groups) {
     if (!s.rules().cameraSelection)

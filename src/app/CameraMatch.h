@@ -30,6 +30,7 @@ struct MatchGroupRow {
 // Every group, in the order the dialog lists them.
 const QList<MatchGroupRow>& MatchGroups();
 const MatchGroupRow* FindMatchGroup(const QString& name);
+QStringList MatchGroupNames();
 
 struct MatchDifference {
     EntryRef entry;

@@ -114,6 +114,11 @@ SetResult ParameterService::check(EntryRef p, const ParameterValue& v, Origin or
         const QString* text = std::get_if<QString>(&v);
         if (!text)
             return refused(Rejection::WrongType, QStringLiteral("%1 takes a text").arg(row.name));
+        if (!IsPrintableAscii(*text)) {
+            return refused(
+                Rejection::OutOfRange,
+                QStringLiteral("%1 takes printable ASCII characters only").arg(row.name));
+        }
         const int length = ParameterMaxLength(row);
         if (origin != Origin::Operator && text->size() > length) {
             return refused(Rejection::OutOfRange,

@@ -82,7 +82,8 @@ public:
     // edit mark for a scene parameter changed by the operator or a remote client, queues the
     // single write of its register (operator and remote only) and emits changed(). Setting the
     // camera mode also applies its rule to the settings it takes over (see cameraModeRule).
-    // An operator's text is cut to its length; everyone else's is refused when longer.
+    // A text goes to the camera byte for byte: one with anything but printable ASCII is
+    // refused. An operator's text is cut to its length; everyone else's is refused when longer.
     SetResult set(EntryRef parameter, const ParameterValue& v, Origin origin);
     // One press of a spin arrow: delta +1 or -1. At the bound in that direction nothing happens
     // and the press is refused; the other bound does not count, so a value from a file or the

@@ -4,6 +4,7 @@
 
 #include "model/Display.h"
 #include "model/FieldReader.h"
+#include "model/ParameterCatalogue.h"
 #include "model/RegisterMap.h"
 
 namespace orvex {
@@ -69,10 +70,35 @@ private:
         refused_.append({QLatin1String(key), camera, scene, fromFileBytes(f.text.trimmed())});
     }
 
-    void readText(QString* out) {
+    // The next field as a text into *out, when the camera can take it (the control API's rule:
+    // printable ASCII, not longer than its register or the ID); otherwise it is noted.
+    void readText(QString* out, EntryRef entry, const char* key, int camera) {
         FieldReader::Field f;
-        if (in_.next(&f))
-            *out = fromFileBytes(f.text);
+        if (!in_.next(&f))
+            return;
+        const QString text = fromFileBytes(f.text);
+        if (TextFits(ParameterOf(entry), text)) {
+            *out = text;
+            return;
+        }
+        refused_.append({QLatin1String(key), camera, 0, shownText(text)});
+    }
+
+    // A refused text for a message: quoted, bytes that are no printable ASCII as \xHH, a long
+    // one cut with its length.
+    static QString shownText(const QString& text) {
+        constexpr int kShown = 16;
+        QString out;
+        for (const QChar c : text.left(kShown)) {
+            out += IsPrintableAscii(QStringView(&c, 1))
+                       ? QString(c)
+                       : QStringLiteral("\\x") +
+                             QString::number(c.unicode(), 16).toUpper().rightJustified(2, '0');
+        }
+        out = QLatin1Char('"') + out + QLatin1Char('"');
+        if (text.size() > kShown)
+            out += QStringLiteral("... (%1 characters)").arg(text.size());
+        return out;
     }
 
     // Reads the values of key into the table, as many as the text still holds.
@@ -83,12 +109,12 @@ private:
         }
         if (key == kCamIdKey) {
             for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
-                readText(&t_->CamId[cam]);
+                readText(&t_->CamId[cam], EntryRef::cameraId(), kCamIdKey, cam);
             return;
         }
         if (key == kCamTitleKey) {
             for (int cam = 0; cam < kCameras; ++cam)
-                readText(&t_->CamTitle[cam]);
+                readText(&t_->CamTitle[cam], EntryRef::title(), kCamTitleKey, cam);
             return;
         }
         if (key == kSceneNoKey) {
@@ -99,8 +125,7 @@ private:
         for (const SceneEntryInfo& info : SceneEntries()) {
             if (key != info.key)
                 continue;
-            const EntryRow& row = EntryRowOf(info.entry);
-            auto accept = [&](int v) { return row.accepts(v); };
+            auto accept = [&](int v) { return FieldsHold(info.entry, v); };
             for (int cam = 0; cam < kCameras; ++cam) {
                 for (int slot = 1; slot <= kScenes; ++slot)
                     readNumber(&t_->at(info.entry, cam, slot), accept, info.key, cam, slot);
@@ -110,8 +135,7 @@ private:
         for (const CamEntryInfo& info : CamEntries()) {
             if (!info.key || key != info.key)
                 continue;
-            const EntryRow& row = EntryRowOf(info.entry);
-            auto accept = [&](int v) { return row.accepts(v); };
+            auto accept = [&](int v) { return FieldsHold(info.entry, v); };
             for (int cam = 0; cam < kCameras; ++cam)
                 readNumber(&t_->at(info.entry, cam), accept, info.key, cam, 0);
             return;

@@ -83,6 +83,16 @@ int ParameterMaxLength(const ParameterRow& p) {
     return f ? f->width : 0;
 }
 
+bool IsPrintableAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+bool TextFits(const ParameterRow& p, QStringView text) {
+    return p.kind == ParameterKind::Text && text.size() <= ParameterMaxLength(p) &&
+           IsPrintableAscii(text);
+}
+
 const ChoiceMember* MemberNamed(const ParameterRow& p, QStringView name) {
     for (int i = 0; i < p.memberCount; ++i) {
         if (name == QLatin1String(p.members[i].name))

@@ -249,6 +249,10 @@ inline bool IsSceneParameter(const ParameterRow& p) {
 inline bool AppliesInMode(const ParameterRow& p, bool multiCamera) {
     return p.modes == ParameterModes::All || multiCamera;
 }
+// Texts go to the camera byte for byte: printable ASCII only (blank to tilde).
+bool IsPrintableAscii(QStringView text);
+// Whether a Text may hold text: printable ASCII, at most ParameterMaxLength characters.
+bool TextFits(const ParameterRow& p, QStringView text);
 // A Choice's member with this name or value, or nullptr.
 const ChoiceMember* MemberNamed(const ParameterRow& p, QStringView name);
 const ChoiceMember* MemberOf(const ParameterRow& p, int value);

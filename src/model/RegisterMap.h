@@ -53,7 +53,9 @@ private:
 };
 
 // One numeric entry of the table: its data-file key, its start-up default (for scene entries
-// also the factory preset), the values it may hold and the window it belongs to.
+// also the factory preset), the values a control or a remote client may set (low..high without
+// the holes) and the window it belongs to. What the camera reports and the data file brings is
+// bounded by the entry's register fields instead (FieldsHold).
 struct EntryRow {
     EntryRef entry;
     const char* key;  // with its "="; nullptr: not kept in the data file
@@ -158,7 +160,7 @@ constexpr FieldRow text(quint8 g, quint8 a, EntryRef e, int chars) {
 }  // namespace map
 
 // Every numeric entry: the twenty scene entries, then the camera entries, in data-file order.
-// Gate position V and gate size take the wider PAL bounds: a file does not say its system.
+// Gate position V and gate size take the wider PAL bounds; the television system narrows them.
 inline constexpr EntryRow kEntryRows[] = {
     map::entry(Scene::CamMode, "Camera mode=", 0, 0, 1, Block::Main),
     map::entry(Scene::BarSw, "Bar SW=", 0, 0, 1, Block::Main),
@@ -302,6 +304,48 @@ constexpr bool entriesInTableOrder() {
 
 static_assert(map::inRegisterOrder(), "register map rows must run in register order");
 static_assert(map::entriesInTableOrder(), "entry rows must follow the table's entry order");
+
+// The values a field can carry, as its answer decodes them: every value of its bits (two's
+// complement where signed), a lock scan as a line count 0..32767 or FFh and a low byte.
+constexpr int FieldLowest(const FieldRow& f) {
+    switch (f.encoding) {
+        case Encoding::Word:
+            return f.isSigned ? -(1 << (f.width - 1)) : 0;
+        case Encoding::LockScan:
+            return -256;
+        case Encoding::Bits:
+        case Encoding::Text:
+            break;
+    }
+    return 0;
+}
+constexpr int FieldHighest(const FieldRow& f) {
+    switch (f.encoding) {
+        case Encoding::Bits:
+            return (1 << f.width) - 1;
+        case Encoding::Word:
+            return f.isSigned ? (1 << (f.width - 1)) - 1 : (1 << f.width) - 1;
+        case Encoding::LockScan:
+            return 32767;
+        case Encoding::Text:
+            break;
+    }
+    return 0;
+}
+
+// Whether an entry can hold v in its register: what a camera may report and the panel may keep,
+// whether or not a button shows it. An entry without a register holds any 16-bit value.
+constexpr bool FieldsHold(EntryRef e, int v) {
+    bool registered = false;
+    for (const FieldRow& f : kFieldRows) {
+        if (f.entry != e)
+            continue;
+        registered = true;
+        if (v >= FieldLowest(f) && v <= FieldHighest(f))
+            return true;
+    }
+    return !registered && v >= -32768 && v <= 32767;
+}
 
 // The row of a numeric entry.
 constexpr const EntryRow& EntryRowOf(Scene e) {

@@ -340,8 +340,12 @@ void TestApiWebSocket::list_describesEveryKind() {
 void TestApiWebSocket::operations_runOnlyWhenConfirmed_data() {
     QTest::addColumn<QString>("op");
     QTest::addColumn<bool>("bulk");
-    for (const Operation op : AllOperations())
-        QTest::newRow(qPrintable(OperationName(op))) << OperationName(op) << NeedsConfirmation(op);
+    for (const Operation op : AllOperations()) {
+        // camera.copy names cameras of its own (test_api_fades).
+        if (op != Operation::CameraCopy)
+            QTest::newRow(qPrintable(OperationName(op)))
+                << OperationName(op) << NeedsConfirmation(op);
+    }
 }
 
 void TestApiWebSocket::operations_runOnlyWhenConfirmed() {

@@ -13,18 +13,15 @@
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
 #include "model/ParamTable.h"
+#include "support/ScriptedPrompter.h"
 
 namespace orvex::fuzz {
 
-// Boxes close at once: the link's hold-and-resume path runs as it does on screen.
-class NoBoxes : public Prompter {
-public:
-    Answer MsgBox(const QString& text, Type, const QString&) override {
-        if (text == QLatin1String("No Acknowledge"))
-            ++noAcknowledge;
-        return Ok;
+// Boxes close at once (OK): the link's hold-and-resume path runs as it does on screen.
+struct NoBoxes : test::ScriptedPrompter {
+    int noAcknowledge() const {
+        return static_cast<int>(texts().count(QStringLiteral("No Acknowledge")));
     }
-    int noAcknowledge = 0;
 };
 
 // The panel's answer decoders on a real table (the windows' half only sets controls).
@@ -154,7 +151,7 @@ struct LinkRig {
         const int quiet = (kLateReplyGuardCapMs + kLateReplyQuietMs) / kTimer2Ms;
         const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks + quiet) +
                           static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.TxCount();
-        int refused = boxes.noAcknowledge;
+        int refused = boxes.noAcknowledge();
         for (int step = 0; step < bound; ++step) {
             micros += kTimer2Ms * 1000;
             link.Timer1_Timer();
@@ -164,10 +161,10 @@ struct LinkRig {
             if (std::any_of(waiting.begin(), waiting.end(),
                             [&](const QueuedFrame& f) { return f.bytes == probe; }))
                 continue;
-            if (port.frames.contains(probe) && boxes.noAcknowledge == refused)
+            if (port.frames.contains(probe) && boxes.noAcknowledge() == refused)
                 return;
             // Its ACK was lost in the noise still on the line: the operator tries again.
-            refused = boxes.noAcknowledge;
+            refused = boxes.noAcknowledge();
             link.QueueWriteFrame("30", "2E", 0x5A, 0);
         }
         std::fprintf(stderr,

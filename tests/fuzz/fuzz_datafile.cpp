@@ -1,9 +1,10 @@
 // ORVX.DAT as a user may edit it: loading never leaves the table, keeps the scene and camera
-// numbers usable and every value within its entry's range, and whatever was loaded saves and
-// loads back to the same file.
+// numbers usable, every value within what its register field holds and every text one the
+// camera takes, and whatever was loaded saves and loads back to the same file.
 #include <cstdlib>
 
 #include "model/DataFile.h"
+#include "model/ParameterCatalogue.h"
 #include "model/RegisterMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,14 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int cam = 0; cam < orvex::kCameras; ++cam) {
         for (const orvex::SceneEntryInfo& e : orvex::SceneEntries()) {
             for (int slot = 0; slot < orvex::kSlots; ++slot) {
-                if (!orvex::EntryRowOf(e.entry).accepts(t.at(e.entry, cam, slot)))
+                if (!orvex::FieldsHold(e.entry, t.at(e.entry, cam, slot)))
                     std::abort();
             }
         }
         for (const orvex::CamEntryInfo& e : orvex::CamEntries()) {
-            if (!orvex::EntryRowOf(e.entry).accepts(t.at(e.entry, cam)))
+            if (!orvex::FieldsHold(e.entry, t.at(e.entry, cam)))
                 std::abort();
         }
+    }
+    for (int cam = 0; cam < orvex::kCameras; ++cam) {
+        if (!orvex::TextFits(orvex::ParameterOf(orvex::EntryRef::title()), t.CamTitle[cam]) ||
+            !orvex::TextFits(orvex::ParameterOf(orvex::EntryRef::cameraId()), t.CamId[cam]))
+            std::abort();
     }
     const QByteArray saved = orvex::DataFileText(t);
     orvex::ParamTable back;

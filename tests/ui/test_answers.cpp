@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "support/UiRig.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 using orvex::test::FakeCamera;

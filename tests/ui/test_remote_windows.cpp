@@ -4,7 +4,7 @@
 
 #include "WsClient.h"
 #include "api/ApiHost.h"
-#include "app/ApiWindows.h"
+#include "program/ApiWindows.h"
 #include "detail/LensWindow.h"
 #include "support/UiRig.h"
 

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "FakeCamera.h"
+#include "support/FakeCamera.h"
 #include "app/CameraComparison.h"
 #include "app/ParameterHistory.h"
 #include "detail/CompareWindow.h"

@@ -4,7 +4,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "FakeCamera.h"
+#include "support/FakeCamera.h"
 #include "link/PortErrors.h"
 #include "support/UiRig.h"
 

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "FakeCamera.h"
+#include "support/FakeCamera.h"
 #include "detail/MessageWindow.h"
 #include "main/StatusNotes.h"
 #include "support/UiRig.h"

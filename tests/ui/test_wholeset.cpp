@@ -9,7 +9,7 @@
 #include "model/DataFile.h"
 #include "support/LimitedChild.h"
 #include "support/UiRig.h"
-#include "ui/FakeCamera.h"
+#include "support/FakeCamera.h"
 
 using namespace orvex;
 using orvex::test::FakeCamera;

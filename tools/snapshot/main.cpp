@@ -31,12 +31,13 @@ namespace {
 // One exchange of each common kind through the real link, 40 ms apart on a fixed clock.
 void scriptTraffic(orvex::Session& s, orvex::test::FakeSerialPort& port,
                    orvex::ui::TrafficWindow& traffic) {
-    QDateTime now(QDate(2026, 12, 22), QTime(19, 30, 5, 120));
-    traffic.service().recorder().setClock([&now] { return now; });
+    // The recorder keeps the clock after this function: it owns the time, not this frame.
+    auto now = std::make_shared<QDateTime>(QDate(2026, 12, 22), QTime(19, 30, 5, 120));
+    traffic.service().recorder().setClock([now] { return *now; });
     orvex::Link& l = s.link;
     const QByteArray ack(1, orvex::ACK);
     auto step = [&](const QByteArray& reply) {
-        now = now.addMSecs(40);
+        *now = now->addMSecs(40);
         if (!reply.isEmpty())
             port.feed(reply);
         l.Timer1_Timer();

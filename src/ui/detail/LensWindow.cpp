@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 
 #include "WindowBindings.h"
@@ -61,6 +62,9 @@ TextSet textSet(QWidget* parent, const TextSetNames& n, int top, const QFont& fo
     t.box = new QLineEdit(QLatin1String(n.initial), t.frame);
     t.box->setObjectName(QLatin1String(n.box));
     t.box->setGeometry(6, 22, 108, 24);
+    // The camera takes printable ASCII only; anything else is refused, so it cannot be typed.
+    t.box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ -~]*")), t.box));
     t.ok = new QPushButton(QStringLiteral("Ok"), t.frame);
     t.ok->setObjectName(QLatin1String(n.ok));
     t.ok->setGeometry(120, 22, 46, 24);

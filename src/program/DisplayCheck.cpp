@@ -1,4 +1,4 @@
-#include "app/DisplayCheck.h"
+#include "program/DisplayCheck.h"
 
 #include <QtGlobal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/ApiWindows.h"
+#include "program/ApiWindows.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/SignalExit.h"
+#include "program/SignalExit.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
