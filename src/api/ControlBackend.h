@@ -90,6 +90,7 @@ enum class ErrorCode {
     TooFast,
     TooManyClients,
     Failed,  // the panel tried and could not (a file not written...)
+    OnAir,   // the camera is on air and the request would disturb the picture; "force" overrides
 };
 
 struct Failure {
@@ -135,6 +136,7 @@ struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
+    bool force = false;  // past the on-air guard
 };
 
 // camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
@@ -196,6 +198,9 @@ struct ParameterState {
     bool operator!=(const ParameterState& o) const { return !(*this == o); }
 };
 
+// What the vision mixer's tally says of a camera.
+enum class Tally { NotSetUp, NoTally, Off, Preview, Programme };
+
 class ControlBackend : public QObject {
     Q_OBJECT
 public:
@@ -212,7 +217,9 @@ public:
     virtual QMap<QString, ParameterState> states(int camera, const QStringList& names) const = 0;
     // Values already checked for type and range. Each change goes the way a window's change
     // goes, with origin Remote. Returns the names that failed; an empty map is full success.
-    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
+    // force: past the on-air guard.
+    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
+                                       bool force = false) = 0;
     // Runs an operation that the API has confirmed; never asks the operator. What it has to
     // tell beyond success (the values a file load refused) goes into *result.
     virtual Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) = 0;
@@ -224,6 +231,8 @@ public:
     virtual PanelInfo info() const = 0;
     // A value as the windows show it: "-3dB", "1/ 60.4", "AUTO", "ON".
     virtual QString displayText(int camera, const QString& name, const Value& value) const = 0;
+    // The tally lamp of camera 0-8; NotSetUp while the panel hears no mixer.
+    virtual Tally tally(int) const { return Tally::NotSetUp; }
 
 signals:
     void changed(int camera, const QString& name, const orvex::api::Value& value,
@@ -235,6 +244,8 @@ signals:
     void catalogueChanged();
     // An operation began, went a step further or ended, whoever started it.
     void operationEvent(const orvex::api::OperationEvent& event);
+    // A camera's tally lamp changed.
+    void tallyChanged();
     // A fade went a whole per cent further, or ended.
     void fadeProgressed(const orvex::api::FadeNote& note);
 };
@@ -245,6 +256,7 @@ QString OriginName(Origin origin);
 QString KindName(ParameterKind kind);
 QString ConfirmationName(Confirmation state);  // "pending"
 QString StageName(OperationEvent::Stage stage);  // "doing", "progress", "done"...
+QString TallyName(Tally tally);                // "programme", "preview", "off", "no_tally"
 QString OperationName(Operation operation);    // "scene.recall"
 std::optional<Operation> OperationFromName(const QString& name);
 const QList<Operation>& AllOperations();

@@ -25,6 +25,8 @@ ErrorCode codeOf(Rejection::Reason r) {
             return ErrorCode::OutOfRange;
         case Rejection::NotAvailable:
             return ErrorCode::NotAvailable;
+        case Rejection::OnAir:
+            return ErrorCode::OnAir;
     }
     return ErrorCode::Failed;
 }
@@ -101,6 +103,11 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    // One push for a burst of packets that moved the lamps within one turn of the loop.
+    tallyTimer_.setSingleShot(true);
+    tallyTimer_.setInterval(0);
+    connect(&tallyTimer_, &QTimer::timeout, this, &PanelBackend::tallyChanged);
+    connect(&s_.tally, &TallyService::changed, &tallyTimer_, qOverload<>(&QTimer::start));
     connect(&s_.fades, &FadeEngine::progressed, this, [this](int fade, int camera, int percent) {
         noteFade(fade, camera, percent, QStringLiteral("running"));
     });
@@ -235,7 +242,9 @@ QMap<QString, ParameterState> PanelBackend::states(int camera, const QStringList
     return out;
 }
 
-QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values) {
+QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values,
+                                         bool force) {
+    const OnAirGuard::Forced forced(s_.onAir, force);
     QMap<QString, Failure> failed;
     QList<std::pair<EntryRef, Value>> wanted;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -257,6 +266,18 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
             continue;
         }
         wanted.append({row->entry, it.value()});
+    }
+    if (!failed.isEmpty())
+        return failed;
+    // The on-air guard weighs each value against the table as it stands, before any trial.
+    for (const auto& [entry, value] : wanted) {
+        const int* n = std::get_if<int>(&value);
+        if (!n || entry.isText())
+            continue;
+        if (const SetResult r = s_.onAir.refusesChange(
+                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+            failed.insert(QLatin1String(ParameterOf(entry).name),
+                          failure(codeOf(r->reason), r->message));
     }
     if (!failed.isEmpty())
         return failed;
@@ -321,6 +342,7 @@ QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
 
 Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
     const QString name = OperationName(r.operation);
+    const OnAirGuard::Forced forced(s_.onAir, r.force);
     if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
@@ -342,7 +364,8 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             }
             return std::nullopt;
         case Operation::SceneRecall:
-            RecallScene(s_, r.scene);
+            if (const SetResult why = RecallScene(s_, r.scene, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
@@ -350,22 +373,27 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             StoreScene(s_, r.scene);
             return std::nullopt;
         case Operation::SceneClear:
-            ClearScene(s_);
+            if (const SetResult why = ClearScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::ScenePreset:
-            PresetScene(s_);
+            if (const SetResult why = PresetScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::AutoWhite:
-            StartAutoSetup(s_, AutoSetup::White);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::White, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoBlack:
-            StartAutoSetup(s_, AutoSetup::Black);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Black, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoShading:
-            StartAutoSetup(s_, AutoSetup::Shading);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Shading, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::BlockRead:
             if (!s_.rules().blockRead)
@@ -375,7 +403,8 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             ReadAllSettings(s_);
             return std::nullopt;
         case Operation::BlockWrite:
-            WriteAllSettings(s_);
+            if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::EepromStore:
             StoreSettingsInCamera(s_);
@@ -387,6 +416,8 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             return std::nullopt;
         }
         case Operation::FileLoad: {
+            if (const SetResult why = s_.onAir.permit(OnAirAction::FileLoad, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             QString note;
             QList<RefusedValue> refused;
             const QString problem = s_.loadDataFileQuietly(&note, &refused);
@@ -508,6 +539,22 @@ QJsonObject RefusedJson(const QList<RefusedValue>& refused, const QString& note)
     if (!note.isEmpty())
         out.insert(QStringLiteral("message"), note);
     return {{QStringLiteral("refused"), out}};
+}
+
+Tally PanelBackend::tally(int camera) const {
+    switch (s_.tally.lamp(camera)) {
+        case TallyLamp::None:
+            return Tally::NotSetUp;
+        case TallyLamp::NoTally:
+            return Tally::NoTally;
+        case TallyLamp::Off:
+            return Tally::Off;
+        case TallyLamp::Preview:
+            return Tally::Preview;
+        case TallyLamp::Programme:
+            return Tally::Programme;
+    }
+    return Tally::NotSetUp;
 }
 
 LinkState PanelBackend::linkState() const {

@@ -35,13 +35,15 @@ public:
     int currentCamera() const override;
     QMap<QString, Value> get(int camera, const QStringList& names) const override;
     QMap<QString, ParameterState> states(int camera, const QStringList& names) const override;
-    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
+    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
+                               bool force = false) override;
     Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) override;
     std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds) override;
     std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request) override;
     LinkState linkState() const override;
     PanelInfo info() const override;
     QString displayText(int camera, const QString& name, const Value& value) const override;
+    Tally tally(int camera) const override;
 
 signals:
     // A remote scene recall or clear made the working set its scene again: the main window
@@ -76,7 +78,11 @@ private:
     QDateTime lastTimeout_;
     QString lastTimeoutText_;
     // Link-state pushes are gathered: a burst of queued frames is one push.
+    QTimer tallyTimer_;
     QTimer linkTimer_;
+    // Availability is looked at once per burst of changes, and announced when it moved.
+    QList<bool> publishedAvailability_;
+    QTimer availabilityTimer_;
     QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 

@@ -25,7 +25,7 @@ constexpr int kApiVersion = 1;
 enum class AccessLevel { None, Observe, Control };
 QString LevelName(AccessLevel level);  // "observe", "control"
 
-// The kinds of push a subscriber may choose: "changed", "state", "link", "result". Every
+// The kinds of push a subscriber may choose: "changed", "state", "link", "result", "tally". Every
 // subscriber also gets "catalogue": it says the limits or availability changed.
 const QStringList& PushKinds();
 
@@ -76,6 +76,8 @@ public:
     // {"api": 1, "panel": "1.4.0", "controlMode": "two_way", "system": "NTSC", "cameras":
     // [...], "currentCamera": 0, "link": {...}}
     QJsonObject infoObject() const;
+    // Every camera's tally lamp: {"event": "tally", "cameras": {"0": "off", ...}}.
+    QJsonObject tallyEvent() const;
     static QJsonObject fadeEvent(const FadeNote& note);
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.

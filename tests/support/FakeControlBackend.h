@@ -77,7 +77,9 @@ public:
             out.insert(n, confirmation.value(camera).value(n));
         return out;
     }
-    QMap<QString, api::Failure> set(int camera, const QMap<QString, api::Value>& values) override {
+    QMap<QString, api::Failure> set(int camera, const QMap<QString, api::Value>& values,
+                                    bool force = false) override {
+        lastSetForced = force;
         QMap<QString, api::Failure> failed;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             if (failing.contains(it.key())) {
@@ -115,6 +117,9 @@ public:
             return QStringLiteral("%1 u").arg(*n);
         return std::get<QString>(v);
     }
+    api::Tally tally(int camera) const override {
+        return tallies.value(camera, api::Tally::NotSetUp);
+    }
 
     void setLink(const api::LinkState& s) {
         link = s;
@@ -143,6 +148,8 @@ public:
     QMap<QString, api::Failure> failing;
     api::Outcome runFailure;
     QJsonObject runResult;
+    bool lastSetForced = false;
+    QMap<int, api::Tally> tallies;
     api::LinkState link{true, 0, {}, {}, {}};
     int current = 1;
 };
