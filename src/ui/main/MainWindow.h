@@ -78,6 +78,8 @@ public:
 
     // Refresh from the table.
     void RefreshAll();
+    // The same, announcing every parameter with origin (a loaded file, another camera).
+    void refreshAll(Origin origin);
     void RefreshMain();
     void ShowCamIds();
     void ShowCamId(int cam);
@@ -175,9 +177,10 @@ private:
     void showControlMode();
     // The first fill of every window, once the start-up has loaded the defaults.
     void showInitialValues();
-    void refreshAll(Origin origin);
     qint16& w(Scene entry);
     void showAuto(const QString& title, AutoSetup which);
+    // The set-up's frame, so that its failure on the line reaches the status line.
+    void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
@@ -232,6 +235,10 @@ private:
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
     TallyLamps* tallyLamps_ = nullptr;
+    QString autoTitle_;
+    QByteArray autoFrame_;
+    bool autoAwaited_ = false;
+    QMetaObject::Connection autoWatch_;
 };
 
 }  // namespace orvex::ui
