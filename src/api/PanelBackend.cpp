@@ -9,8 +9,8 @@
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "app/Version.h"
-#include "model/ParameterText.h"
 #include "model/ParameterCatalogue.h"
+#include "model/ParameterText.h"
 #include "model/RegisterWrites.h"
 
 namespace orvex::api {
@@ -195,10 +195,10 @@ PanelInfo PanelBackend::info() const {
     PanelInfo i;
     i.version = QString::fromLatin1(orvex::kVersion);
     const ControlModeRules rules = s_.rules();
-    i.controlMode = rules.cameraSelection       ? QStringLiteral("multi_camera")
-                    : rules.repliesRead         ? QStringLiteral("two_way")
-                                                : QStringLiteral("one_way");
-    i.system = s_.settings.CamSystem;
+    i.controlMode = rules.cameraSelection ? QStringLiteral("multi_camera")
+                    : rules.repliesRead   ? QStringLiteral("two_way")
+                                          : QStringLiteral("one_way");
+    i.system = SettingText(s_.settings.system);
     if (rules.cameraSelection) {
         for (int c = 1; c < kCameras; ++c)
             i.cameras.append({c, s_.table.CamId[c]});
@@ -215,7 +215,7 @@ QString PanelBackend::displayText(int, const QString& name, const Value& value) 
         return QString();
     if (const QString* text = std::get_if<QString>(&value))
         return *text;
-    return ValueText(row->entry, std::get<int>(value), s_.settings.CamSystem);
+    return ValueText(row->entry, std::get<int>(value), s_.settings.system);
 }
 
 int PanelBackend::currentCamera() const {
@@ -274,8 +274,9 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
         const int* n = std::get_if<int>(&value);
         if (!n || entry.isText())
             continue;
-        if (const SetResult r = s_.onAir.refusesChange(
-                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+        if (const SetResult r =
+                s_.onAir.refusesChange(entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n,
+                                       orvex::Origin::Remote))
             failed.insert(QLatin1String(ParameterOf(entry).name),
                           failure(codeOf(r->reason), r->message));
     }

@@ -53,7 +53,7 @@ private slots:
             for (int cameraMode : {0, 1}) {
                 for (int agc : {0, 1, 2}) {
                     for (int lens : {0, 1}) {
-                        rig.s.settings.CamSystem = QLatin1String(system);
+                        rig.s.settings.system = *TvSystemNamed(QLatin1String(system));
                         rig.work(Scene::CamMode) = qint16(cameraMode);
                         rig.work(Scene::AgcSw) = qint16(agc);
                         rig.cam(Cam::LensType) = qint16(lens);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "model/Settings.h"
+
 #include "widgets/ControlArray.h"
 
 class QGroupBox;
@@ -35,9 +37,6 @@ public:
     void acceptSettings();
     void onCancelled();
 
-    // The settings chosen so far, taken by acceptSettings.
-    QString newSystem, newPort, newSpeed, newMode;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -45,6 +44,8 @@ private:
     Session& s_;
     MainWindow& main_;
     bool loaded_ = false;
+    // The settings chosen so far, taken by acceptSettings.
+    Settings chosen_;
 
     QGroupBox *serialPortFrame, *speedFrame, *cameraSystemFrame, *controlModeFrame;
     OptionArray<QRadioButton> portGroup{this}, baudRateGroup{this}, systemGroup{this},

@@ -123,7 +123,7 @@ void ControlBindings::connectRow(const Resolved& r) {
 }
 
 QString ControlBindings::labelText(const Binding& row, int v) const {
-    return ShownText(ParameterOf(row.parameter), v, s_.settings.CamSystem == QLatin1String("PAL"));
+    return ShownText(ParameterOf(row.parameter), v, s_.settings.system);
 }
 
 void ControlBindings::showResolved(const Resolved& r, bool labelsOnly) {
