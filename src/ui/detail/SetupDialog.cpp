@@ -6,7 +6,6 @@
 #include <QRadioButton>
 
 #include "app/Session.h"
-#include "main/MainWindow.h"
 #include "widgets/Design.h"
 
 namespace orvex::ui {
@@ -24,8 +23,8 @@ QRadioButton* option(QGroupBox* frame, OptionArray<QRadioButton>& array, const Q
 
 }  // namespace
 
-SetupDialog::SetupDialog(Session& session, MainWindow& main, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(session), main_(main) {
+SetupDialog::SetupDialog(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("SET UP"));
     setColours(this, Qt::white, Qt::black);
@@ -147,15 +146,13 @@ void SetupDialog::chooseControlMode(int index) {
 
 void SetupDialog::acceptSettings() {
     s_.applySettings(chosen_);
-    main_.activateWindow();
-    main_.raise();
     hide();
+    emit closed();
 }
 
 void SetupDialog::onCancelled() {
-    main_.activateWindow();
-    main_.raise();
     hide();
+    emit closed();
 }
 
 }  // namespace orvex::ui
