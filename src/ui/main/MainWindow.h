@@ -181,7 +181,9 @@ private:
     // The first fill of every window, once the start-up has loaded the defaults.
     void showInitialValues();
     qint16& w(Scene entry);
-    void showAuto(const QString& title, AutoSetup which);
+    void showAuto(AutoSetup which);
+    // "doing" in the message window for the set-up whose request (by its address) was queued.
+    void showAutoDoing(const QString& operation);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
