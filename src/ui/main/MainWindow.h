@@ -184,6 +184,8 @@ private:
     void showAuto(AutoSetup which);
     // "doing" in the message window for the set-up whose request (by its address) was queued.
     void showAutoDoing(const QString& operation);
+    // The set-up's frame, so that its failure on the line reaches the status line.
+    void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
@@ -239,6 +241,10 @@ private:
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
     TallyLamps* tallyLamps_ = nullptr;
+    QString autoTitle_;
+    QByteArray autoFrame_;
+    bool autoAwaited_ = false;
+    QMetaObject::Connection autoWatch_;
 };
 
 }  // namespace orvex::ui
