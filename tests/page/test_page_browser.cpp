@@ -384,6 +384,24 @@ private slots:
         QVERIFY(browser->waitFor("a", lamp + " === 'NO TALLY'", 5000));  // the mixer went silent
     }
 
+    // AUTO WHITE from the page: the camera runs it, and the page shows the result in the words
+    // the desktop's message window uses.
+    void autoWhite_fromThePage_showsTheResultText() {
+        PageRig rig;
+        QVERIFY(rig.startPanel());
+        QVERIFY(open(rig));
+        browser->call(QStringLiteral("click"),
+                      {{"page", "a"}, {"selector", "button[data-op=\"auto.white\"]"}});
+        const QString result = "document.querySelector('#result').textContent";
+        QVERIFY(browser->waitFor("a", result + ".startsWith('AUTO WHITE: ')"));
+        auto* text = rig.main->messageWindow()->findChild<QLabel*>("Label2");
+        QTRY_VERIFY_WITH_TIMEOUT(text->text() != QLatin1String("doing") &&
+                                     text->text() != QLatin1String("Label2"),
+                                 15000);
+        QVERIFY2(browser->waitFor("a", result + " === 'AUTO WHITE: " + text->text() + "'"),
+                 qPrintable(browser->eval("a", result).toString() + " / " + text->text()));
+    }
+
     void lostLine_showsOffline() {
         PageRig rig;
         QVERIFY(rig.startPanel());
