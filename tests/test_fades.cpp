@@ -201,7 +201,7 @@ private slots:
         } else if (what == "stop") {
             rig.s.fades.stopAll();
         } else {
-            RecallScene(rig.s, 1);
+            QVERIFY(!RecallScene(rig.s, 1, Origin::Operator));
             rig.s.parameters.announceAll(Origin::Refresh);
         }
         const int sentBefore = rig.port->frames().size();

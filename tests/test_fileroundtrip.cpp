@@ -61,7 +61,8 @@ struct Panel {
     // Camera, Write, as the camera receives it.
     QStringList write() {
         camera.received.clear();
-        WriteAllSettings(s);
+        if (WriteAllSettings(s, Origin::Operator))
+            return {};
         run();
         return camera.received;
     }

@@ -28,8 +28,26 @@ QString ErrorCodeName(ErrorCode code) {
             return QStringLiteral("too_many_clients");
         case ErrorCode::Failed:
             return QStringLiteral("failed");
+        case ErrorCode::OnAir:
+            return QStringLiteral("on_air");
     }
     return QStringLiteral("failed");
+}
+
+QString TallyName(Tally tally) {
+    switch (tally) {
+        case Tally::NotSetUp:
+            return QString();
+        case Tally::NoTally:
+            return QStringLiteral("no_tally");
+        case Tally::Off:
+            return QStringLiteral("off");
+        case Tally::Preview:
+            return QStringLiteral("preview");
+        case Tally::Programme:
+            return QStringLiteral("programme");
+    }
+    return QString();
 }
 
 QString OriginName(Origin origin) {

@@ -58,6 +58,7 @@ enum class ErrorCode {
     TooFast,
     TooManyClients,
     Failed,  // the panel tried and could not (a file not written...)
+    OnAir,   // the camera is on air and the request would disturb the picture; "force" overrides
 };
 
 struct Failure {
@@ -89,6 +90,7 @@ struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
+    bool force = false;  // past the on-air guard
 };
 
 // camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
@@ -152,6 +154,9 @@ struct ParameterState {
     bool operator!=(const ParameterState& o) const { return !(*this == o); }
 };
 
+// What the vision mixer's tally says of a camera.
+enum class Tally { NotSetUp, NoTally, Off, Preview, Programme };
+
 class ControlBackend : public QObject {
     Q_OBJECT
 public:
@@ -168,7 +173,9 @@ public:
     virtual QMap<QString, ParameterState> states(int camera, const QStringList& names) const = 0;
     // Values already checked for type and range. Each change goes the way a window's change
     // goes, with origin Remote. Returns the names that failed; an empty map is full success.
-    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) = 0;
+    // force: past the on-air guard.
+    virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
+                                       bool force = false) = 0;
     // Runs an operation that the API has confirmed; never asks the operator.
     virtual Outcome run(const OperationRequest& request) = 0;
     // scene.recall with a fade: the fade's number, or why it did not start. None by default.
@@ -176,6 +183,8 @@ public:
     // camera.copy: every target with its differences and, when confirmed, what was sent.
     virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;
+    // The tally lamp of camera 0-8; NotSetUp while the panel hears no mixer.
+    virtual Tally tally(int) const { return Tally::NotSetUp; }
 
 signals:
     void changed(int camera, const QString& name, const orvex::api::Value& value,
@@ -185,6 +194,8 @@ signals:
     void stateChanged(int camera, const QString& name, const orvex::api::ParameterState& state);
     // Availability changed (the control mode was set up anew).
     void catalogueChanged();
+    // A camera's tally lamp changed.
+    void tallyChanged();
     // A fade went a whole per cent further, or ended.
     void fadeProgressed(const orvex::api::FadeNote& note);
 };
@@ -194,6 +205,7 @@ QString ErrorCodeName(ErrorCode code);
 QString OriginName(Origin origin);
 QString KindName(ParameterKind kind);
 QString ConfirmationName(Confirmation state);  // "pending"
+QString TallyName(Tally tally);                // "programme", "preview", "off", "no_tally"
 QString OperationName(Operation operation);    // "scene.recall"
 std::optional<Operation> OperationFromName(const QString& name);
 const QList<Operation>& AllOperations();

@@ -28,16 +28,31 @@ bool truthy(const QVariant& v) {
     }
 }
 
+// The argument after a value or a button's 1 that forces it past the on-air guard: 1 or 0 (or
+// true/false), nothing else.
+std::optional<bool> forceArgument(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+        v.typeId() == QMetaType::Double) {
+        if (v.toDouble() == 0.0 || v.toDouble() == 1.0)
+            return v.toDouble() == 1.0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // What one message asks for, once its address and argument are understood.
 struct OscServer::Action {
     // Arm: the first message of a bulk operation, which only waits for its confirmation.
-    enum Kind { Set, Ask, Run, Arm, Fade, Nothing } kind = Nothing;
+    // AskTally: the camera's tally lamp.
+    enum Kind { Set, Ask, AskTally, Run, Arm, Fade, Nothing } kind = Nothing;
     QByteArray path;
     int camera = 0;
     const ParameterInfo* parameter = nullptr;
     Value value;
+    bool force = false;  // a Set past the on-air guard
     OperationRequest request;
     double seconds = 0;  // Fade
 };
@@ -217,9 +232,11 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
     QMap<QString, Value> values;
     QHash<QString, QByteArray> pathOf;
     int camera = -1;
+    bool force = true;  // a set is forced on air only when each of its messages says so
     for (const Action& a : actions) {
         if (a.kind != Action::Set)
             continue;
+        force = force && a.force;
         if (camera >= 0 && a.camera != camera) {
             answers.error(Failure{ErrorCode::Malformed,
                                   QStringLiteral("a bundle sets one camera at a time")},
@@ -231,7 +248,7 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
         pathOf.insert(a.parameter->name, a.path);
     }
     if (!values.isEmpty()) {
-        const QMap<QString, Failure> failed = backend_.set(camera, values);
+        const QMap<QString, Failure> failed = backend_.set(camera, values, force);
         for (auto it = failed.cbegin(); it != failed.cend(); ++it)
             answers.error(it.value(), pathOf.value(it.key()));
         if (!failed.isEmpty())
@@ -250,6 +267,14 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
             answers.send(a.path, {std::holds_alternative<int>(*it)
                                       ? QVariant(std::get<int>(*it))
                                       : QVariant(std::get<QString>(*it))});
+        } else if (a.kind == Action::AskTally) {
+            const Tally t = backend_.tally(a.camera);
+            if (t == Tally::NotSetUp)
+                answers.error(Failure{ErrorCode::NotAvailable,
+                                      QStringLiteral("the panel hears no tally")},
+                              a.path);
+            else
+                answers.send(a.path, {TallyName(t)});
         } else if (a.kind == Action::Run) {
             if (const Outcome o = backend_.run(a.request))
                 answers.error(*o, a.path);
@@ -318,6 +343,14 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
     action.path = m.path;
     action.camera = camera;
 
+    // The mixer's tally of the camera: a question only.
+    if (path == QStringList{QStringLiteral("tally")}) {
+        if (!m.args.isEmpty())
+            return fail(ErrorCode::Malformed, QStringLiteral("the tally is asked, not set"));
+        action.kind = Action::AskTally;
+        return action;
+    }
+
     // Operations: the argument 1 runs them; 0 (a button's release) does nothing. A bulk
     // operation's first 1 only arms it; the same address with /confirm runs it.
     const bool confirming = path.size() >= 2 && path.last() == QLatin1String("confirm");
@@ -341,9 +374,15 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
             return fail(ErrorCode::Malformed,
                         QStringLiteral("the scene number ends the address: %1/<1-4>")
                             .arg(QString::fromUtf8(m.path)));
-        if (m.args.size() != 1)
+        // A second argument 1 forces it past the on-air guard.
+        if (m.args.size() != 1 && m.args.size() != 2)
             return fail(ErrorCode::NotConfirmed,
                         QStringLiteral("send 1 to run %1").arg(OperationName(*op)));
+        const std::optional<bool> force =
+            m.args.size() == 2 ? forceArgument(m.args.at(1)) : std::optional<bool>(false);
+        if (!force)
+            return fail(ErrorCode::Malformed,
+                        QStringLiteral("after the 1 only a 1 that forces it on air"));
         // A recall with a float is a fade over that many seconds; 0 still does nothing.
         const int type = m.args.first().typeId();
         if (*op == Operation::SceneRecall && !confirming &&
@@ -366,7 +405,7 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
                         QStringLiteral("%1 needs no confirmation").arg(OperationName(*op)));
         if (!truthy(m.args.first()))
             return action;
-        action.request = OperationRequest{*op, camera, scene};
+        action.request = OperationRequest{*op, camera, scene, *force};
         if (!bulk) {
             action.kind = Action::Run;
         } else if (!confirming) {
@@ -394,8 +433,12 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
         action.kind = Action::Ask;
         return action;
     }
-    if (m.args.size() > 1)
-        return fail(ErrorCode::Malformed, QStringLiteral("one value per message"));
+    const std::optional<bool> force =
+        m.args.size() == 2 ? forceArgument(m.args.at(1)) : std::optional<bool>(false);
+    if (m.args.size() > 2 || !force)
+        return fail(ErrorCode::Malformed,
+                    QStringLiteral("one value per message, and a 1 after it to force it on air"));
+    action.force = *force;
     if (!p->available)
         return fail(ErrorCode::NotAvailable,
                     QStringLiteral("%1 does not apply in this control mode").arg(p->name));

@@ -52,6 +52,8 @@ ErrorCode codeOf(Rejection::Reason r) {
             return ErrorCode::OutOfRange;
         case Rejection::NotAvailable:
             return ErrorCode::NotAvailable;
+        case Rejection::OnAir:
+            return ErrorCode::OnAir;
     }
     return ErrorCode::Failed;
 }
@@ -115,15 +117,25 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
     linkTimer_.setInterval(0);
     connect(&linkTimer_, &QTimer::timeout, this, &PanelBackend::noteLinkState);
     published_ = linkState();
+    availabilityTimer_.setSingleShot(true);
+    availabilityTimer_.setInterval(0);
+    connect(&availabilityTimer_, &QTimer::timeout, this, &PanelBackend::noteAvailability);
+    publishedAvailability_ = availability();
     connect(&s_.parameters, &ParameterService::changed, this,
             [this](EntryRef p, int camera, const ParameterValue& v, orvex::Origin origin) {
                 emit changed(camera, QLatin1String(ParameterOf(p).name), v, originOf(origin));
+                availabilityTimer_.start();
             });
     connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
             [this](EntryRef p, int camera, const FieldState& f) {
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    // One push for a burst of packets that moved the lamps within one turn of the loop.
+    tallyTimer_.setSingleShot(true);
+    tallyTimer_.setInterval(0);
+    connect(&tallyTimer_, &QTimer::timeout, this, &PanelBackend::tallyChanged);
+    connect(&s_.tally, &TallyService::changed, &tallyTimer_, qOverload<>(&QTimer::start));
     connect(&s_.fades, &FadeEngine::progressed, this, [this](int fade, int camera, int percent) {
         noteFade(fade, camera, percent, QStringLiteral("running"));
     });
@@ -145,13 +157,37 @@ void PanelBackend::controlModeChanged() {
     if (multiCamera() == lastMultiCamera_)
         return;
     lastMultiCamera_ = multiCamera();
+    publishedAvailability_ = availability();
+    emit catalogueChanged();
+}
+
+// The service is asked whether it would take the value it holds from a remote client: so
+// availability follows the very rules it refuses by (the control mode, camera mode AUTO, the
+// AGC mode in use, the lens type), and windows, refusals and list cannot disagree.
+QList<bool> PanelBackend::availability() const {
+    QList<bool> out;
+    out.reserve(static_cast<qsizetype>(std::size(kParameterRows)));
+    for (const ParameterRow& row : kParameterRows) {
+        const SetResult r =
+            s_.parameters.check(row.entry, s_.parameters.value(row.entry), orvex::Origin::Remote);
+        out.append(!(r && r->reason == Rejection::NotAvailable));
+    }
+    return out;
+}
+
+void PanelBackend::noteAvailability() {
+    QList<bool> now = availability();
+    if (now == publishedAvailability_)
+        return;
+    publishedAvailability_ = std::move(now);
     emit catalogueChanged();
 }
 
 QList<ParameterInfo> PanelBackend::catalogue() const {
     QList<ParameterInfo> out = catalogue_;
+    const QList<bool> now = availability();
     for (int i = 0; i < out.size(); ++i)
-        out[i].available = AppliesInMode(kParameterRows[i], multiCamera());
+        out[i].available = now.value(i);
     return out;
 }
 
@@ -179,7 +215,9 @@ QMap<QString, ParameterState> PanelBackend::states(int camera, const QStringList
     return out;
 }
 
-QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values) {
+QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>& values,
+                                         bool force) {
+    const OnAirGuard::Forced forced(s_.onAir, force);
     QMap<QString, Failure> failed;
     QList<std::pair<EntryRef, Value>> wanted;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -201,6 +239,18 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
             continue;
         }
         wanted.append({row->entry, it.value()});
+    }
+    if (!failed.isEmpty())
+        return failed;
+    // The on-air guard weighs each value against the table as it stands, before any trial.
+    for (const auto& [entry, value] : wanted) {
+        const int* n = std::get_if<int>(&value);
+        if (!n || entry.isText())
+            continue;
+        if (const SetResult r = s_.onAir.refusesChange(
+                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+            failed.insert(QLatin1String(ParameterOf(entry).name),
+                          failure(codeOf(r->reason), r->message));
     }
     if (!failed.isEmpty())
         return failed;
@@ -265,6 +315,7 @@ QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
 
 Outcome PanelBackend::run(const OperationRequest& r) {
     const QString name = OperationName(r.operation);
+    const OnAirGuard::Forced forced(s_.onAir, r.force);
     if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
@@ -286,7 +337,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             }
             return std::nullopt;
         case Operation::SceneRecall:
-            RecallScene(s_, r.scene);
+            if (const SetResult why = RecallScene(s_, r.scene, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
@@ -294,22 +346,27 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             StoreScene(s_, r.scene);
             return std::nullopt;
         case Operation::SceneClear:
-            ClearScene(s_);
+            if (const SetResult why = ClearScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             emit workingSetReplaced();
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::ScenePreset:
-            PresetScene(s_);
+            if (const SetResult why = PresetScene(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             s_.parameters.announceAll(orvex::Origin::Remote);
             return std::nullopt;
         case Operation::AutoWhite:
-            StartAutoSetup(s_, AutoSetup::White);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::White, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoBlack:
-            StartAutoSetup(s_, AutoSetup::Black);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Black, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::AutoShading:
-            StartAutoSetup(s_, AutoSetup::Shading);
+            if (const SetResult why = StartAutoSetup(s_, AutoSetup::Shading, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::BlockRead:
             if (!s_.rules().blockRead)
@@ -319,7 +376,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             ReadAllSettings(s_);
             return std::nullopt;
         case Operation::BlockWrite:
-            WriteAllSettings(s_);
+            if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             return std::nullopt;
         case Operation::EepromStore:
             StoreSettingsInCamera(s_);
@@ -331,6 +389,8 @@ Outcome PanelBackend::run(const OperationRequest& r) {
             return std::nullopt;
         }
         case Operation::FileLoad: {
+            if (const SetResult why = s_.onAir.permit(OnAirAction::FileLoad, orvex::Origin::Remote))
+                return failure(codeOf(why->reason), why->message);
             const QString problem = s_.loadDataFileQuietly();
             if (!problem.isEmpty())
                 return failure(ErrorCode::Failed, problem);
@@ -431,6 +491,22 @@ void PanelBackend::tableWasReplaced(orvex::Origin origin) {
         emit tableReplaced();
     if (!windows || origin != orvex::Origin::Refresh)
         s_.parameters.announceAll(origin);
+}
+
+Tally PanelBackend::tally(int camera) const {
+    switch (s_.tally.lamp(camera)) {
+        case TallyLamp::None:
+            return Tally::NotSetUp;
+        case TallyLamp::NoTally:
+            return Tally::NoTally;
+        case TallyLamp::Off:
+            return Tally::Off;
+        case TallyLamp::Preview:
+            return Tally::Preview;
+        case TallyLamp::Programme:
+            return Tally::Programme;
+    }
+    return Tally::NotSetUp;
 }
 
 LinkState PanelBackend::linkState() const {

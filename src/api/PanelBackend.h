@@ -29,11 +29,13 @@ public:
     int currentCamera() const override;
     QMap<QString, Value> get(int camera, const QStringList& names) const override;
     QMap<QString, ParameterState> states(int camera, const QStringList& names) const override;
-    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values) override;
+    QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
+                               bool force = false) override;
     Outcome run(const OperationRequest& request) override;
     std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds) override;
     std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request) override;
     LinkState linkState() const override;
+    Tally tally(int camera) const override;
 
     // Tells the API that the control mode may have changed (the set-up dialog applied).
     void controlModeChanged();
@@ -57,6 +59,9 @@ private:
     // A fade's progress as a push; the scene or source is remembered while it runs.
     void noteFade(int fade, int camera, int percent, const QString& state);
     bool multiCamera() const;
+    // Per catalogue row: whether the panel takes a remote value of it now.
+    QList<bool> availability() const;
+    void noteAvailability();
 
     Session& s_;
     QList<ParameterInfo> catalogue_;
@@ -65,7 +70,11 @@ private:
     QDateTime lastTimeout_;
     QString lastTimeoutText_;
     // Link-state pushes are gathered: a burst of queued frames is one push.
+    QTimer tallyTimer_;
     QTimer linkTimer_;
+    // Availability is looked at once per burst of changes, and announced when it moved.
+    QList<bool> publishedAvailability_;
+    QTimer availabilityTimer_;
     QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 

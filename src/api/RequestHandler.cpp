@@ -33,7 +33,7 @@ QString LevelName(AccessLevel level) {
 const QStringList& PushKinds() {
     static const QStringList kinds{QStringLiteral("changed"), QStringLiteral("state"),
                                    QStringLiteral("link"), QStringLiteral("result"),
-                                   QStringLiteral("fade")};
+                                   QStringLiteral("tally"), QStringLiteral("fade")};
     return kinds;
 }
 
@@ -94,6 +94,8 @@ RequestHandler::RequestHandler(ControlBackend& backend, QObject* parent)
             [this](int camera, const QString& name, const ParameterState& state) {
                 emit pushed(stateEvent(camera, name, state));
             });
+    connect(&backend_, &ControlBackend::tallyChanged, this,
+            [this] { emit pushed(tallyEvent()); });
     connect(&backend_, &ControlBackend::fadeProgressed, this,
             [this](const FadeNote& note) { emit pushed(fadeEvent(note)); });
     connect(&backend_, &ControlBackend::catalogueChanged, this, [this] {
@@ -162,11 +164,15 @@ QJsonObject RequestHandler::subscribe(const Request& r, ClientState& client) {
     }
     client.subscribed = true;
     client.events = events;
-    return ResultReply(
-        r.id, {{QStringLiteral("subscribed"), true},
-               {QStringLiteral("events"),
-                QJsonArray::fromStringList(events.isEmpty() ? PushKinds() : events)},
-               {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}});
+    QJsonObject result{{QStringLiteral("subscribed"), true},
+                       {QStringLiteral("events"),
+                        QJsonArray::fromStringList(events.isEmpty() ? PushKinds() : events)},
+                       {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
+    // Every camera's tally as it stands, while the panel hears one; pushes follow.
+    const QJsonObject tally = tallyEvent();
+    if (tally.contains(QStringLiteral("cameras")))
+        result.insert(QStringLiteral("tally"), tally.value(QStringLiteral("cameras")));
+    return ResultReply(r.id, result);
 }
 
 std::variant<int, Failure> RequestHandler::cameraOf(const QJsonObject& body) const {
@@ -235,10 +241,14 @@ QJsonObject RequestHandler::get(const Request& r) {
     for (auto it = known.cbegin(); it != known.cend(); ++it)
         if (out.contains(it.key()))
             states.insert(it.key(), ParameterStateToJson(it.value()));
-    return ResultReply(r.id, {{QStringLiteral("camera"), std::get<int>(camera)},
-                              {QStringLiteral("values"), out},
-                              {QStringLiteral("states"), states},
-                              {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}});
+    QJsonObject result{{QStringLiteral("camera"), std::get<int>(camera)},
+                       {QStringLiteral("values"), out},
+                       {QStringLiteral("states"), states},
+                       {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
+    // The mixer's tally of the camera, while the panel hears one.
+    if (const Tally t = backend_.tally(std::get<int>(camera)); t != Tally::NotSetUp)
+        result.insert(QStringLiteral("tally"), TallyName(t));
+    return ResultReply(r.id, result);
 }
 
 QJsonObject RequestHandler::set(const Request& r) {
@@ -267,7 +277,8 @@ QJsonObject RequestHandler::set(const Request& r) {
             return ErrorReply(r.id, *f);
         values.insert(p->name, std::get<Value>(v));
     }
-    const QMap<QString, Failure> failed = backend_.set(std::get<int>(camera), values);
+    const bool force = r.body.value(QStringLiteral("force")) == QJsonValue(true);
+    const QMap<QString, Failure> failed = backend_.set(std::get<int>(camera), values, force);
     if (!failed.isEmpty()) {
         QJsonObject details;
         for (auto it = failed.cbegin(); it != failed.cend(); ++it)
@@ -289,7 +300,8 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
     const auto camera = cameraOf(r.body);
     if (const Failure* f = std::get_if<Failure>(&camera))
         return ErrorReply(r.id, *f);
-    OperationRequest request{op, std::get<int>(camera), 0};
+    OperationRequest request{op, std::get<int>(camera), 0,
+                             r.body.value(QStringLiteral("force")) == QJsonValue(true)};
     if (TakesScene(op)) {
         const QJsonValue scene = r.body.value(QStringLiteral("scene"));
         const std::optional<int> number =
@@ -450,6 +462,17 @@ QJsonObject RequestHandler::stateEvent(int camera, const QString& name,
     o.insert(QStringLiteral("event"), QStringLiteral("state"));
     o.insert(QStringLiteral("camera"), camera);
     o.insert(QStringLiteral("name"), name);
+    return o;
+}
+
+QJsonObject RequestHandler::tallyEvent() const {
+    QJsonObject cameras;
+    for (int c = 0; c < kCameraCount; ++c)
+        if (const Tally t = backend_.tally(c); t != Tally::NotSetUp)
+            cameras.insert(QString::number(c), TallyName(t));
+    QJsonObject o{{QStringLiteral("event"), QStringLiteral("tally")}};
+    if (!cameras.isEmpty())
+        o.insert(QStringLiteral("cameras"), cameras);
     return o;
 }
 

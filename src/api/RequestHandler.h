@@ -19,7 +19,7 @@ constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 enum class AccessLevel { None, Observe, Control };
 QString LevelName(AccessLevel level);  // "observe", "control"
 
-// The kinds of push a subscriber may choose: "changed", "state", "link", "result". Every
+// The kinds of push a subscriber may choose: "changed", "state", "link", "result", "tally". Every
 // subscriber also gets "catalogue": it says the limits or availability changed.
 const QStringList& PushKinds();
 
@@ -66,6 +66,8 @@ public:
     QJsonObject changeEvent(int camera, const QString& name, const Value& value, Origin origin);
     static QJsonObject linkEvent(const LinkState& state);
     static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
+    // Every camera's tally lamp: {"event": "tally", "cameras": {"0": "off", ...}}.
+    QJsonObject tallyEvent() const;
     static QJsonObject fadeEvent(const FadeNote& note);
 
     // The catalogue, looked up by name; rebuilt when the backend's changes.

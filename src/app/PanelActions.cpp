@@ -10,26 +10,32 @@ void ReadAllSettings(Session& s) {
     s.parameters.setEditMark(true);
 }
 
-void WriteAllSettings(Session& s) {
+SetResult WriteAllSettings(Session& s, Origin origin) {
+    if (SetResult held = s.onAir.permit(OnAirAction::BlockWrite, origin))
+        return held;
     s.blocks.run(BlockKind::Write, [&s] {
         SendMainSettings(s.link, s.table, s.CurCam);
         SendSub1Settings(s.link, s.table, s.CurCam);
         SendSub2Settings(s.link, s.table, s.CurCam);
     });
+    return std::nullopt;
 }
 
 void StoreSettingsInCamera(Session& s) {
     s.link.QueueStoreCommand();
 }
 
-void RecallScene(Session& s, int scene) {
+SetResult RecallScene(Session& s, int scene, Origin origin) {
     if (!IsSceneSlot(scene))
-        return;
+        return Rejection{Rejection::OutOfRange, QStringLiteral("scene %1 is not 1 to 4").arg(scene)};
+    if (SetResult held = s.onAir.permit(OnAirAction::SceneRecall, origin, scene))
+        return held;
     s.table.SceneNo[s.CurCam] = static_cast<qint16>(scene);
     s.table.CopyScene(s.CurCam, 0, scene);
     s.parameters.setEditMark(false);
     s.blocks.run(
         BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.CurCam); }, scene);
+    return std::nullopt;
 }
 
 void StoreScene(Session& s, int scene) {
@@ -38,7 +44,9 @@ void StoreScene(Session& s, int scene) {
     s.parameters.setEditMark(false);
 }
 
-void ClearScene(Session& s) {
+SetResult ClearScene(Session& s, Origin origin) {
+    if (SetResult held = s.onAir.permit(OnAirAction::SceneClear, origin))
+        return held;
     ReloadWorkingSet(s);
     // CLEAR sends the stored scene again as a whole: a scene send the operator can stop.
     const int scene = s.table.SceneNo[s.CurCam];
@@ -46,12 +54,16 @@ void ClearScene(Session& s) {
         BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.CurCam); },
         IsSceneSlot(scene) ? scene : 0);
     s.parameters.setEditMark(false);
+    return std::nullopt;
 }
 
-void PresetScene(Session& s) {
+SetResult PresetScene(Session& s, Origin origin) {
+    if (SetResult held = s.onAir.permit(OnAirAction::ScenePreset, origin))
+        return held;
     s.table.PresetWorkingSet(s.CurCam);
     s.blocks.run(BlockKind::Preset, [&s] { SendMainSettings(s.link, s.table, s.CurCam); });
     s.parameters.setEditMark(true);
+    return std::nullopt;
 }
 
 void ReloadWorkingSet(Session& s) {
@@ -75,7 +87,8 @@ QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene) {
 }
 
 int FadeToScene(Session& s, int scene, int durationMs, Origin origin) {
-    if (!IsSceneSlot(scene) || durationMs <= 0)
+    // The table's fade row is never guarded: a fade is how a camera on air changes scene.
+    if (!IsSceneSlot(scene) || durationMs <= 0 || s.onAir.permit(OnAirAction::SceneFade, origin))
         return 0;
     FadePlan plan;
     plan.camera = s.CurCam;
@@ -98,8 +111,14 @@ QString AutoSetupRequest(AutoSetup which) {
     return QString();
 }
 
-void StartAutoSetup(Session& s, AutoSetup which) {
+SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin) {
+    const OnAirAction action = which == AutoSetup::White   ? OnAirAction::AutoWhite
+                               : which == AutoSetup::Black ? OnAirAction::AutoBlack
+                                                           : OnAirAction::AutoShading;
+    if (SetResult held = s.onAir.permit(action, origin))
+        return held;
     s.link.QueueReadFrame(QStringLiteral("40"), AutoSetupRequest(which));
+    return std::nullopt;
 }
 
 bool SelectCamera(Session& s, int camera) {

@@ -2,6 +2,8 @@
 
 // The operations on whole sets that the windows' buttons and menus and the control API share.
 // None of them asks the operator: the menus ask first, remote clients confirm in the request.
+// The ones that disturb the picture go through the on-air guard first (origin says who asks):
+// they return nullopt when done, and why, having done nothing, when it holds them.
 // Each changes the table, keeps the edit mark in the parameter service and queues its frames;
 // showing the result is the caller's business.
 
@@ -18,17 +20,17 @@ class Session;
 // working set is no longer what a scene holds, so the edit mark shows.
 void ReadAllSettings(Session& s);
 // Camera, Write: the current camera's whole table.
-void WriteAllSettings(Session& s);
+[[nodiscard]] SetResult WriteAllSettings(Session& s, Origin origin);
 // Camera, Set: the camera stores its settings in its EEPROM.
 void StoreSettingsInCamera(Session& s);
 
 // Scene memory of the current camera. Recall (1-4) makes the scene the working set and sends
 // it; store copies the working set into a scene; clear goes back to the chosen scene; preset
 // puts the factory preset into the working set. Scenes outside 1-4 are ignored.
-void RecallScene(Session& s, int scene);
+[[nodiscard]] SetResult RecallScene(Session& s, int scene, Origin origin);
 void StoreScene(Session& s, int scene);
-void ClearScene(Session& s);
-void PresetScene(Session& s);
+[[nodiscard]] SetResult ClearScene(Session& s, Origin origin);
+[[nodiscard]] SetResult PresetScene(Session& s, Origin origin);
 // The working set taken afresh from the chosen scene, as after another camera or a file.
 void ReloadWorkingSet(Session& s);
 
@@ -45,7 +47,7 @@ QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene);
 enum class AutoSetup { White, Black, Shading };
 // The address of the automatic set-up's request in group 40.
 QString AutoSetupRequest(AutoSetup which);
-void StartAutoSetup(Session& s, AutoSetup which);
+[[nodiscard]] SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin);
 
 // Multi-camera mode: camera 1-8 becomes the one every window and command works on, with its
 // working set taken from its chosen scene. False, changing nothing, for another number.

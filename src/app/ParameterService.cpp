@@ -136,7 +136,8 @@ SetResult ParameterService::check(EntryRef p, const ParameterValue& v, Origin or
         return refused(Rejection::OutOfRange, *why);
     if (const auto why = switchedOff(p, *n, origin))
         return refused(Rejection::NotAvailable, *why);
-    return std::nullopt;
+    // A remote client is told at once; the operator is asked when the change is made.
+    return s_.onAir.refusesChange(p, targetCamera(), entry(p), *n, origin);
 }
 
 std::optional<QString> ParameterService::rangeRefuses(EntryRef p, int v) const {
@@ -254,6 +255,9 @@ SetResult ParameterService::apply(EntryRef p, const ParameterValue& v, Origin ch
                                   Origin origin) {
     if (auto why = check(p, v, checkedAs))
         return why;
+    if (const int* n = std::get_if<int>(&v))
+        if (auto held = s_.onAir.permitChange(p, targetCamera(), entry(p), *n, origin))
+            return held;
     const bool sends = origin == Origin::Operator || origin == Origin::Remote;
     if (sends && p == EntryRef(Scene::CamMode) && std::get<int>(v) != entry(Scene::CamMode))
         cameraModeRule(std::get<int>(v), origin);

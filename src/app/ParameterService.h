@@ -37,6 +37,7 @@ struct Rejection {
         WrongType,     // a text for a number or the other way round
         OutOfRange,    // outside the range, not a member, too long, or a spin arrow at its bound
         NotAvailable,  // not in this control mode, or switched off by another setting now
+        OnAir,         // the camera is on air and the on-air guard held the change
     };
     Reason reason = OutOfRange;
     QString message;  // for a person: what and why, naming the parameter

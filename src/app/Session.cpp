@@ -301,6 +301,8 @@ QString Session::loadDataFileQuietly(QString* refusedNote) {
 }
 
 bool Session::LoadDataFile() {
+    if (onAir.permit(OnAirAction::FileLoad, Origin::Operator))
+        return false;
     QString refused;
     const QString problem = loadDataFileQuietly(&refused);
     if (!problem.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "app/FadeEngine.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
+#include "app/OnAirGuard.h"
 #include "app/RunOverrides.h"
 #include "app/tally/TallyService.h"
 #include "link/Link.h"
@@ -59,7 +60,8 @@ public:
 
     // Data file. Save writes atomically: a failure is reported and the previous file stays
     // whole. Load of a missing or unreadable file is reported and leaves the table untouched;
-    // numbers outside their entries' ranges are not taken, and one message lists them.
+    // numbers outside their entries' ranges are not taken, and one message lists them. The
+    // operator's load goes through the on-air guard first (a remote one: see PanelBackend).
     bool SaveDataFile();
     bool LoadDataFile();
     // The same without a box, for remote requests: the text the box would show, empty on
@@ -110,6 +112,8 @@ public:
     ConfirmedState confirmed{*this};
     // Which camera the vision mixer has on air, as the preferences' tally listener hears it.
     TallyService tally;
+    // What may not be done by a slip to the camera on air.
+    OnAirGuard onAir{*this};
     // Scene fades and copies of a camera's look, moving values over time through the parameter
     // service at the pace of the line.
     FadeEngine fades{*this};

@@ -712,7 +712,7 @@ void TestApiWebSocket::subscribe_toChosenKinds() {
     Rig rig;
     WsClient c;
     QVERIFY(c.open(rig.port()));
-    QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":[\"tally\"]}"))),
+    QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":[\"weather\"]}"))),
              QString("out_of_range"));
     QCOMPARE(WsClient::code(c.request(obj("{\"op\":\"subscribe\", \"events\":\"changed\"}"))),
              QString("malformed"));

@@ -266,6 +266,32 @@ private slots:
         QCOMPARE(catalogue.size(), 1);
     }
 
+    // What the panel refuses by its rules is listed as unavailable, and clients hear when it
+    // moves: once per change of availability, not once per value.
+    void availability_followsTheRulesTheServiceRefusesBy() {
+        Rig rig;
+        const auto available = [&](const char* name) {
+            for (const api::ParameterInfo& p : rig.backend.catalogue())
+                if (p.name == QLatin1String(name))
+                    return p.available;
+            return false;
+        };
+        QSignalSpy catalogue(&rig.backend, &api::ControlBackend::catalogueChanged);
+        QVERIFY(available("paint.red_gain") && available("white_balance.mode"));
+        QVERIFY(rig.backend.set(0, {{"camera.mode", 1}}).isEmpty());
+        QTRY_COMPARE(catalogue.size(), 1);
+        QVERIFY(!available("paint.red_gain") && !available("white_balance.mode"));
+        QVERIFY(available("detail.level") && available("camera.mode"));
+        QVERIFY(rig.backend.set(0, {{"master.black", 5}}).isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(catalogue.size(), 1);  // nothing moved
+        QVERIFY(rig.backend.set(0, {{"camera.mode", 0}}).isEmpty());
+        QTRY_COMPARE(catalogue.size(), 2);
+        QVERIFY(available("paint.red_gain"));
+        // Master gain is in use with AGC MANUAL only, as in the window.
+        QCOMPARE(available("master.gain"), rig.work(Scene::AgcSw) == 1);
+    }
+
     // The scene operations do what the scene buttons do, and tell the window to show it.
     void sceneOperations_matchTheButtons() {
         Rig rig;

@@ -282,6 +282,76 @@ private slots:
         closeAll({"a"});
     }
 
+    // The multi-camera unit: the camera buttons carry the IDs, a choice on the page is the
+    // panel's choice, and a choice on the desktop shows on the page.
+    void cameraChoice_inTheMultiCameraMode_followsBothWays() {
+        PageRig rig;
+        QVERIFY(QFile::copy(QStringLiteral(DEMO_DAT),
+                            QDir(rig.dir.path()).filePath(QStringLiteral("ORVX.DAT"))));
+        QVERIFY(rig.startPanel("Control mode= PDM\r\n", {"--mode", "pdm", "--ids", "A1,B2,C3"}));
+        rig.main->loadFile();
+        QVERIFY(rig.waitIdle());
+        QVERIFY(open(rig));
+        const QString cameras =
+            "Array.from(document.querySelectorAll('#cameras button')).slice(0, 4)"
+            ".map(b => b.textContent + (b.classList.contains('chosen') ? '*' : '')).join()";
+        QVERIFY(browser->waitFor("a", cameras + " === '1A1*,2B2,3C3,4'"));
+        browser->call(QStringLiteral("click"),
+                      {{"page", "a"}, {"selector", "#cameras button[data-camera=\"2\"]"}});
+        QTRY_COMPARE(rig.s->CurCam, 2);
+        QVERIFY(browser->waitFor("a", cameras + " === '1A1,2B2*,3C3,4'"));
+        rig.bar("VScroll4")->setValue(22);  // the page shows camera 2 now, live
+        QVERIFY(browser->waitFor("a", faderShows("paint.red_gain", 22)));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.sim.state().cameraById(" B2")->word(0x18), word(22));
+        rig.main->findChild<QPushButton*>(QStringLiteral("CamSel(3)"))->click();
+        QVERIFY(browser->waitFor("a", cameras + " === '1A1,2B2,3C3*,4'"));
+        QVERIFY(browser->waitFor("a", faderShows("paint.red_gain", rig.work(Scene::RedGain))));
+        QVERIFY(browser->eval("a", "document.querySelector('#cameraName').textContent")
+                    .toString()
+                    .startsWith(QStringLiteral("Camera 3 · C3")));
+    }
+
+    // What the windows grey, the page greys: by the lens and the AGC mode at first, then camera
+    // mode AUTO takes the paint faders and white balance away too; a drag on a greyed fader
+    // sends nothing.
+    void cameraModeAuto_greysThePaintFaders() {
+        PageRig rig;
+        QVERIFY(rig.startPanel());
+        QVERIFY(open(rig));
+        const QString pageGreys =
+            "Array.from(document.querySelectorAll('.fader.unavailable, .choice.unavailable'))"
+            ".map(e => e.dataset.param).sort().join()";
+        const auto windowGreys = [&] {
+            const std::pair<const char*, const char*> controls[] = {
+                {"iris.level", "VScroll3"},      {"master.black", "VScroll1"},
+                {"master.gain", "VScroll2"},     {"paint.blue_black", "VScroll7"},
+                {"paint.blue_gain", "VScroll5"}, {"paint.red_black", "VScroll6"},
+                {"paint.red_gain", "VScroll4"},  {"white_balance.mode", "WhiteBalSel(0)"}};
+            QStringList out;
+            for (const auto& [param, widget] : controls)
+                if (!UiRig::find(rig.main.get(), widget)->isEnabled())
+                    out << QLatin1String(param);
+            return out.join(',');
+        };
+        const QString manual = windowGreys();
+        QVERIFY(manual.contains("iris.level"));  // a VIDEO lens drives its own iris
+        QVERIFY2(browser->waitFor("a", pageGreys + " === '" + manual + "'"),
+                 qPrintable(browser->eval("a", pageGreys).toString()));
+        UiRig::click(rig.main.get(), "CamModeSel(1)");
+        const QString automatic = windowGreys();
+        QVERIFY(automatic.contains("paint.red_gain") && automatic.contains("white_balance.mode"));
+        QVERIFY2(browser->waitFor("a", pageGreys + " === '" + automatic + "'"),
+                 qPrintable(browser->eval("a", pageGreys).toString()));
+        browser->eval("a", "window.__probe.sets = []");
+        browser->call(QStringLiteral("drag"),
+                      {{"page", "a"}, {"selector", "[data-param=\"paint.red_gain\"]"},
+                       {"dy", -80}, {"steps", 8}});
+        QCOMPARE(browser->eval("a", "window.__probe.sets.length").toInt(), 0);
+        UiRig::click(rig.main.get(), "CamModeSel(0)");
+        QVERIFY(browser->waitFor("a", pageGreys + " === '" + manual + "'"));
+    }
+
     void lostLine_showsOffline() {
         PageRig rig;
         QVERIFY(rig.startPanel());

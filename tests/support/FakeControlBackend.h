@@ -66,7 +66,9 @@ public:
             out.insert(n, confirmation.value(camera).value(n));
         return out;
     }
-    QMap<QString, api::Failure> set(int camera, const QMap<QString, api::Value>& values) override {
+    QMap<QString, api::Failure> set(int camera, const QMap<QString, api::Value>& values,
+                                    bool force = false) override {
+        lastSetForced = force;
         QMap<QString, api::Failure> failed;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             if (failing.contains(it.key())) {
@@ -86,6 +88,9 @@ public:
         return runFailure;
     }
     api::LinkState linkState() const override { return link; }
+    api::Tally tally(int camera) const override {
+        return tallies.value(camera, api::Tally::NotSetUp);
+    }
 
     void setLink(const api::LinkState& s) {
         link = s;
@@ -113,6 +118,8 @@ public:
     QList<api::OperationRequest> runs;
     QMap<QString, api::Failure> failing;
     api::Outcome runFailure;
+    bool lastSetForced = false;
+    QMap<int, api::Tally> tallies;
     api::LinkState link{true, 0, {}, {}, {}};
     int current = 1;
 };

@@ -69,9 +69,10 @@ private slots:
         d.networkLine->selectAll();
         QTest::keyClick(d.networkLine, Qt::Key_Delete);
         QTest::keyClicks(d.networkLine, typed);
+        // On the box itself: a check box takes clicks on its box and words only.
         if (pace)
             QTest::mouseClick(d.paceByTick, Qt::LeftButton, Qt::NoModifier,
-                              d.paceByTick->rect().center());
+                              QPoint(8, d.paceByTick->height() / 2));
         QCOMPARE(d.paceByTick->isChecked(), pace);
         rig.port->calls.clear();
         QTest::mouseClick(d.ok, Qt::LeftButton);
@@ -236,7 +237,7 @@ private slots:
             QVERIFY2(d.runOverrides->text().contains(named), qPrintable(d.runOverrides->text()));
         if (tickPacing)
             QTest::mouseClick(d.paceByTick, Qt::LeftButton, Qt::NoModifier,
-                              d.paceByTick->rect().center());
+                              QPoint(8, d.paceByTick->height() / 2));
         rig.port->calls.clear();
         QTest::mouseClick(d.ok, Qt::LeftButton);
 

@@ -2,8 +2,13 @@
 // the offscreen one included:  orvex-snapshot [directory]   (default: docs)
 #include <QApplication>
 #include <QDateTime>
+#include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QHostAddress>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +30,7 @@
 #include "support/ScriptedPrompter.h"
 #include "widgets/ConfirmationMarks.h"
 #include "widgets/Design.h"
+#include "widgets/MessageBoxPrompter.h"
 
 namespace {
 
@@ -70,6 +76,62 @@ void scriptTraffic(orvex::Session& s, orvex::test::FakeSerialPort& port,
     for (int i = 0; i < orvex::kAckWaitTicks; ++i)
         l.Timer2_Timer();
     traffic.service().model();  // the batch in waiting
+}
+
+// The multi-camera panel with camera 2 on programme and camera 3 on preview, camera 2 chosen,
+// and the on-air guard's question over it as the operator presses BAR: one picture of both.
+bool saveOnAir(const QString& dir) {
+    QTemporaryDir work;
+    QFile ini(QDir(work.path()).filePath(QStringLiteral("ORVX.INI")));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write("Control mode= PDM\r\n");
+    ini.close();
+    auto boxes = std::make_unique<orvex::ui::MessageBoxPrompter>();
+    orvex::ui::MessageBoxPrompter* prompter = boxes.get();
+    orvex::Session session(std::make_unique<orvex::test::FakeSerialPort>(), std::move(boxes),
+                           work.path());
+    orvex::Preferences prefs;
+    prefs.tally.enabled = true;
+    prefs.tally.port = 0;
+    session.setPreferences(prefs);
+    orvex::ui::MainWindow main(session);
+    prompter->setParent(&main);
+    main.start();
+    session.shutDownLink();
+    for (int cam = 1; cam <= 8; ++cam)
+        session.table.CamId[cam] = QStringLiteral("C%1").arg(cam);
+    main.ShowCamIds();
+    main.findChild<QWidget*>(QStringLiteral("CamSel(2)"))->setFocus();
+    QMetaObject::invokeMethod(main.findChild<QAbstractButton*>(QStringLiteral("CamSel(2)")),
+                              "click");
+    // Screen 0, camera 2 red on both lamps, camera 3 green.
+    session.tally.takeDatagram(QByteArray::fromHex("1000 0000 0000 0200 d100 0000 0300 e200 0000"),
+                               QHostAddress(QHostAddress::LocalHost));
+    main.show();
+    QApplication::processEvents();
+    const QPixmap window = main.grab();
+    QPixmap question;
+    QTimer::singleShot(100, [&question] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box->grab();
+            box->reject();
+        }
+    });
+    QMetaObject::invokeMethod(main.findChild<QAbstractButton*>(QStringLiteral("BarcamSel(1)")),
+                              "click");
+    if (question.isNull())
+        return false;
+    QPixmap both = window;
+    QPainter p(&both);
+    const QPoint at((window.width() - question.width()) / 2,
+                    (window.height() - question.height()) / 2);
+    p.fillRect(QRect(at + QPoint(6, 6), question.size()), QColor(0, 0, 0, 90));
+    p.drawPixmap(at, question);
+    p.setPen(Qt::black);
+    p.drawRect(QRect(at, question.size()).adjusted(0, 0, -1, -1));
+    p.end();
+    return both.save(QDir(dir).filePath(QStringLiteral("on-air.png")));
 }
 
 bool save(QWidget* w, const QString& dir, const QString& name) {
@@ -134,5 +196,6 @@ int main(int argc, char** argv) {
         ok &= paint->grab().save(QDir(out).filePath(QStringLiteral("confirmation-marks.png")));
     else
         ok = false;
+    ok &= saveOnAir(out);
     return ok ? 0 : 1;
 }

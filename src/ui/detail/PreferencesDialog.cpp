@@ -15,6 +15,7 @@
 #include "app/Preferences.h"
 #include "detail/PageAddressBox.h"
 #include "app/Session.h"
+#include "detail/TallyPreferences.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
 #include "main/MainWindow.h"
@@ -93,6 +94,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     readCameraOnConnect->setToolTip(QStringLiteral(
         "When the line comes up and when a camera is chosen, the panel reads the camera's "
         "settings (as Camera, Read does), so the windows show the camera's own values."));
+    tally = new TallyPreferences(s_.tally, this);
     page = new PageAddressBox(this);
     runOverrides = new QLabel(this);
     runOverrides->setObjectName(QStringLiteral("runOverrides"));
@@ -142,6 +144,7 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     layout->addWidget(runOverrides);
     layout->addLayout(form);
     layout->addWidget(api);
+    layout->addWidget(tally);
     layout->addWidget(page);
     layout->addWidget(problem);
     layout->addLayout(buttons);
@@ -193,6 +196,7 @@ void PreferencesDialog::open() {
     showTokens();
     page->showAddresses(pageAddresses ? pageAddresses() : QStringList());
     readCameraOnConnect->setChecked(p.readCameraOnConnect);
+    tally->showConfig(p.tally);
     problem->hide();
     show();
     raise();
@@ -222,6 +226,14 @@ void PreferencesDialog::save() {
             return;
         }
     }
+    const std::optional<TallyConfig> tallyConfig = tally->config(prefs.tally, &why);
+    if (!tallyConfig) {
+        problem->setText(why);
+        problem->show();
+        tally->allowList->setFocus();
+        return;
+    }
+    prefs.tally = *tallyConfig;
     prefs.apiWebSocketEnabled = apiWebSocket->isChecked();
     prefs.apiWebSocketPort = static_cast<quint16>(apiWebSocketPort->value());
     prefs.apiOscEnabled = apiOsc->isChecked();

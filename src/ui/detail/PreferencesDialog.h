@@ -18,6 +18,7 @@ class Session;
 namespace orvex::ui {
 
 class MainWindow;
+class TallyPreferences;
 class PageAddressBox;
 
 // The panel's own preferences (kept in the user's configuration, not in ORVX.INI): the
@@ -57,6 +58,7 @@ public:
     QLineEdit* controlToken;
     QPushButton* renew;
     QCheckBox* readCameraOnConnect;
+    TallyPreferences* tally;
     PageAddressBox* page;
     // This run's command-line options, which the fields do not show and OK does not store.
     QLabel* runOverrides;

@@ -113,6 +113,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     });
 
     connectHandlers();
+    followTally();
     buildShortcuts();
     connectSceneFades();
     buildTooltips();

@@ -40,6 +40,7 @@ class MonitorWindow;
 class TrafficWindow;
 class SpinButton;
 class StatusNotes;
+class TallyLamps;
 class BlockStatus;
 class Shortcuts;
 class ControlTips;
@@ -154,6 +155,8 @@ public:
     const QList<ControlTips*>& controlTips() const { return controlTips_; }
     // The manual Help opens after its box; made on first use.
     ManualWindow* manualWindow() const { return manualWindow_; }
+    // The tally lamps on the camera buttons and the status line.
+    TallyLamps* tallyLamps() const { return tallyLamps_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,6 +186,8 @@ private:
     void markChosenCamera();
     // "what at 18:22:05" on the status line for a few seconds.
     void noteDone(const QString& what);
+    // The tally lamps and the on-air guard's key and words.
+    void followTally();
 
     Session& s_;
     FillGuard fill_;
@@ -230,6 +235,7 @@ private:
     Shortcuts* shortcuts_ = nullptr;
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
+    TallyLamps* tallyLamps_ = nullptr;
 };
 
 }  // namespace orvex::ui

@@ -70,7 +70,8 @@ QStringList MainWindow::autoMessageTexts() {
 }
 
 void MainWindow::showAuto(const QString& title, AutoSetup which) {
-    StartAutoSetup(s_, which);
+    if (StartAutoSetup(s_, which, Origin::Operator))
+        return;
     messageWindow_->show();
     messageWindow_->showMessage(title, QStringLiteral("doing"));
     if (!s_.rules().repliesRead)

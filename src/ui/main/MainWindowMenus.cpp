@@ -47,7 +47,8 @@ void MainWindow::readFromCamera() {
 void MainWindow::writeToCamera() {
     if (!confirm(QStringLiteral("Write data to camera ?"), QStringLiteral("Data write")))
         return;
-    WriteAllSettings(s_);
+    if (WriteAllSettings(s_, Origin::Operator))
+        return;
     noteDone(s_.rules().cameraSelection
                  ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
                  : tr("Write: every setting queued for the camera"));

@@ -26,7 +26,13 @@ void MainWindow::recallScene(int scene) {
         return;
     }
     const HistoryStep step(history_, tr("Scene %1").arg(scene));
-    RecallScene(s_, scene);
+    if (RecallScene(s_, scene, Origin::Operator)) {
+        // Held on air: the button goes back to the scene in use.
+        const FillGuard::Scope filling = fill_.fill();
+        if (IsSceneSlot(s_.table.SceneNo[s_.CurCam]))
+            sceneGroup.select(s_.table.SceneNo[s_.CurCam]);
+        return;
+    }
     RefreshMain();
     SetEditMark(0);
     s_.parameters.announceAll(Origin::Refresh);
@@ -34,7 +40,8 @@ void MainWindow::recallScene(int scene) {
 
 void MainWindow::clearScene() {
     const HistoryStep step(history_, tr("Clear"));
-    ClearScene(s_);
+    if (ClearScene(s_, Origin::Operator))
+        return;
     RefreshMain();
     SetEditMark(0);
     s_.parameters.announceAll(Origin::Refresh);
@@ -49,7 +56,8 @@ void MainWindow::openStoreDialog() {
 
 void MainWindow::presetScene() {
     const HistoryStep step(history_, tr("Preset"));
-    PresetScene(s_);
+    if (PresetScene(s_, Origin::Operator))
+        return;
     RefreshMain();
     SetEditMark(1);
     s_.parameters.announceAll(Origin::Refresh);

@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "main/MainWindow.h"
 #include "main/StatusNotes.h"
+#include "main/TallyLamps.h"
 
 namespace orvex::ui {
 
@@ -18,6 +19,8 @@ void MainWindow::markChosenCamera() {
     }
     statusNotes_->showCamera(chosen ? s_.CurCam : 0,
                              chosen ? s_.table.CamId[s_.CurCam] : QString());
+    if (tallyLamps_)
+        tallyLamps_->refresh();
 }
 
 void MainWindow::noteDone(const QString& what) {

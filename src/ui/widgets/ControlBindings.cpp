@@ -72,15 +72,18 @@ void ControlBindings::connectRow(const Resolved& r) {
         case ControlKind::Options:
             connect(static_cast<QButtonGroup*>(r.control), &QButtonGroup::idToggled, this,
                     [this, row, &service](int index, bool pressed) {
-                        if (pressed && guard_.sending())
-                            service.set(row->parameter, index, Origin::Operator);
+                        // A change held on air leaves the group showing the value in force.
+                        if (pressed && guard_.sending() &&
+                            service.set(row->parameter, index, Origin::Operator))
+                            show(*row, Origin::Refresh);
                     });
             break;
         case ControlKind::Check:
             connect(static_cast<QCheckBox*>(r.control), &QCheckBox::toggled, this,
                     [this, row, &service](bool ticked) {
-                        if (guard_.sending())
-                            service.set(row->parameter, ticked ? 1 : 0, Origin::Operator);
+                        if (guard_.sending() &&
+                            service.set(row->parameter, ticked ? 1 : 0, Origin::Operator))
+                            show(*row, Origin::Refresh);
                     });
             break;
         case ControlKind::Spin: {

@@ -1,0 +1,163 @@
+// Tally and the on-air guard over the control API: the tally in get, the tally push and the
+// OSC question; "force" over WebSocket and a second argument 1 over OSC; and the panel's
+// backend answering on_air for a guarded request on the camera on air, all or nothing.
+#include <QtTest>
+
+#include "api/OscCodec.h"
+#include "api/OscServer.h"
+#include "api/PanelBackend.h"
+#include "api/RequestHandler.h"
+#include "app/Session.h"
+#include "support/FakeControlBackend.h"
+#include "support/FakeSerialPort.h"
+#include "support/FrameText.h"
+#include "support/ScriptedPrompter.h"
+
+using namespace orvex;
+using namespace orvex::api;
+
+namespace {
+
+QJsonObject ask(RequestHandler& handler, const QByteArray& json) {
+    const auto parsed = ParseRequest(json);
+    ClientState client{AccessLevel::Control, false};
+    return handler.execute(std::get<Request>(parsed), client);
+}
+
+// The first answer to an OSC message from the loopback, as "path types values".
+QString oscAnswer(OscServer& server, const QByteArray& path, const QVariantList& args) {
+    const auto answers =
+        server.handle(EncodeOscMessage(path, args), QHostAddress(QHostAddress::LocalHost), 9000);
+    if (answers.isEmpty())
+        return QString();
+    const auto decoded = DecodeOscPacket(answers.first().bytes);
+    if (!decoded || decoded->isEmpty())
+        return QStringLiteral("?");
+    QStringList words{QString::fromUtf8(decoded->first().path)};
+    for (const QVariant& a : decoded->first().args)
+        words << a.toString();
+    return words.join(QLatin1Char(' '));
+}
+
+// A 5.0 packet: index on programme, right lamp red.
+QByteArray onAir(int index) {
+    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
+    p.append(static_cast<char>(index));
+    p.append('\0');
+    p.append(QByteArray::fromHex("c100 0000"));
+    return p;
+}
+
+}  // namespace
+
+class TestTallyApi : public QObject {
+    Q_OBJECT
+private slots:
+    void webSocket_tallyInGetAndSubscribe_forceCarried();
+    void osc_tallyQuestion_andTheForceArgument();
+    void panelBackend_onAirUnlessForced();
+};
+
+void TestTallyApi::webSocket_tallyInGetAndSubscribe_forceCarried() {
+    test::FakeControlBackend backend;
+    RequestHandler handler(backend);
+    QJsonObject r = ask(handler, R"({"id": 1, "op": "get", "camera": 2})");
+    QVERIFY2(!r.value("result").toObject().contains("tally"), "no tally while none is set up");
+    QVERIFY(!handler.tallyEvent().contains("cameras"));
+
+    backend.tallies = {{1, Tally::Off}, {2, Tally::Programme}, {3, Tally::Preview}};
+    r = ask(handler, R"({"id": 2, "op": "get", "camera": 2, "names": []})");
+    QCOMPARE(r.value("result").toObject().value("tally").toString(), QStringLiteral("programme"));
+    backend.tallies[0] = Tally::NoTally;
+    const QJsonObject pushed = handler.tallyEvent();
+    QCOMPARE(pushed.value("event").toString(), QStringLiteral("tally"));
+    QCOMPARE(pushed.value("cameras").toObject(),
+             (QJsonObject{{"0", "no_tally"}, {"1", "off"}, {"2", "programme"}, {"3", "preview"}}));
+    r = ask(handler, R"({"id": 3, "op": "subscribe"})");
+    QCOMPARE(r.value("result").toObject().value("tally").toObject(),
+             pushed.value("cameras").toObject());
+
+    ask(handler, R"({"id": 4, "op": "auto.black", "camera": 2, "force": true})");
+    ask(handler, R"({"id": 5, "op": "auto.black", "camera": 2, "force": 1})");
+    ask(handler, R"({"id": 6, "op": "auto.black", "camera": 2})");
+    QCOMPARE(backend.runs.size(), 3);
+    QVERIFY(backend.runs[0].force);
+    QVERIFY2(!backend.runs[1].force, "only true forces");
+    QVERIFY(!backend.runs[2].force);
+    ask(handler, R"({"id": 7, "op": "set", "values": {"shutter.mode": "aes"}, "force": true})");
+    QVERIFY(backend.lastSetForced);
+    ask(handler, R"({"id": 8, "op": "set", "values": {"shutter.mode": "off"}})");
+    QVERIFY(!backend.lastSetForced);
+}
+
+void TestTallyApi::osc_tallyQuestion_andTheForceArgument() {
+    test::FakeControlBackend backend;
+    OscServer server(backend, OscOptions{});
+    QCOMPARE(oscAnswer(server, "/orvex/2/tally", {}).section(' ', 0, 1),
+             QStringLiteral("/orvex/error not_available"));
+    backend.tallies[2] = Tally::Programme;
+    QCOMPARE(oscAnswer(server, "/orvex/2/tally", {}), QStringLiteral("/orvex/2/tally programme"));
+    QCOMPARE(oscAnswer(server, "/orvex/2/tally", {1}).section(' ', 0, 1),
+             QStringLiteral("/orvex/error malformed"));
+
+    QCOMPARE(oscAnswer(server, "/orvex/2/auto/black", {1, 1}), QString());
+    QCOMPARE(oscAnswer(server, "/orvex/2/auto/black", {1}), QString());
+    QCOMPARE(oscAnswer(server, "/orvex/2/auto/black", {1, 2}).section(' ', 0, 1),
+             QStringLiteral("/orvex/error malformed"));
+    QCOMPARE(backend.runs.size(), 2);
+    QVERIFY(backend.runs[0].force);
+    QVERIFY(!backend.runs[1].force);
+    QCOMPARE(oscAnswer(server, "/orvex/2/shutter/mode", {1, true}), QString());
+    QVERIFY(backend.lastSetForced);
+    QCOMPARE(oscAnswer(server, "/orvex/2/shutter/mode", {1}), QString());
+    QVERIFY(!backend.lastSetForced);
+}
+
+void TestTallyApi::panelBackend_onAirUnlessForced() {
+    QTemporaryDir dir;
+    auto* boxes = new test::ScriptedPrompter;
+    Session s(std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(boxes),
+              dir.path());
+    s.settings.CtlMode = QStringLiteral("PDM");
+    s.table.InitDefaults();
+    s.table.CamNo = 2;
+    s.ApplyCurCamRule();
+    Preferences prefs;
+    prefs.tally.enabled = true;
+    prefs.tally.port = 0;
+    s.setPreferences(prefs);
+    PanelBackend backend(s);
+    QSignalSpy tallyPushes(&backend, &ControlBackend::tallyChanged);
+    s.tally.takeDatagram(onAir(2), QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(backend.tally(2), Tally::Programme);
+    QCOMPARE(backend.tally(1), Tally::Off);
+    QTRY_COMPARE(tallyPushes.size(), 1);
+
+    for (const Operation op : {Operation::AutoBlack, Operation::BlockWrite, Operation::FileLoad,
+                               Operation::SceneClear, Operation::ScenePreset}) {
+        const Outcome o = backend.run({op, 2, 0});
+        QVERIFY2(o && o->code == ErrorCode::OnAir, qPrintable(OperationName(op)));
+    }
+    const Outcome recall = backend.run({Operation::SceneRecall, 2, 3});
+    QVERIFY(recall && recall->code == ErrorCode::OnAir);
+    QVERIFY2(recall->message.contains(QLatin1String("scene 3")), qPrintable(recall->message));
+    QCOMPARE(s.link.TxCount(), 0);
+    QVERIFY(boxes->boxes.isEmpty());
+
+    // All or nothing: the paint in the same set is not applied either.
+    const auto failed = backend.set(2, {{"output.signal", 1}, {"paint.red_gain", 30}});
+    QCOMPARE(failed.value("output.signal").code, ErrorCode::OnAir);
+    QCOMPARE(s.table.work(Scene::RedGain, 2), qint16(0));
+    QVERIFY(backend.set(2, {{"paint.red_gain", 30}}).isEmpty());  // painting is free
+
+    QVERIFY(!backend.run({Operation::AutoBlack, 2, 0, true}));
+    QCOMPARE(test::FrameTexts(s.link.queue()).last(), QStringLiteral("40/20"));
+    QVERIFY(backend.set(2, {{"output.signal", 1}}, true).isEmpty());
+    QCOMPARE(s.table.work(Scene::BarSw, 2), qint16(1));
+    // Another camera is not on air: nothing is held there.
+    QVERIFY(!backend.run({Operation::CameraSelect, 1, 0}));
+    QVERIFY(!backend.run({Operation::AutoBlack, 1, 0}));
+}
+
+QTEST_GUILESS_MAIN(TestTallyApi)
+#include "test_tally_api.moc"

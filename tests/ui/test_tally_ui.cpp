@@ -1,0 +1,236 @@
+// Tally in the windows: the lamps on the CAMERA NO buttons and the status line, the guard's
+// question and its refusal with the way to override, a paint drag never held, and the
+// preferences' tally section.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QUdpSocket>
+
+#include "detail/PreferencesDialog.h"
+#include "detail/TallyPreferences.h"
+#include "main/StatusNotes.h"
+#include "main/TallyLamps.h"
+#include "support/UiRig.h"
+
+using namespace orvex;
+using orvex::test::UiRig;
+
+namespace {
+
+// A 5.0 packet, screen 0: right lamp red on programme, green on preview.
+QByteArray cut(int programme, int preview) {
+    QByteArray p = QByteArray::fromHex("1000 0000 0000");
+    for (const auto& [index, control] : {std::pair{programme, 0xC1}, std::pair{preview, 0xC2}}) {
+        p.append(static_cast<char>(index));
+        p.append('\0');
+        p.append(static_cast<char>(control));
+        p.append('\0');
+        p.append(QByteArray(2, '\0'));
+    }
+    return p;
+}
+
+// The panel with tally set up in the given guard mode.
+struct TallyRig : UiRig {
+    explicit TallyRig(GuardMode mode, const QByteArray& settings = "Control mode= PDM\r\n")
+        : UiRig(settings) {
+        Preferences prefs;
+        prefs.tally.enabled = true;
+        prefs.tally.port = 0;
+        prefs.tally.guard = mode;
+        prefs.tally.silenceMs = 0;
+        s.setPreferences(prefs);
+        clearQueue();
+    }
+    void tally(int programme, int preview) {
+        s.tally.takeDatagram(cut(programme, preview), QHostAddress::LocalHost);
+    }
+    ui::TallyLamps& lamps() { return *main.tallyLamps(); }
+    QString strips() {
+        QString out;
+        for (int n = 1; n <= 8; ++n) {
+            const TallyLamp l = lamps().strip(n);
+            out += l == TallyLamp::Programme ? 'P'
+                   : l == TallyLamp::Preview ? 'V'
+                   : l == TallyLamp::NoTally ? '?'
+                                             : '-';
+        }
+        return out;
+    }
+    QStringList questions() const { return prompter->texts().filter(QStringLiteral("ON AIR")); }
+};
+
+}  // namespace
+
+class TestTallyUi : public QObject {
+    Q_OBJECT
+private slots:
+    void lamps_followTheCutsAndTheChosenCamera();
+    void lamps_singleCameraShowsOnlyTheStatusLamp();
+    void bar_isAskedOnAir_andCancelLeavesCam();
+    void block_saysHowToOverride_andShiftDoesIt();
+    void autoBlack_askedOnlyOnTheLiveCamera();
+    void paintDrag_onAir_isNeverHeld();
+    void preferences_tallySectionIsStoredAndListens();
+};
+
+void TestTallyUi::lamps_followTheCutsAndTheChosenCamera() {
+    TallyRig rig(GuardMode::Ask);
+    QCOMPARE(rig.strips(), QStringLiteral("????????"));
+    QCOMPARE(rig.lamps().statusText(), QStringLiteral("no tally"));
+    rig.tally(2, 3);
+    QCOMPARE(rig.strips(), QStringLiteral("-PV-----"));
+    QCOMPARE(rig.lamps().statusText(), QStringLiteral("off air"));  // camera 1 is chosen
+    rig.click(&rig.main, QStringLiteral("CamSel(2)"));
+    QCOMPARE(rig.lamps().statusText(), QStringLiteral("ON AIR"));
+    rig.tally(3, 2);
+    QCOMPARE(rig.strips(), QStringLiteral("-VP-----"));
+    QCOMPARE(rig.lamps().statusText(), QStringLiteral("PREVIEW"));
+    // The strips lie inside their buttons, along the foot: the layout does not move.
+    QWidget* button = UiRig::find(&rig.main, QStringLiteral("CamSel(3)"));
+    QWidget* strip = UiRig::find(&rig.main, QStringLiteral("TallyStrip(3)"));
+    QCOMPARE(strip->parentWidget(), button);
+    QVERIFY(strip->isVisibleTo(button));
+    QVERIFY(button->rect().contains(strip->geometry()));
+    QVERIFY(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    Preferences prefs = rig.s.preferences();
+    prefs.tally.enabled = false;
+    rig.s.setPreferences(prefs);
+    QCOMPARE(rig.strips(), QStringLiteral("--------"));
+    QCOMPARE(rig.lamps().statusText(), QString());
+}
+
+void TestTallyUi::lamps_singleCameraShowsOnlyTheStatusLamp() {
+    TallyRig rig(GuardMode::Ask, QByteArray());
+    rig.tally(0, 1);
+    QCOMPARE(rig.strips(), QStringLiteral("--------"));
+    QCOMPARE(rig.lamps().statusText(), QStringLiteral("ON AIR"));
+    auto* lamp = UiRig::find(&rig.main, QStringLiteral("StatusTally"));
+    QCOMPARE(lamp->parentWidget(), rig.main.statusBar());
+}
+
+void TestTallyUi::bar_isAskedOnAir_andCancelLeavesCam() {
+    TallyRig rig(GuardMode::Ask);
+    rig.tally(1, 2);
+    rig.prompter->answers << Prompter::Cancel;
+    rig.click(&rig.main, QStringLiteral("BarcamSel(1)"));
+    QCOMPARE(rig.questions(),
+             QStringList{"Camera 1 is ON AIR: put colour bars on its output (BAR)?"});
+    QVERIFY(UiRig::pressed(&rig.main, QStringLiteral("BarcamSel(0)")));
+    QCOMPARE(rig.queued(), QStringList());
+    QCOMPARE(int(rig.work(Scene::BarSw)), 0);
+    rig.click(&rig.main, QStringLiteral("BarcamSel(1)"));  // OK this time
+    QVERIFY(UiRig::pressed(&rig.main, QStringLiteral("BarcamSel(1)")));
+    QCOMPARE(rig.queued(), QStringList{"20/08 01 FE"});
+    // Back to CAM is never asked.
+    rig.click(&rig.main, QStringLiteral("BarcamSel(0)"));
+    QCOMPARE(rig.questions().size(), 2);
+}
+
+void TestTallyUi::block_saysHowToOverride_andShiftDoesIt() {
+    TallyRig rig(GuardMode::Block);
+    rig.tally(1, 2);
+    rig.click(&rig.main, QStringLiteral("BarcamSel(1)"));
+    QVERIFY(UiRig::pressed(&rig.main, QStringLiteral("BarcamSel(0)")));
+    QVERIFY2(rig.main.statusBar()->currentMessage().contains(QLatin1String("Hold Shift")),
+             qPrintable(rig.main.statusBar()->currentMessage()));
+    QCOMPARE(rig.queued(), QStringList());
+    QWidget* bar = UiRig::find(&rig.main, QStringLiteral("BarcamSel(1)"));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::ShiftModifier, bar->rect().center());
+    QVERIFY(UiRig::pressed(&rig.main, QStringLiteral("BarcamSel(1)")));
+    QCOMPARE(rig.queued(), QStringList{"20/08 01 FE"});
+    QVERIFY(rig.prompter->boxes.isEmpty());
+}
+
+void TestTallyUi::autoBlack_askedOnlyOnTheLiveCamera() {
+    TallyRig rig(GuardMode::Ask);
+    rig.tally(2, 1);
+    rig.click(&rig.main, QStringLiteral("AutoBlack"));  // camera 1: on preview only
+    QVERIFY(rig.questions().isEmpty());
+    QCOMPARE(rig.queued(), QStringList{"40/20"});
+    rig.clearQueue();
+    rig.click(&rig.main, QStringLiteral("CamSel(2)"));
+    rig.clearQueue();
+    rig.main.messageWindow()->hide();
+    rig.prompter->answers << Prompter::Cancel;
+    rig.click(&rig.main, QStringLiteral("AutoBlack"));
+    QCOMPARE(rig.questions(),
+             QStringList{"Camera 2 is ON AIR: run AUTO BLACK (it closes the iris)?"});
+    QCOMPARE(rig.queued(), QStringList());
+    QVERIFY2(rig.main.messageWindow()->isHidden(), "nothing is shown as doing");
+}
+
+void TestTallyUi::paintDrag_onAir_isNeverHeld() {
+    TallyRig rig(GuardMode::Block);
+    rig.tally(1, 2);
+    auto* bar = UiRig::find<QScrollBar>(&rig.main, QStringLiteral("VScroll4"));
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.upsideDown = bar->invertedAppearance();
+    const QRect thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+    for (int dy = 2; dy <= 20; dy += 2)
+        QTest::mouseMove(bar, thumb.center() - QPoint(0, dy));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb.center() - QPoint(0, 20));
+    QVERIFY2(rig.work(Scene::RedGain) > 0, qPrintable(QString::number(rig.work(Scene::RedGain))));
+    QVERIFY(!rig.queued().isEmpty());
+    QVERIFY(rig.prompter->boxes.isEmpty());
+    QCOMPARE(rig.main.statusBar()->currentMessage(), QString());
+}
+
+void TestTallyUi::preferences_tallySectionIsStoredAndListens() {
+    UiRig rig;
+    ui::PreferencesDialog& d = *rig.main.preferencesDialog();
+    d.storeFile = rig.dir.filePath(QStringLiteral("prefs.ini"));
+    d.open();
+    ui::TallyPreferences& t = *d.tally;
+    QCOMPARE(t.listenAddress->currentData().toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(t.guard->currentData().toInt(), int(GuardMode::Ask));
+    QCOMPARE(t.counters->text(), QStringLiteral("Not listening."));
+    t.enabled->setChecked(true);
+    t.protocol->setCurrentIndex(t.protocol->findData(int(TallyProtocol::Umd31)));
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 free = probe.localPort();
+    probe.close();
+    t.port->setValue(free);
+    t.addresses[2]->setValue(12);
+    t.screens[2]->setValue(4);
+    t.guard->setCurrentIndex(t.guard->findData(int(GuardMode::Block)));
+    t.allowList->setText(QStringLiteral("10.0.0.300"));
+    QTest::mouseClick(d.ok, Qt::LeftButton);
+    QVERIFY2(d.isVisible(), "an allow-list that is not addresses keeps the window open");
+    QVERIFY(d.problem->text().contains(QLatin1String("10.0.0.300")));
+    t.allowList->setText(QStringLiteral("127.0.0.1, 10.0.0.5"));
+    QTest::mouseClick(d.ok, Qt::LeftButton);
+    QVERIFY(d.isHidden());
+    const TallyConfig saved = Preferences::load(d.storeFile).tally;
+    QVERIFY(saved == rig.s.preferences().tally);
+    QVERIFY(saved.enabled);
+    QCOMPARE(saved.protocol, TallyProtocol::Umd31);
+    QCOMPARE(saved.address[2], 12);
+    QCOMPARE(saved.screen[2], 4);
+    QCOMPARE(saved.allowList, (QStringList{"127.0.0.1", "10.0.0.5"}));
+    QCOMPARE(saved.guard, GuardMode::Block);
+    QVERIFY(rig.s.tally.listening());
+    QCOMPARE(rig.s.tally.port(), free);
+    d.open();
+    QVERIFY2(t.counters->text().startsWith(QLatin1String("Heard: 0 packets")),
+             qPrintable(t.counters->text()));
+}
+
+QTEST_MAIN(TestTallyUi)
+#include "test_tally_ui.moc"
