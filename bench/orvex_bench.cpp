@@ -33,6 +33,7 @@
 #include "app/RegisterTransfer.h"
 #include "app/traffic/TrafficService.h"
 #include "detail/TrafficWindow.h"
+#include "link/DeviceHolders.h"
 #include "widgets/Design.h"
 
 using namespace orvex;
@@ -555,6 +556,7 @@ bool measureProgram(int runs, int idleSeconds) {
     const QString control =
         QCoreApplication::applicationDirPath() + QStringLiteral("/orvex-control");
     std::vector<double> startMs, rssKb, cpuPerMin;
+    bool orderly = true;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
         Camera cam(camsim(), dir.path());
@@ -587,8 +589,27 @@ bool measureProgram(int runs, int idleSeconds) {
             const double seconds = double(after - before) / sysconf(_SC_CLK_TCK);
             cpuPerMin.push_back(seconds * 60.0 / idleSeconds);
         }
-        panel.kill();
-        panel.waitForFinished(3000);
+        // Ended as an operator's session manager ends it: SIGTERM, the port closed and its
+        // lock file gone with it. SIGKILL only when that fails, and then it counts as a fault.
+        panel.terminate();
+        const bool ended = panel.waitForFinished(5000);
+        if (!ended) {
+            panel.kill();
+            panel.waitForFinished(3000);
+        }
+        const QString lockLeft = LockHolder(CanonicalDevicePath(cam.link()));
+        orderly = orderly && ended && panel.exitStatus() == QProcess::NormalExit &&
+                  panel.exitCode() == 0 && lockLeft.isEmpty();
+        if (!lockLeft.isEmpty())
+            std::printf("  lock file of %s left behind (%s)\n", qPrintable(cam.link()),
+                        qPrintable(lockLeft));
+    }
+    if (orderly) {
+        std::printf("  %-34s the orderly way: SIGTERM, status 0, no lock file left (%d runs)\n",
+                    "panel ended", runs);
+    } else {
+        std::printf("  %-34s NOT the orderly way (see above)\n", "panel ended");
+        ++failures;
     }
     std::printf("  %-34s %9.1f ms (median of %d, process start to main window shown)\n", "start-up",
                 median(startMs), runs);
@@ -750,8 +771,10 @@ int main(int argc, char** argv) {
     QCommandLineOption apiOnlyOpt("api-only", "Only the control API's figures.");
     QCommandLineOption trafficOpt("traffic-only", "Only the traffic log's figures.");
     QCommandLineOption pageOnlyOpt("page-only", "Only the tablet page's figures.");
+    QCommandLineOption programOpt("program-only",
+                                  "Only the program's figures: start-up, memory, idle CPU, end.");
     parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, apiSecondsOpt,
-                       apiOnlyOpt, trafficOpt, pageOnlyOpt});
+                       apiOnlyOpt, trafficOpt, pageOnlyOpt, programOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
@@ -760,6 +783,10 @@ int main(int argc, char** argv) {
         ok =
             measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
         return ok && failures == 0 ? 0 : 1;
+    }
+    if (parser.isSet(programOpt)) {
+        std::printf("the program\n");
+        return measureProgram(runs, parser.value(idleOpt).toInt()) && failures == 0 ? 0 : 1;
     }
     const auto page = [&] {
         return PageBench(camsim(), QStringLiteral(ORVX_PAGE_DRIVER)).report(9600, runs, median, verdict);

@@ -111,6 +111,15 @@ private slots:
             << QByteArrayList{hex("fffe2c06")} << hex("06") << QByteArray() << refused;
         QTest::newRow("unknown option declined")
             << QByteArrayList{hex("fffd18fffb1f")} << QByteArray() << hex("fffc18fffe1f") << asked;
+        // Only a change of state is answered: a request repeated for an option declined or
+        // already in force gets nothing, an option turned off and on again is answered.
+        QTest::newRow("repeated requests answered once")
+            << QByteArrayList{hex("fffd18fffd18fffb01fffb01"), hex("fffd18fffb01"),
+                              hex("fffd00fffd00fffb03fffb03")}
+            << QByteArray() << hex("fffc18fffe01") << asked;
+        QTest::newRow("an option turned off and on again")
+            << QByteArrayList{hex("fffd00fffe00fffd00fffd00")} << QByteArray()
+            << hex("fffc00fffb00") << asked;
         QTest::newRow("CR NUL outside binary")
             << QByteArrayList{hex("0d000d0a")} << hex("0d0d0a") << QByteArray() << asked;
         QTest::newRow("CR NUL in binary")

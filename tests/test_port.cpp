@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <QtTest>
@@ -259,6 +260,60 @@ private slots:
 
         pc.ClosePort();
         QVERIFY(!port.isOpen());
+        ::close(slave);
+        ::close(master);
+    }
+
+    // One device under two names (a link to it and its own path) is one device: the second
+    // open is refused and names the program holding the lock; the device is opened
+    // exclusively. When the panel opens it again on its own after it was lost, a device that
+    // another program holds by then is refused too, naming that program (root is not kept out
+    // by the exclusive open), and taken as soon as it is free. The operator's own open is not
+    // refused for it.
+    void oneDevice_twoNamesOpenItOnce_andAReopenNeverSharesIt() {
+        int master = -1, slave = -1;
+        char name[256] = {};
+        QVERIFY(openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);  // the program started below gets neither end
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("camera"));
+        QVERIFY(QFile::link(QString::fromLocal8Bit(name), link));
+        qputenv("ORVX_COM2", QFile::encodeName(link));
+        qputenv("ORVX_COM3", name);
+        const auto unset = qScopeGuard([] {
+            qunsetenv("ORVX_COM2");
+            qunsetenv("ORVX_COM3");
+        });
+
+        QtSerialPort first, second;
+        QCOMPARE(first.open("COM2", kRxQueueBytes, kTxQueueBytes), 0);
+        int exclusive = 0;
+        QCOMPARE(::ioctl(slave, TIOCGEXCL, &exclusive), 0);
+        QCOMPARE(exclusive, 1);
+        QCOMPARE(second.open("COM3", kRxQueueBytes, kTxQueueBytes), int(IE_OPEN));
+        QVERIFY2(second.failureDetail().contains(
+                     QStringLiteral("locked by test_port (process %1)").arg(::getpid())),
+                 qPrintable(second.failureDetail()));
+        first.close();
+
+        QProcess other;  // another program with the device open, and no lock of its own
+        other.setStandardInputFile(QString::fromLocal8Bit(name));
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        QCOMPARE(first.reopen("COM2", kRxQueueBytes, kTxQueueBytes), int(IE_OPEN));
+        QVERIFY(!first.isOpen());
+        const QString held = QStringLiteral("%1: in use by another program: sleep (process %2)")
+                                 .arg(link)
+                                 .arg(other.processId());
+        QVERIFY2(first.failureDetail().startsWith(held), qPrintable(first.failureDetail()));
+        QCOMPARE(second.open("COM3", kRxQueueBytes, kTxQueueBytes), 0);
+        second.close();
+        other.kill();
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(first.reopen("COM2", kRxQueueBytes, kTxQueueBytes), 0);
+        QVERIFY(first.isOpen());
+        first.close();
         ::close(slave);
         ::close(master);
     }

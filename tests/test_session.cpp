@@ -193,6 +193,27 @@ private slots:
         QCOMPARE(rig.session.link.TxCount(), 0);
     }
 
+    // The device is back under its name but another program holds it: the panel says so once,
+    // naming the holder, keeps trying and takes the device when it is free.
+    void reopen_ofADeviceHeldElsewhere_isSaidOnce_andTakenWhenFree() {
+        Rig rig;
+        rig.session.OpenPort();
+        rig.port->loseDevice();
+        QCoreApplication::processEvents();
+        const qsizetype boxes = rig.prompter->boxes.size();
+        rig.port->openResult = IE_OPEN;
+        rig.port->detail = "/dev/ttyUSB0: in use by another program: minicom (process 99)";
+        QVERIFY(!rig.session.tryReopen());
+        QVERIFY(!rig.session.tryReopen());
+        QCOMPARE(rig.prompter->boxes.size(), boxes + 1);
+        QCOMPARE(rig.prompter->boxes.last().text,
+                 "デバイスがすでにオープンされている\n" + rig.port->detail);
+        rig.port->openResult = 0;
+        QVERIFY(rig.session.tryReopen());
+        QCOMPARE(rig.prompter->boxes.size(), boxes + 1);
+        QVERIFY(!rig.session.offline());
+    }
+
     // The session's own timers and the port's arrivals drive the link here.
     void sentOnCompletion_theNextFrameFollowsTheAckAfterTheGap_notOnTheTick() {
         Rig rig;

@@ -376,6 +376,7 @@ QString Session::ConditionLine() const {
 
 void Session::OpenPort() {
     closedOnPurpose_ = false;
+    heldElsewhereShown_ = false;
     // Opening flushes the line: an ACK or answer the camera sent to the old port is gone, so
     // the link resumes as after a lost device and the head frame goes again.
     link.resumeAfterReopen();
@@ -397,8 +398,16 @@ bool Session::tryReopen() {
         updateReopenTimer();
         return port_->isOpen();
     }
-    const bool back = portControl.Reopen(settings.ComPort, settings.ComSpeed);
+    const int result = portControl.Reopen(settings.ComPort, settings.ComSpeed);
+    const bool back = result == 0;
+    if (result == IE_OPEN && !heldElsewhereShown_) {
+        // The device is back under its name but another program holds it: said once, and
+        // tried again every second until it is free.
+        heldElsewhereShown_ = true;
+        ShowOpenError(*prompter_, IE_OPEN, port_->failureDetail());
+    }
     if (back) {
+        heldElsewhereShown_ = false;
         link.resumeAfterReopen();
         updateReopenTimer();
         emit linkStateChanged();

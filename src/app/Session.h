@@ -188,6 +188,7 @@ private:
     bool linkRunning_ = false;
     bool closedOnPurpose_ = true;
     bool wasOnline_ = false;
+    bool heldElsewhereShown_ = false;
     Preferences preferences_;
     Preferences stored_;
     RunOverrides overrides_;

@@ -40,6 +40,14 @@ LinePort::~LinePort() {
 }
 
 int LinePort::open(const QString& name, int rxQueue, int txQueue) {
+    return openLine(name, rxQueue, txQueue, false);
+}
+
+int LinePort::reopen(const QString& name, int rxQueue, int txQueue) {
+    return openLine(name, rxQueue, txQueue, true);
+}
+
+int LinePort::openLine(const QString& name, int rxQueue, int txQueue, bool again) {
     const QString target = override_.isEmpty() ? ResolveDevice(name) : override_;
     SerialPort* want = LooksLikeNetworkLine(target) ? static_cast<SerialPort*>(&network_)
                                                     : static_cast<SerialPort*>(&local_);
@@ -51,7 +59,8 @@ int LinePort::open(const QString& name, int rxQueue, int txQueue) {
     }
     if (want == &network_)
         return network_.open(target, rxQueue, txQueue);
-    return local_.open(override_.isEmpty() ? name : override_, rxQueue, txQueue);
+    const QString device = override_.isEmpty() ? name : override_;
+    return again ? local_.reopen(device, rxQueue, txQueue) : local_.open(device, rxQueue, txQueue);
 }
 
 }  // namespace orvex

@@ -18,6 +18,7 @@ public:
     QString lineOverride() const { return override_; }
 
     int open(const QString& name, int rxQueue, int txQueue) override;
+    int reopen(const QString& name, int rxQueue, int txQueue) override;
     int close() override { return active_->close(); }
     bool isOpen() const override { return active_->isOpen(); }
     int flush(int queue) override { return active_->flush(queue); }
@@ -31,6 +32,8 @@ public:
     bool onNetwork() const { return active_ == &network_; }
 
 private:
+    int openLine(const QString& name, int rxQueue, int txQueue, bool again);
+
     QtSerialPort local_;
     NetworkPort network_;
     SerialPort* active_ = &local_;

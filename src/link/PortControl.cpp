@@ -86,17 +86,17 @@ void PortControl::ClosePort() {
         showOpenError(r);
 }
 
-bool PortControl::Reopen(const QString& comPort, const QString& comSpeed) {
+int PortControl::Reopen(const QString& comPort, const QString& comSpeed) {
     if (port_.isOpen())
-        return true;
-    const int r = port_.open(comPort, kRxQueueBytes, kTxQueueBytes);
+        return 0;
+    const int r = port_.reopen(comPort, kRxQueueBytes, kTxQueueBytes);
     if (r < 0)
-        return false;
+        return r;
     CommId = r;
     port_.flush(0);
     port_.flush(1);
     configure(comPort, comSpeed, true, false);
-    return port_.isOpen();
+    return port_.isOpen() ? 0 : IE_NOPEN;
 }
 
 }  // namespace orvex

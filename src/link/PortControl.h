@@ -26,8 +26,9 @@ public:
     void OpenPort(const QString& comPort, const QString& comSpeed);
     void ClosePort();
 
-    // Reopens after the device was lost, with no message; true once the port is open again.
-    bool Reopen(const QString& comPort, const QString& comSpeed);
+    // Reopens after the device was lost, with no message: 0 once the port is open again, else
+    // the open-error code (IE_OPEN when another program holds the device by then).
+    int Reopen(const QString& comPort, const QString& comSpeed);
 
     int CommId = 0;
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #endif
 
+#include "link/DeviceHolders.h"
 #include "link/PortErrors.h"
 
 // How Qt SerialPort's errors reach the panel's two text tables.
@@ -90,6 +91,15 @@ void QtSerialPort::remember(const QString& reason) {
 
 int QtSerialPort::open(const QString& name, int rxQueue, int txQueue) {
     Q_UNUSED(txQueue);
+    return openDevice(name, rxQueue, false);
+}
+
+int QtSerialPort::reopen(const QString& name, int rxQueue, int txQueue) {
+    Q_UNUSED(txQueue);
+    return openDevice(name, rxQueue, true);
+}
+
+int QtSerialPort::openDevice(const QString& name, int rxQueue, bool refuseShared) {
     if (port_.isOpen() && !lost_)
         return IE_OPEN;
     if (port_.isOpen())
@@ -98,9 +108,23 @@ int QtSerialPort::open(const QString& name, int rxQueue, int txQueue) {
     errorWord_ = 0;
     writeErrorReported_ = false;
     device_ = ResolveDevice(name);
-    port_.setPortName(device_);
+    // The port layer locks the device under the name it is given and opens it exclusively
+    // (TIOCEXCL): by its canonical path, two names for one device (a link, a by-id name) lock
+    // the same file.
+    const QString canonical = CanonicalDevicePath(device_);
+    port_.setPortName(canonical);
     port_.setReadBufferSize(rxQueue);
     if (port_.open(QIODevice::ReadWrite)) {
+        // Root is not kept out by TIOCEXCL, and a name the system gave again (a pseudo-
+        // terminal's number, an adapter found anew) may lead to another program's line.
+        const QStringList others = refuseShared ? OtherHolders(canonical) : QStringList();
+        if (!others.isEmpty()) {
+            port_.close();
+            remember(QStringLiteral("in use by another program: %1; the panel does not share "
+                                    "it and tries again every second")
+                         .arg(others.join(QStringLiteral(", "))));
+            return IE_OPEN;
+        }
         reason_.clear();
         heardSinceProbe_ = false;
         probe_.start();
@@ -113,8 +137,12 @@ int QtSerialPort::open(const QString& name, int rxQueue, int txQueue) {
         case QSerialPort::DeviceNotFoundError:
             return IE_BADID;
         case QSerialPort::PermissionError:
-        case QSerialPort::OpenError:
+        case QSerialPort::OpenError: {
+            const QString holder = LockHolder(canonical);
+            if (!holder.isEmpty())
+                remember(QStringLiteral("locked by %1").arg(holder));
             return IE_OPEN;
+        }
         default:
             return IE_NOPEN;
     }

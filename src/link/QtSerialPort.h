@@ -19,6 +19,7 @@ public:
     ~QtSerialPort() override;
 
     int open(const QString& name, int rxQueue, int txQueue) override;
+    int reopen(const QString& name, int rxQueue, int txQueue) override;
     int close() override;
     bool isOpen() const override;
     int flush(int queue) override;
@@ -36,6 +37,7 @@ public:
     void onError(QSerialPort::SerialPortError error);
 
 private:
+    int openDevice(const QString& name, int rxQueue, bool refuseShared);
     void remember(const QString& reason);
     void markLost();
     void probe();

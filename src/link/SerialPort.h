@@ -21,6 +21,12 @@ public:
 
     // Opens the port by its panel name ("COM1"); returns an identifier >= 0 or an open-error code.
     virtual int open(const QString& name, int rxQueue, int txQueue) = 0;
+    // The same when the panel opens the port again on its own after it was lost: a device that
+    // another program holds by then (a reused name) is refused with IE_OPEN and the holder in
+    // failureDetail(), so that the panel never shares a line with it.
+    virtual int reopen(const QString& name, int rxQueue, int txQueue) {
+        return open(name, rxQueue, txQueue);
+    }
     virtual int close() = 0;
     virtual bool isOpen() const = 0;
     // 0 discards the transmit buffer, 1 the receive buffer.

@@ -60,7 +60,8 @@ void TelnetCodec::onCommand(unsigned char verb, unsigned char o, QByteArray* rep
                 if (local_[o] == Opt::No)
                     command(reply, kWill, o);
                 local_[o] = Opt::Yes;
-            } else {
+            } else if (!declinedLocal_[o]) {
+                declinedLocal_[o] = true;
                 command(reply, kWont, o);
             }
             break;
@@ -76,7 +77,8 @@ void TelnetCodec::onCommand(unsigned char verb, unsigned char o, QByteArray* rep
                 if (remote_[o] == Opt::No)
                     command(reply, kDo, o);
                 remote_[o] = Opt::Yes;
-            } else {
+            } else if (!declinedRemote_[o]) {
+                declinedRemote_[o] = true;
                 command(reply, kDont, o);
             }
             break;

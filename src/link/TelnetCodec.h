@@ -75,6 +75,9 @@ private:
     bool crSeen_ = false;
     Opt local_[256] = {};   // what we do (WILL/WONT)
     Opt remote_[256] = {};  // what the server does (DO/DONT)
+    // Options already turned down: asking again changes no state, so it gets no answer.
+    bool declinedLocal_[256] = {};
+    bool declinedRemote_[256] = {};
     ComPort comPort_ = ComPort::Asked;
     qint32 askedBaud_ = 0;
     qint32 answeredBaud_ = 0;

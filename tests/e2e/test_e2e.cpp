@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QtTest>
 
@@ -410,8 +411,11 @@ private slots:
         QTemporaryDir dir;
         test::SimProcess sim(QStringLiteral(CAMSIM_EXE), dir.path());
         QVERIFY(sim.start({}));
-        // Qt names the lock after the device path, its slashes made underscores.
-        QString lockName = sim.link();
+        // The lock is named after the device's own path (not the link to it), without "/dev/",
+        // its slashes made underscores.
+        QString lockName = QFileInfo(sim.link()).canonicalFilePath();
+        QVERIFY(lockName.startsWith(QLatin1String("/dev/")));
+        lockName.remove(0, 5);
         lockName.replace(QLatin1Char('/'), QLatin1Char('_'));
         lockName.prepend(QStringLiteral("LCK.."));
         const auto lockFile = [&] {
@@ -423,7 +427,16 @@ private slots:
             }
             return QString();
         };
-        QVERIFY(lockFile().isEmpty());
+        // A lock a killed program left for a pseudo-terminal of the same number may be there;
+        // it holds nothing (its process is gone) and the panel's open takes its place.
+        const auto heldByALiveProgram = [&] {
+            const QString path = lockFile();
+            qint64 pid = 0;
+            QString host, app;
+            return !path.isEmpty() && QLockFile(path).getLockInfo(&pid, &host, &app) &&
+                   ::kill(pid_t(pid), 0) == 0;
+        };
+        QVERIFY(!heldByALiveProgram());
 
         QProcess panel;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
