@@ -16,7 +16,6 @@
 #include <QtTest>
 
 #include "E2eRig.h"
-#include "support/OneWay.h"
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "app/PanelActions.h"
@@ -24,6 +23,7 @@
 #include "detail/MatchCamerasDialog.h"
 #include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
+#include "support/OneWay.h"
 
 using namespace orvex;
 using orvex::test::CamSimState;
