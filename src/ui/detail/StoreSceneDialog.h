@@ -26,9 +26,14 @@ public:
     void onStoreConfirmed();
     void onStoreCancelled();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Session& s_;
     OptionArray<SSRibbon> sceneGroup{this};
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 }  // namespace orvex::ui
