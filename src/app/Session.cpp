@@ -281,7 +281,7 @@ bool Session::SaveDataFile() {
     return false;
 }
 
-QString Session::loadDataFileQuietly(QString* refusedNote) {
+QString Session::loadDataFileQuietly(QString* refusedNote, QList<RefusedValue>* refusedValues) {
     QByteArray text;
     const QString path = filePath(DataFileName());
     QString error;
@@ -297,6 +297,8 @@ QString Session::loadDataFileQuietly(QString* refusedNote) {
     emit dataFileLoaded();
     if (refusedNote)
         *refusedNote = refused.isEmpty() ? QString() : refusedText(refused);
+    if (refusedValues)
+        *refusedValues = refused;
     return QString();
 }
 

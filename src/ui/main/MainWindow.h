@@ -81,6 +81,8 @@ public:
 
     // Refresh from the table.
     void RefreshAll();
+    // The same, announcing every parameter with origin (a loaded file, another camera).
+    void refreshAll(Origin origin);
     void RefreshMain();
     void ShowCamIds();
     void ShowCamId(int cam);
@@ -178,7 +180,6 @@ private:
     void showControlMode();
     // The first fill of every window, once the start-up has loaded the defaults.
     void showInitialValues();
-    void refreshAll(Origin origin);
     qint16& w(Scene entry);
     void showAuto(const QString& title, AutoSetup which);
     bool confirm(const QString& text, const QString& title);
