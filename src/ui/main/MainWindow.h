@@ -182,6 +182,8 @@ private:
     void showInitialValues();
     qint16& w(Scene entry);
     void showAuto(const QString& title, AutoSetup which);
+    // The set-up's frame, so that its failure on the line reaches the status line.
+    void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
@@ -237,6 +239,10 @@ private:
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
     TallyLamps* tallyLamps_ = nullptr;
+    QString autoTitle_;
+    QByteArray autoFrame_;
+    bool autoAwaited_ = false;
+    QMetaObject::Connection autoWatch_;
 };
 
 }  // namespace orvex::ui

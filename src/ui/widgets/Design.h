@@ -49,8 +49,9 @@ void bringToFront(QWidget* window);
 // the window frame leaves, and never smaller than the controls placed in it.
 void placeWindow(QWidget* window, int left, int top, int width, int height);
 
-// A frame whose caption is wider than the frame gets a slightly smaller caption font (down to
-// 8.25 pt), its contents keeping theirs. Called once a window's controls are built.
+// A frame whose caption is wider than the frame (with a gap before its right edge) gets a
+// slightly smaller caption font (down to 9 pixels), its contents keeping theirs. Called once a
+// window's controls are built.
 void fitCaptions(QWidget* window);
 
 // Frames draw their caption on the border line, as the designs were drawn.
