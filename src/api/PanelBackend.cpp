@@ -74,7 +74,7 @@ QList<ParameterInfo> PanelCatalogue() {
             p.members.append({QLatin1String(row.members[m].name), row.members[m].value});
         p.maxLength = ParameterMaxLength(row);
         p.scene = IsSceneParameter(row);
-        p.available = row.modes == ParameterModes::All;
+        p.available = AppliesInMode(row, false);
         p.description = QString::fromUtf8(row.meaning);
         out.append(p);
     }

@@ -7,6 +7,7 @@
 
 #include "app/Session.h"
 #include "model/ParameterCatalogue.h"
+#include "model/ParameterText.h"
 #include "widgets/Design.h"
 
 namespace orvex::ui {
@@ -142,7 +143,9 @@ QString ParameterTip(const Binding& row, int value, const QString& camSystem,
                      const QString& memberWord, const QString& chosenWord) {
     const ParameterRow& p = ParameterOf(row.parameter);
     QString tip = QString::fromUtf8(p.meaning);
-    auto shown = [&](int v) { return ShownValue(row.form, v, camSystem).trimmed(); };
+    auto shown = [&](int v) {
+        return ShownText(p, v, camSystem == QLatin1String("PAL")).trimmed();
+    };
     switch (row.kind) {
         case ControlKind::Bar:
         case ControlKind::Spin:

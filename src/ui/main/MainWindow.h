@@ -70,10 +70,7 @@ public:
     void showLensWindow();
     void showProcessWindow();
     void SetEditMark(int n);
-    void ApplyAgcMode(int m);
     void ApplyCamMode(int m);
-    // The lens-type rule's part in this window: the iris frames and the AES button.
-    void showLensType(bool dc);
 
     // While the panel fills its controls, their changes neither store nor send.
     FillGuard& fillGuard() { return fill_; }
@@ -200,16 +197,15 @@ private:
     // The controls the window's rules and commands reach; each has its design name as its
     // object name, and the bound ones are found by it.
     QGroupBox *cameraNumberFrame, *shutterFrame, *whiteBalanceFrame, *irisModeFrame, *agcFrame,
-        *masterGainFrame, *irisLevelFrame, *paintFrame, *gainSwitchFrame;
+        *paintFrame, *gainSwitchFrame;
     OptionArray<SSRibbon> whiteBalanceGroup{this}, colourTemperatureGroup{this},
         cameraModeGroup{this}, shutterGroup{this}, contrastGroup{this}, outputGroup{this},
         detailGroup{this}, irisModeGroup{this}, agcGroup{this}, gainSwitchGroup{this},
         sceneGroup{this};
     ControlArray<QPushButton> cameraButtons;
     ControlArray<QLabel> cameraIdLabels;
-    SpinButton* agcLimitSpin;
     QLabel *redGainLabel, *blueGainLabel, *redBlackLabel, *blueBlackLabel;
-    QLabel *agcLimitCaption, *editMarkLabel, *conditionLabel;
+    QLabel *editMarkLabel, *conditionLabel;
     QPushButton *lensWindowButton, *processWindowButton, *autoWhiteButton, *autoShadingButton,
         *autoBlackButton, *presetButton, *clearButton, *storeButton;
     QMenu *fileMenu, *cameraMenu;

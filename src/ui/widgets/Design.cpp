@@ -1,9 +1,9 @@
 #include "widgets/Design.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -278,10 +278,12 @@ private:
     double dragSteps() const {
         const QStyleOptionSlider opt = options();
         const int groove =
-            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this)
+            style()
+                ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this)
                 .height();
         const int thumb =
-            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this)
+            style()
+                ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this)
                 .height();
         const int travel = groove - thumb;
         if (travel <= 0)
@@ -323,10 +325,9 @@ private:
 
 }  // namespace
 
-QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry) {
+QScrollBar* valueBar(QWidget* parent, const QString& name, QRect geometry) {
     auto* bar = new FaderBar(parent);
     bar->setObjectName(name);
-    bar->setRange(low, high);
     bar->setSingleStep(1);
     bar->setPageStep(4);
     bar->setGeometry(geometry);

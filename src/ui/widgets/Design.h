@@ -76,7 +76,8 @@ const QColor& focusMarkColour();
 // the thumb, the Up and PageUp keys and the wheel turned up all raise it; arrow step 1, page
 // step 4. Home, End and a context menu do nothing; a drag of the thumb moves at most two
 // settings per pixel, one per two pixels with Shift held.
-QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry);
+// Its range is its parameter's: the window's bindings set it from the descriptor.
+QScrollBar* valueBar(QWidget* parent, const QString& name, QRect geometry);
 
 // A thin line, as the designs join buttons and mark a bar's middle.
 QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry);
