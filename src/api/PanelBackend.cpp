@@ -103,6 +103,7 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    connect(&watch_, &OperationWatch::event, this, &PanelBackend::operationEvent);
     // One push for a burst of packets that moved the lamps within one turn of the loop.
     tallyTimer_.setSingleShot(true);
     tallyTimer_.setInterval(0);
@@ -406,9 +407,14 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
                 return failure(codeOf(why->reason), why->message);
             return std::nullopt;
-        case Operation::EepromStore:
+        case Operation::EepromStore: {
+            // Tagged as a block of its own, so its end can be told.
+            const int block = s_.link.openBlock();
             StoreSettingsInCamera(s_);
+            s_.link.closeBlock();
+            watch_.watchFrames(Operation::EepromStore, r.camera, block);
             return std::nullopt;
+        }
         case Operation::FileSave: {
             const QString problem = s_.saveDataFileQuietly();
             if (!problem.isEmpty())

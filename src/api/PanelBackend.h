@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "api/ControlBackend.h"
+#include "api/OperationWatch.h"
 #include "app/ParameterService.h"
 #include "link/Link.h"
 #include "model/DataFile.h"
@@ -80,9 +81,7 @@ private:
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer tallyTimer_;
     QTimer linkTimer_;
-    // Availability is looked at once per burst of changes, and announced when it moved.
-    QList<bool> publishedAvailability_;
-    QTimer availabilityTimer_;
+    OperationWatch watch_{s_};
     QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 

@@ -161,6 +161,7 @@ void AnswerRouter::ShowAutoResult(const QString& operation, const QString& code)
     owner_ = Owner::None;
     if (panel_)
         panel_->ShowAutoResult(operation, code);
+    emit autoSetupAnswered(operation, code);
 }
 
 }  // namespace orvex

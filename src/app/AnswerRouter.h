@@ -48,6 +48,8 @@ signals:
     void answerTaken(int camera, const orvex::RegisterAnswer& answer, bool intoTable);
     // Every diverted read is answered (complete) or was given up.
     void diversionEnded(bool complete);
+    // The camera's answer to an automatic set-up: its request's address and the result code.
+    void autoSetupAnswered(const QString& operation, const QString& code);
 
 private:
     enum class Owner { None, Panel, Diverted };

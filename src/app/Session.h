@@ -167,6 +167,9 @@ signals:
     void cameraReadQueued(int camera);
     // A data file was loaded into the table.
     void dataFileLoaded();
+    // An automatic set-up was asked of the camera, from a window or a remote client; its
+    // request's address in group 40 ("10" white, "20" black, "30" shading).
+    void autoSetupRequested(const QString& operation);
 
 private:
     void onPortLost();

@@ -106,6 +106,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
     connect(&s_, &Session::defaultsLoaded, this, &MainWindow::showInitialValues);
+    connect(&s_, &Session::autoSetupRequested, this, &MainWindow::showAutoDoing);
     connect(&s_, &Session::settingsChanged, this, &MainWindow::ShowCondition);
     connect(&s_, &Session::settingsApplied, this, [this] {
         showControlMode();

@@ -178,7 +178,9 @@ private:
     // The first fill of every window, once the start-up has loaded the defaults.
     void showInitialValues();
     qint16& w(Scene entry);
-    void showAuto(const QString& title, AutoSetup which);
+    void showAuto(AutoSetup which);
+    // "doing" in the message window for the set-up whose request (by its address) was queued.
+    void showAutoDoing(const QString& operation);
     // The set-up's frame, so that its failure on the line reaches the status line.
     void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);

@@ -8,6 +8,7 @@
 #include "link/Frames.h"
 #include "main/MainWindow.h"
 #include "main/StatusNotes.h"
+#include "model/AutoSetupResult.h"
 
 namespace orvex::ui {
 
@@ -19,64 +20,23 @@ constexpr int kOneWayCount = 4;  // about 2 s: no result ever comes back
 constexpr int kOkCount = 3;      // 1.5 s for a good result
 constexpr int kResultCount = 6;  // 3 s for anything else
 
-struct Result {
-    const char* code;
-    const char* text;
-};
-
-const Result kWhite[] = {
-    {"01", "OK : COLOR TEMP.=3200K"},
-    {"02", "OK : COLOR TEMP.=5600K"},
-    {"11", "NG : Chage BAR/CAM sw to CAM"},
-    {"12", "NG : Chage WHITE BAL sw to MEMORY"},
-    {"13", "NG : LOW LIGHT"},
-    {"15", "NG : COLOR TEMP. is too high"},
-    {"16", "NG : COLOR TEMP. is too low"},
-};
-const Result kBlack[] = {
-    {"00", "OK"},
-    {"11", "NG : Chage BAR/CAM sw to CAM"},
-    {"17", "NG : IRIS is not Closed"},
-};
-const Result kShading[] = {
-    {"00", "OK"},
-    {"11", "NG : Chage BAR/CAM sw to CAM"},
-    {"13", "NG : LOW LIGHT"},
-    {"15", "NG : COLOR TEMP. is too high"},
-    {"16", "NG : COLOR TEMP. is too low"},
-    {"19", "NG : CONTROL LIMIT"},
-};
-
-template <size_t N>
-QString lookUp(const Result (&table)[N], const QString& code) {
-    for (const Result& r : table) {
-        if (code == QLatin1String(r.code))
-            return QLatin1String(r.text);
-    }
-    return QStringLiteral("NG : ????");
-}
-
 }  // namespace
 
 QStringList MainWindow::autoMessageTexts() {
-    QStringList texts = {QStringLiteral("doing"), QStringLiteral("NG : ????")};
-    for (const Result& r : kWhite)
-        texts << QLatin1String(r.text);
-    for (const Result& r : kBlack)
-        texts << QLatin1String(r.text);
-    for (const Result& r : kShading)
-        texts << QLatin1String(r.text);
-    texts.removeDuplicates();
-    return texts;
+    return QStringList{QStringLiteral("doing")} + AutoSetupResultTexts();
 }
 
-void MainWindow::showAuto(const QString& title, AutoSetup which) {
-    if (StartAutoSetup(s_, which, Origin::Operator))
-        return;
-    watchAutoFrame(title, BuildFrame(s_.frameTarget(),
-                                     ReadBody(QStringLiteral("40"), AutoSetupRequest(which))));
+// Started from a button or by a remote client: the request goes out, and the message window
+// shows "doing" once the session says the request is queued.
+void MainWindow::showAuto(AutoSetup which) {
+    StartAutoSetup(s_, which, Origin::Operator);
+}
+
+void MainWindow::showAutoDoing(const QString& operation) {
+    watchAutoFrame(AutoSetupTitle(operation),
+                   BuildFrame(s_.frameTarget(), ReadBody(QStringLiteral("40"), operation)));
     messageWindow_->show();
-    messageWindow_->showMessage(title, QStringLiteral("doing"));
+    messageWindow_->showMessage(AutoSetupTitle(operation), QStringLiteral("doing"));
     if (!s_.rules().repliesRead)
         messageWindow_->closeAfter(kOneWayCount, kMsgTickMs);
 }
@@ -121,40 +81,25 @@ void MainWindow::watchAutoFrame(const QString& title, const QByteArray& frame) {
 }
 
 void MainWindow::startAutoWhite() {
-    showAuto(QStringLiteral("AUTO WHITE"), AutoSetup::White);
+    showAuto(AutoSetup::White);
 }
 void MainWindow::startAutoBlack() {
-    showAuto(QStringLiteral("AUTO BLACK"), AutoSetup::Black);
+    showAuto(AutoSetup::Black);
 }
 void MainWindow::startAutoShading() {
-    showAuto(QStringLiteral("AUTO SHADING"), AutoSetup::Shading);
+    showAuto(AutoSetup::Shading);
 }
 
 void MainWindow::ShowAutoResult(const QString& operation, const QString& code) {
     messageWindow_->show();
-    int ticks = kResultCount;
-    QString title;
-    QString text;
-    if (operation == QLatin1String("10")) {
-        title = QStringLiteral("AUTO WHITE");
-        text = lookUp(kWhite, code);
-        if (code == QLatin1String("01"))
-            ticks = kOkCount;
-    } else if (operation == QLatin1String("20")) {
-        title = QStringLiteral("AUTO BLACK");
-        text = lookUp(kBlack, code);
-        if (code == QLatin1String("00"))
-            ticks = kOkCount;
-    } else if (operation == QLatin1String("30")) {
-        title = QStringLiteral("AUTO SHADING");
-        text = lookUp(kShading, code);
-        if (code == QLatin1String("00"))
-            ticks = kOkCount;
-    }
-    messageWindow_->closeAfter(ticks, kMsgTickMs);
-    messageWindow_->showMessage(title, text);
-    if (!title.isEmpty())
-        statusNotes_->showAutoResult(title, text, QTime::currentTime());
+    const AutoSetupOutcome result = AutoSetupResult(operation, code);
+    // Sooner after the answers 01 (white) and 00 (black, shading); 5600K keeps the long count.
+    const bool quick =
+        !result.title.isEmpty() && code == QLatin1String(operation == QLatin1String("10") ? "01" : "00");
+    messageWindow_->closeAfter(quick ? kOkCount : kResultCount, kMsgTickMs);
+    messageWindow_->showMessage(result.title, result.text);
+    if (!result.title.isEmpty())
+        statusNotes_->showAutoResult(result.title, result.text, QTime::currentTime());
 }
 
 }  // namespace orvex::ui
