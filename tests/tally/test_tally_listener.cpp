@@ -304,7 +304,7 @@ void TestTallyListener::flood_isCutToTheRate() {
     QUdpSocket flooder;
     const QByteArray packet = umd5(0, {{1, kRightRed}});
     constexpr int kSent = 3 * TallyService::kPacketsPerSecond;
-    constexpr int kBatch = 100;  // within what the socket buffers, so the kernel drops none
+    constexpr int kBatch = 50;  // well within what the socket buffers: the kernel drops none
     QElapsedTimer elapsed;
     elapsed.start();
     for (int sent = kBatch; sent <= kSent; sent += kBatch) {
