@@ -732,18 +732,11 @@ void measureTrafficSteps() {
             traffic.setWindowOpen(true);
         if (t == TrafficSetUp::LogOn)
             traffic.setLogEnabled(true);
-        const QByteArray frame = BuildFrame(FrameTarget{}, WriteBody(0x30, 0x18, 0x05, 0x00));
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < exchanges; ++i) {
-            emit s.linkExchange(LinkExchange{LinkExchange::Sent, frame, 'S'});
-            emit s.linkExchange(LinkExchange{LinkExchange::Acked, frame, 'S'});
-        }
-        const double ns = double(timer.nsecsElapsed()) / exchanges;
+        const double us = stepsUs(s, exchanges);
         if (traffic.log())
             traffic.log()->drain();
         std::printf("  %-32s %10.2f us per exchange on the panel thread (%d exchanges)\n",
-                    (std::string("recording, ") + trafficName(t)).c_str(), ns / 1000.0, exchanges);
+                    (std::string("recording, ") + trafficName(t)).c_str(), us, exchanges);
     }
 }
 
