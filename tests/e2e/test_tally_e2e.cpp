@@ -71,7 +71,9 @@ struct TallyRig : E2eRig {
         QVERIFY(waitIdle());
     }
     qint64 answers(int camera) const {
-        const auto c = sim.state().cameraById(QStringLiteral("  %1").arg(camera).toLatin1());
+        // The camera points into the state read here: keep the state while it is used.
+        const test::CamSimState state = sim.state();
+        const auto c = state.cameraById(QStringLiteral("  %1").arg(camera).toLatin1());
         return c ? c->count(QStringLiteral("answers")) : -1;
     }
     QStringList questions() const { return prompter->texts().filter(QStringLiteral("ON AIR")); }
