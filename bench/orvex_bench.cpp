@@ -37,6 +37,7 @@
 #include "detail/TrafficWindow.h"
 #include "link/DeviceHolders.h"
 #include "main/TallyLamps.h"
+#include "support/TallyPackets.h"
 #include "widgets/Design.h"
 
 using namespace orvex;
@@ -768,15 +769,6 @@ bool measureTraffic(int runs) {
 constexpr double kTallyLampGoalMs = 50.0;
 constexpr int kTallyFloodPerSecond = 20000;  // ten times what a sender is allowed
 
-QByteArray tallyPacket(int index, int control) {
-    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
-    p.append(static_cast<char>(index & 0xFF));
-    p.append(static_cast<char>(index >> 8));
-    p.append(static_cast<char>(control));
-    p.append(QByteArray(3, '\0'));
-    return p;
-}
-
 bool measureTally(int runs) {
     PanelRig rig(camsim());
     if (!rig.start(9600))
@@ -798,7 +790,8 @@ bool measureTally(int runs) {
             const bool onAir = i % 2 == 0;
             const QString wanted = onAir ? QStringLiteral("ON AIR") : QStringLiteral("PREVIEW");
             const qint64 t0 = clock.nsecsElapsed();
-            mixer.writeDatagram(tallyPacket(0, onAir ? 0xC1 : 0xC2), QHostAddress::LocalHost, port);
+            mixer.writeDatagram(test::Umd5Packet(0, {{0, onAir ? test::kRightRed : test::kRightGreen}}),
+                                QHostAddress::LocalHost, port);
             if (!PanelRig::waitFor([&] { return lamps.statusText() == wanted; }, 2000))
                 return std::vector<double>{};
             ms.push_back((clock.nsecsElapsed() - t0) / 1e6);
@@ -835,7 +828,7 @@ bool measureTally(int runs) {
     std::atomic<int> sent{0};
     std::thread flooder([&] {
         QUdpSocket s;
-        const QByteArray packet = tallyPacket(0, 0xC1);
+        const QByteArray packet = test::Umd5Packet(0, {{0, test::kRightRed}});
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 2000) {
