@@ -247,8 +247,9 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
         const int* n = std::get_if<int>(&value);
         if (!n || entry.isText())
             continue;
-        if (const SetResult r = s_.onAir.refusesChange(
-                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+        if (const SetResult r =
+                s_.onAir.refusesChange(entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n,
+                                       orvex::Origin::Remote))
             failed.insert(QLatin1String(ParameterOf(entry).name),
                           failure(codeOf(r->reason), r->message));
     }
@@ -512,7 +513,7 @@ Tally PanelBackend::tally(int camera) const {
 LinkState PanelBackend::linkState() const {
     LinkState state;
     state.online = !s_.offline();
-    state.queueLength = s_.link.TxCount();
+    state.queueLength = s_.link.queueLength();
     state.lastTimeout = lastTimeout_;
     state.lastTimeoutText = lastTimeoutText_;
     if (!state.online)

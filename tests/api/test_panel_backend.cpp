@@ -1,9 +1,9 @@
 // The control API's backend over a real session (with a scripted port): what each request does
 // to the table, the queue and the edit mark, and what it refuses, without a window or a box.
 #include <QFile>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -75,8 +75,8 @@ private slots:
         session.table.InitDefaults();
         session.ApplyCurCamRule();
         session.OpenPort();
-        session.link.Timer2_Timer();  // past the link's start-up wait
-        session.link.Timer3_Timer();
+        session.link.ackWaitTick();  // past the link's start-up wait
+        session.link.answerWaitTick();
         api::PanelBackend backend{session};
         const int cam = session.CurCam;
         auto stateOf = [&](const QString& name) { return backend.states(cam, {name}).value(name); };
@@ -91,9 +91,9 @@ private slots:
         QCOMPARE(spy[0][1].toString(), QStringLiteral("paint.red_gain"));
         QCOMPARE(spy[0][2].value<api::ParameterState>().state, api::Confirmation::Pending);
 
-        session.link.Timer1_Timer();
+        session.link.tick();
         port->feed(QByteArray(1, ACK));
-        session.link.Timer1_Timer();
+        session.link.tick();
         const api::ParameterState confirmed = stateOf("paint.red_gain");
         QCOMPARE(confirmed.state, api::Confirmation::Confirmed);
         QCOMPARE(confirmed.reason, QStringLiteral("acknowledged"));
@@ -138,20 +138,33 @@ private slots:
         QTest::addColumn<QString>("start");  // name=value,... applied to the table first
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("refused");  // the names refused, empty: all applied
-        QTest::newRow("AUTO takes the paint")
-            << "" << "camera.mode=1,paint.red_gain=5" << "paint.red_gain";
-        QTest::newRow("AGC OFF takes the master gain")
-            << "agc.mode=1" << "agc.mode=0,master.gain=21" << "master.gain";
-        QTest::newRow("a VIDEO lens takes the iris level")
-            << "lens.type=1" << "lens.type=0,iris.level=3" << "iris.level";
-        QTest::newRow("MANUAL gives the paint back")
-            << "camera.mode=1" << "camera.mode=0,paint.red_gain=5" << "";
-        QTest::newRow("AGC MANUAL puts the master gain in use")
-            << "agc.mode=0" << "agc.mode=1,master.gain=21" << "";
-        QTest::newRow("a DC lens has an iris") << "" << "lens.type=1,iris.level=3" << "";
-        QTest::newRow("both gains up") << "gain.max=10" << "gain.high=12,gain.max=13" << "";
-        QTest::newRow("both gains down") << "gain.max=12" << "gain.high=5,gain.max=6" << "";
-        QTest::newRow("gains crossed") << "" << "gain.high=12,gain.max=11" << "gain.high,gain.max";
+        QTest::newRow("AUTO takes the paint") << ""
+                                              << "camera.mode=1,paint.red_gain=5"
+                                              << "paint.red_gain";
+        QTest::newRow("AGC OFF takes the master gain") << "agc.mode=1"
+                                                       << "agc.mode=0,master.gain=21"
+                                                       << "master.gain";
+        QTest::newRow("a VIDEO lens takes the iris level") << "lens.type=1"
+                                                           << "lens.type=0,iris.level=3"
+                                                           << "iris.level";
+        QTest::newRow("MANUAL gives the paint back") << "camera.mode=1"
+                                                     << "camera.mode=0,paint.red_gain=5"
+                                                     << "";
+        QTest::newRow("AGC MANUAL puts the master gain in use") << "agc.mode=0"
+                                                                << "agc.mode=1,master.gain=21"
+                                                                << "";
+        QTest::newRow("a DC lens has an iris") << ""
+                                               << "lens.type=1,iris.level=3"
+                                               << "";
+        QTest::newRow("both gains up") << "gain.max=10"
+                                       << "gain.high=12,gain.max=13"
+                                       << "";
+        QTest::newRow("both gains down") << "gain.max=12"
+                                         << "gain.high=5,gain.max=6"
+                                         << "";
+        QTest::newRow("gains crossed") << ""
+                                       << "gain.high=12,gain.max=11"
+                                       << "gain.high,gain.max";
     }
     void set_isJudgedByTheStateItProduces() {
         QFETCH(QString, start);
@@ -182,7 +195,8 @@ private slots:
             QVERIFY(rig.backend.get(0, all) == held);
             return;
         }
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().message));
+        QVERIFY2(failed.isEmpty(),
+                 qPrintable(failed.isEmpty() ? QString() : failed.first().message));
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             QCOMPARE(rig.backend.get(0, {it.key()}).value(it.key()), it.value());
         QVERIFY(!rig.frames().isEmpty());
@@ -344,7 +358,7 @@ private slots:
         QVERIFY(pushes[0][0].value<api::LinkState>().online);
         rig.session.link.sendHead();
         for (int i = 0; i < 12; ++i)
-            rig.session.link.Timer2_Timer();  // a second without an ACK
+            rig.session.link.ackWaitTick();  // a second without an ACK
         QTRY_VERIFY(rig.backend.linkState().lastTimeout.isValid());
         QCOMPARE(rig.backend.linkState().lastTimeoutText, QStringLiteral("No Acknowledge"));
     }

@@ -48,7 +48,7 @@ class ControlTips;
 // The main window: the operator's console and the owner of every other window. Its parameter
 // controls are bound to the parameter service (MainWindowBindings); what remains here are the
 // routines and rules of the window and the commands of its buttons and menus.
-class MainWindow : public QMainWindow, public ReplyDecoder {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
@@ -89,7 +89,8 @@ public:
     void startAutoWhite();
     void startAutoBlack();
     void startAutoShading();
-    void ShowAutoResult(const QString& operation, const QString& code) override;
+    // The camera's result, as the session reports it.
+    void showAutoResult(const AutoSetupResult& result);
     // Every text the message window's second line can show for the automatic set-up.
     static QStringList autoMessageTexts();
 
@@ -126,12 +127,6 @@ public:
     ParameterHistory* history() const { return history_; }
     CameraComparison* comparison() const { return comparison_; }
     CompareWindow* compareWindow() const { return compareWindow_; }
-
-    // Answers of the camera.
-    void DecodeSwitchReply(const QString& group, const QString& address,
-                           const QString& data1) override;
-    void DecodeValueReply(const QString& group, const QString& address, const QString& data1,
-                          const QString& data2) override;
 
     Session& session() { return s_; }
 

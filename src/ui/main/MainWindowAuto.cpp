@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QTime>
 
+#include "app/AutoSetupText.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/MessageWindow.h"
@@ -18,55 +19,10 @@ constexpr int kOneWayCount = 4;  // about 2 s: no result ever comes back
 constexpr int kOkCount = 3;      // 1.5 s for a good result
 constexpr int kResultCount = 6;  // 3 s for anything else
 
-struct Result {
-    const char* code;
-    const char* text;
-};
-
-const Result kWhite[] = {
-    {"01", "OK : COLOR TEMP.=3200K"},
-    {"02", "OK : COLOR TEMP.=5600K"},
-    {"11", "NG : Chage BAR/CAM sw to CAM"},
-    {"12", "NG : Chage WHITE BAL sw to MEMORY"},
-    {"13", "NG : LOW LIGHT"},
-    {"15", "NG : COLOR TEMP. is too high"},
-    {"16", "NG : COLOR TEMP. is too low"},
-};
-const Result kBlack[] = {
-    {"00", "OK"},
-    {"11", "NG : Chage BAR/CAM sw to CAM"},
-    {"17", "NG : IRIS is not Closed"},
-};
-const Result kShading[] = {
-    {"00", "OK"},
-    {"11", "NG : Chage BAR/CAM sw to CAM"},
-    {"13", "NG : LOW LIGHT"},
-    {"15", "NG : COLOR TEMP. is too high"},
-    {"16", "NG : COLOR TEMP. is too low"},
-    {"19", "NG : CONTROL LIMIT"},
-};
-
-template <size_t N>
-QString lookUp(const Result (&table)[N], const QString& code) {
-    for (const Result& r : table) {
-        if (code == QLatin1String(r.code))
-            return QLatin1String(r.text);
-    }
-    return QStringLiteral("NG : ????");
-}
-
 }  // namespace
 
 QStringList MainWindow::autoMessageTexts() {
-    QStringList texts = {QStringLiteral("doing"), QStringLiteral("NG : ????")};
-    for (const Result& r : kWhite)
-        texts << QLatin1String(r.text);
-    for (const Result& r : kBlack)
-        texts << QLatin1String(r.text);
-    for (const Result& r : kShading)
-        texts << QLatin1String(r.text);
-    texts.removeDuplicates();
-    return texts;
+    return AutoSetupTexts();
 }
 
 void MainWindow::showAuto(const QString& title, AutoSetup which) {
@@ -88,31 +44,13 @@ void MainWindow::startAutoShading() {
     showAuto(QStringLiteral("AUTO SHADING"), AutoSetup::Shading);
 }
 
-void MainWindow::ShowAutoResult(const QString& operation, const QString& code) {
+void MainWindow::showAutoResult(const AutoSetupResult& result) {
+    const AutoSetupReport report = DescribeAutoSetupResult(result);
     messageWindow_->show();
-    int ticks = kResultCount;
-    QString title;
-    QString text;
-    if (operation == QLatin1String("10")) {
-        title = QStringLiteral("AUTO WHITE");
-        text = lookUp(kWhite, code);
-        if (code == QLatin1String("01"))
-            ticks = kOkCount;
-    } else if (operation == QLatin1String("20")) {
-        title = QStringLiteral("AUTO BLACK");
-        text = lookUp(kBlack, code);
-        if (code == QLatin1String("00"))
-            ticks = kOkCount;
-    } else if (operation == QLatin1String("30")) {
-        title = QStringLiteral("AUTO SHADING");
-        text = lookUp(kShading, code);
-        if (code == QLatin1String("00"))
-            ticks = kOkCount;
-    }
-    messageWindow_->closeAfter(ticks, kMsgTickMs);
-    messageWindow_->showMessage(title, text);
-    if (!title.isEmpty())
-        statusNotes_->showAutoResult(title, text, QTime::currentTime());
+    messageWindow_->closeAfter(report.ok ? kOkCount : kResultCount, kMsgTickMs);
+    messageWindow_->showMessage(report.title, report.text);
+    if (!report.title.isEmpty())
+        statusNotes_->showAutoResult(report.title, report.text, QTime::currentTime());
 }
 
 }  // namespace orvex::ui
