@@ -676,9 +676,50 @@ bool measureTrafficRead(TrafficSetUp t, int runs) {
     return true;
 }
 
+// What keeping the last steps costs while the window is closed and the log off: per exchange,
+// over the session's signal alone, and the words made of a full store of kept steps when the
+// window opens.
+constexpr double kKeptStepsGoalUs = 2.0;   // per exchange: far under the 7 ms a frame takes
+constexpr double kKeptOpenGoalMs = 300.0;  // the window opened after a long unattended run
+
+double stepsUs(Session& s, int exchanges) {
+    const QByteArray frame = BuildFrame(FrameTarget{}, WriteBody(0x30, 0x18, 0x05, 0x00));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < exchanges; ++i) {
+        emit s.linkExchange(LinkExchange{LinkExchange::Sent, frame, 'S'});
+        emit s.linkExchange(LinkExchange{LinkExchange::Acked, frame, 'S'});
+    }
+    return double(timer.nsecsElapsed()) / exchanges / 1000.0;
+}
+
+void measureKeptSteps() {
+    const int exchanges = TrafficService::kKeptSteps;  // more steps than are kept
+    QTemporaryDir dir;
+    Session bare(std::make_unique<QtSerialPort>(), std::make_unique<CountingPrompter>(),
+                 dir.path());
+    const double signalUs = stepsUs(bare, exchanges);
+    Session s(std::make_unique<QtSerialPort>(), std::make_unique<CountingPrompter>(), dir.path());
+    TrafficService traffic(s, dir.path());
+    const double keptUs = stepsUs(s, exchanges) - signalUs;
+    std::printf("  %-32s %8.2f us per exchange  bound %5.2f us  %-6s (over the signal's %.2f us)\n",
+                "steps kept, window closed", keptUs, kKeptStepsGoalUs,
+                verdict(keptUs <= kKeptStepsGoalUs), signalUs);
+    const int kept = traffic.keptSteps();
+    QElapsedTimer timer;
+    timer.start();
+    traffic.setWindowOpen(true);
+    const int rows = traffic.model().storedRows();
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    std::printf("  %-32s %8.1f ms            bound %5.0f ms  %-6s (%d steps kept, %d rows)\n",
+                "window opened over them", openMs, kKeptOpenGoalMs,
+                verdict(openMs <= kKeptOpenGoalMs), kept, rows);
+}
+
 // The recorder's own cost, without the line: a write exchange's two steps (sent, ACK) through
 // the session's signal, per exchange.
 void measureTrafficSteps() {
+    measureKeptSteps();
     const int exchanges = 20000;
     for (TrafficSetUp t : {TrafficSetUp::Closed, TrafficSetUp::WindowOpen, TrafficSetUp::LogOn}) {
         QTemporaryDir dir;

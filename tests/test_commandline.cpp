@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <cerrno>
+#include <cstring>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -74,6 +76,13 @@ private slots:
         QTest::newRow("OSC sender that is no address")
             << QStringList{"--api-osc-allow", "hub.local"}
             << "--api-osc-allow: not an address: hub.local";
+        QTest::newRow("line of an unknown kind")
+            << QStringList{"--line", "bogus://x:1"}
+            << "--line: unknown kind of line \"bogus://x:1\" (a device path, tcp://host:port or "
+               "rfc2217://host:port)";
+        QTest::newRow("network line without its port")
+            << QStringList{"--line", "tcp://camera-box"}
+            << "--line: no port number (1 to 65535) in \"tcp://camera-box\"";
     }
     void badCommandLine_printsErrorAndUsage_exitsWith2() {
         QFETCH(QStringList, args);
@@ -126,6 +135,31 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1);
         QVERIFY2(r.err.startsWith("orvex-control: cannot open its windows: "), r.err.constData());
         QVERIFY(r.err.endsWith('\n'));
+    }
+
+    // A directory that cannot be used ends the start with the system's reason.
+    void directoryThatCannotBeUsed_saysWhy_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a plain file") << "@/file"
+                                      << "a file is there, not a directory";
+        QTest::newRow("under a plain file") << "@/file/below"
+                                            << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    }
+    void directoryThatCannotBeUsed_saysWhy() {
+        QFETCH(QString, given);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("file")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        given.replace(QLatin1Char('@'), dir.path());
+        const Run r = run({QStringLiteral("--directory"), given, QStringLiteral("--no-api")},
+                          {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+        QVERIFY(!r.crashed);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromLocal8Bit(r.err),
+                 QStringLiteral("orvex-control: cannot use the directory %1: %2\n").arg(given, why));
     }
 
     // --directory makes the directory and the panel runs in it (as a desktop entry starts it).

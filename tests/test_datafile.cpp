@@ -11,11 +11,11 @@ Q_DECLARE_METATYPE(orvex::ParamTable)
 namespace {
 
 // The n-th value of an entry's range, counting on from its lowest and wrapping round.
-qint16 inRange(const EntryRow& row, int n) {
+qint16 inRange(const ParameterRow& row, int n) {
     const int span = row.high - row.low + 1;
     for (int i = 0;; ++i) {
         const int v = row.low + (n + i) % span;
-        if (row.accepts(v))
+        if (ParameterAccepts(row, v))
             return qint16(v);
     }
 }
@@ -28,10 +28,10 @@ ParamTable filled() {
     for (int cam = 0; cam < kCameras; ++cam) {
         for (int slot = 0; slot < kSlots; ++slot) {
             for (const SceneEntryInfo& e : SceneEntries())
-                t.at(e.entry, cam, slot) = inRange(EntryRowOf(e.entry), n += 7);
+                t.at(e.entry, cam, slot) = inRange(ParameterOf(e.entry), n += 7);
         }
         for (const CamEntryInfo& e : CamEntries())
-            t.at(e.entry, cam) = inRange(EntryRowOf(e.entry), n += 3);
+            t.at(e.entry, cam) = inRange(ParameterOf(e.entry), n += 3);
         t.SceneNo[cam] = qint16(1 + (cam + 2) % 4);
         t.CamId[cam] = cam % 2 ? QStringLiteral("%1,%1").arg(cam) : QStringLiteral("C%1").arg(cam);
         t.CamTitle[cam] = QStringLiteral("TITLE %1").arg(cam).leftJustified(12);

@@ -77,7 +77,7 @@ struct Panel {
 // adjust switches are never kept in the file (they start every run at 0), so they are left out.
 QStringList heldValues(const ParamTable& t, int cam, int slot) {
     QStringList out;
-    for (const EntryRow& row : kEntryRows) {
+    for (const ParameterRow& row : NumericParameters()) {
         if (!row.key)
             continue;
         const int v = row.entry.kind == EntryRef::SceneEntry ? t.at(row.entry.scene(), cam, slot)

@@ -241,6 +241,36 @@ private slots:
         QCOMPARE(rig.frames(), QStringList{"30/18 04 00"});
     }
 
+    // AUTO puts the AGC ON whatever the stored mode: the gains the windows grey are refused too,
+    // and nothing goes to the camera; back in MANUAL the stored mode decides again.
+    void autoCameraMode_refusesTheGainsOfTheStoredAgcMode_data() {
+        QTest::addColumn<int>("agc");
+        QTest::addColumn<QStringList>("gains");
+        QTest::newRow("AGC MANUAL") << 1 << QStringList{"master.gain=5"};
+        QTest::newRow("AGC OFF") << 0 << QStringList{"gain.max=9", "gain.high=7", "gain.switch=1"};
+    }
+    void autoCameraMode_refusesTheGainsOfTheStoredAgcMode() {
+        QFETCH(int, agc);
+        QFETCH(QStringList, gains);
+        Rig rig;
+        rig.work(Scene::AgcSw) = qint16(agc);
+        rig.work(Scene::MaxGain) = 12;
+        rig.work(Scene::HighGain) = 6;
+        for (int mode : {1, 0}) {
+            rig.work(Scene::CamMode) = qint16(mode);
+            for (const QString& gain : gains) {
+                const QString name = gain.section(QLatin1Char('='), 0, 0);
+                const int value = gain.section(QLatin1Char('='), 1).toInt();
+                const SetResult r = rig.service.set(named(name), value, Origin::Remote);
+                QVERIFY2(mode == 0 ? !r : r && r->reason == Rejection::NotAvailable,
+                         qPrintable(QStringLiteral("%1 in camera mode %2").arg(name).arg(mode)));
+            }
+            if (mode == 1)
+                QCOMPARE(rig.frames(), QStringList());
+        }
+        QCOMPARE(rig.frames().size(), gains.size());
+    }
+
     void gateBounds_followTheTelevisionSystem() {
         Rig rig;
         rig.session.settings.CamSystem = QStringLiteral("PAL");

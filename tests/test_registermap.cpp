@@ -81,7 +81,7 @@ private slots:
     // Every numeric entry is carried by exactly one field, but the iris level, which has one
     // register for each iris mode.
     void everyEntry_hasItsField() {
-        for (const EntryRow& e : kEntryRows) {
+        for (const ParameterRow& e : NumericParameters()) {
             QStringList registers;
             for (const FieldRow& f : kFieldRows) {
                 if (f.entry == e.entry)
@@ -93,7 +93,7 @@ private slots:
             } else {
                 QVERIFY2(registers.size() == 1, qPrintable(key + registers.join(',')));
             }
-            QVERIFY2(e.accepts(e.preset), qPrintable(key));
+            QVERIFY2(ParameterAccepts(e, e.preset), qPrintable(key));
         }
         int titles = 0;
         for (const FieldRow& f : kFieldRows)
@@ -117,8 +117,8 @@ private slots:
                                      << QList<int>{-129, 128, 300};
         QTest::newRow("lens speed")
             << EntryRef(Cam::LensSpeed) << QList<int>{-7, 7} << QList<int>{-8, 8};
-        QTest::newRow("lock scan")
-            << EntryRef(Cam::VarShutter) << QList<int>{-240, 0, 1, 2, 512} << QList<int>{-241, 513};
+        QTest::newRow("lock scan") << EntryRef(Cam::VarShutter) << QList<int>{-240, -1, 2, 512}
+                                   << QList<int>{-241, 0, 1, 513};
         QTest::newRow("gate position V, PAL bound")
             << EntryRef(Cam::IrisGateV) << QList<int>{0, 8} << QList<int>{-1, 9};
         QTest::newRow("AGC limit")
@@ -129,9 +129,9 @@ private slots:
         QFETCH(QList<int>, taken);
         QFETCH(QList<int>, refused);
         for (int v : taken)
-            QVERIFY2(EntryRowOf(entry).accepts(v), qPrintable(QString::number(v)));
+            QVERIFY2(ParameterAccepts(ParameterOf(entry), v), qPrintable(QString::number(v)));
         for (int v : refused)
-            QVERIFY2(!EntryRowOf(entry).accepts(v), qPrintable(QString::number(v)));
+            QVERIFY2(!ParameterAccepts(ParameterOf(entry), v), qPrintable(QString::number(v)));
     }
 
     void blockRead_isEveryReadableRegisterOnce() {

@@ -403,19 +403,44 @@ private slots:
         QCOMPARE(csv, expected);
     }
 
-    void windowClosedAndLogOff_nothingIsRecorded() {
+    // With the window closed and the log off nothing is put into words, but the steps are
+    // kept: the window opened afterwards shows the same rows, with their own times, as if it
+    // had been open all along, and goes on from there.
+    void windowClosedAndLogOff_stepsAreKept_andShownWhenTheWindowOpens() {
+        Rig open;
+        open.service.setWindowOpen(true);
+        open.script();
         Rig rig;
         QVERIFY(!rig.service.listening());
         rig.script();
         QCOMPARE(rig.service.model().storedRows(), 0);
+        QVERIFY(rig.service.keptSteps() > 0);
         rig.service.setWindowOpen(true);
+        QVERIFY(rig.service.listening());
+        QCOMPARE(rig.rows(), open.rows());
+        QCOMPARE(rig.service.model().shownRows(), open.service.model().shownRows());
+        QCOMPARE(rig.service.keptSteps(), 0);
         rig.session.link.QueueStoreCommand();
         rig.tick();
         rig.tick(kAck);
         rig.lineQuiet();
-        QCOMPARE(rig.whats(), QStringList{"EEPROM store"});
+        QCOMPARE(rig.whats().last(), QStringLiteral("EEPROM store"));
         rig.service.setWindowOpen(false);
         QVERIFY(!rig.service.listening());
+    }
+
+    // The kept steps are bounded: the oldest go, and what is left is put into words without
+    // pairing an ACK with a frame whose sending was dropped.
+    void keptSteps_areBounded_theOldestGo() {
+        Rig rig;
+        rig.service.keptCapacity = 7;
+        rig.script();
+        QCOMPARE(rig.service.keptSteps(), 7);
+        rig.service.setWindowOpen(true);
+        const QStringList whats = rig.whats();
+        QVERIFY(!whats.isEmpty() && whats.size() <= 7);
+        QCOMPARE(whats.last(), QStringLiteral("line"));  // the script ends with the line back
+        QVERIFY(!whats.contains(QStringLiteral("R GAIN = -10")));
     }
 
     void logFile_takesOneLinePerExchange() {

@@ -84,6 +84,11 @@ QString ConfirmationName(Confirmation state) {
     return ConfirmationWord(state);
 }
 
+QString StageName(OperationEvent::Stage stage) {
+    static const char* const names[] = {"doing", "progress", "done", "failed", "cancelled"};
+    return QLatin1String(names[stage]);
+}
+
 namespace {
 
 struct OperationNameRow {

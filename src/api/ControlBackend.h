@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -12,6 +13,8 @@
 #include <variant>
 
 #include "app/Confirmation.h"
+#include "app/ParameterService.h"
+#include "model/ParameterCatalogue.h"
 
 namespace orvex::api {
 
@@ -22,27 +25,56 @@ namespace orvex::api {
 // Table positions: 0 is the camera of the single-camera modes, 1-8 the multi-camera numbers.
 constexpr int kCameraCount = 9;
 
-enum class ParameterKind { Number, Choice, OnOff, Text };
+// The panel's own kinds, origins and values.
+using ParameterKind = orvex::ParameterKind;
+using Origin = orvex::Origin;
+// Number, Choice (the member's value) and OnOff (0 or 1) carry an int, Text a string.
+using Value = orvex::ParameterValue;
 
 struct ChoiceMember {
     QString name;   // stable, lower case: "auto", "3200k"
     int value = 0;  // the value the table stores (gaps allowed)
+
+    bool operator==(const ChoiceMember& o) const { return name == o.name && value == o.value; }
 };
 
+// A parameter as it stands now: its limits and whether it is taken depend on the others (the
+// gains bound each other, the AGC mode puts one gain in use, the television system sets the
+// gate's bounds), so the catalogue is read again whenever the backend says it changed.
 struct ParameterInfo {
     QString name;  // stable dotted name: "paint.red_gain", "id.title"
     ParameterKind kind = ParameterKind::Number;
-    int minimum = 0;  // Number: the accepted range, inclusive
+    int minimum = 0;  // Number: the accepted range now, inclusive
     int maximum = 0;
+    QList<int> skipped;           // Number: values inside the range it never takes
     QList<ChoiceMember> members;  // Choice
     int maxLength = 0;            // Text: characters
     bool scene = false;           // a scene parameter (the working copy) rather than a camera one
-    bool available = true;        // applies in the current control mode
+    bool available = true;        // taken now (control mode, camera mode, AGC, lens...)
     QString description;          // one line for the documentation
+
+    bool operator==(const ParameterInfo& o) const {
+        return name == o.name && kind == o.kind && minimum == o.minimum && maximum == o.maximum &&
+               skipped == o.skipped && members == o.members && maxLength == o.maxLength &&
+               scene == o.scene && available == o.available && description == o.description;
+    }
+    bool operator!=(const ParameterInfo& o) const { return !(*this == o); }
 };
 
-// Number, Choice (the member's value) and OnOff (0 or 1) carry an int, Text a string.
-using Value = std::variant<int, QString>;
+// One camera position the panel drives now.
+struct CameraInfo {
+    int camera = 0;  // the table position: 0 single-camera, 1-8 multi-camera
+    QString id;      // the multi-camera unit's three-character ID; empty otherwise
+};
+
+// What a client learns first: whom it talks to and what it drives.
+struct PanelInfo {
+    QString version;      // the panel's
+    QString controlMode;  // "one_way", "two_way", "multi_camera"
+    QString system;       // television system: "NTSC", "PAL"
+    QList<CameraInfo> cameras;
+    int currentCamera = 0;
+};
 
 // Wire names of the codes are in ErrorCodeName().
 enum class ErrorCode {
@@ -86,6 +118,20 @@ enum class Operation {
     CameraCopy,  // another camera's look copied to cameras of the multi-camera unit (copy())
 };
 
+// How far an operation is: AUTO WHITE "doing" and its result, a block read's progress and
+// end.
+struct OperationEvent {
+    enum Stage { Doing, Progress, Done, Failed, Cancelled };
+    Operation operation = Operation::BlockRead;
+    int camera = 0;
+    int scene = 0;  // scene.recall's scene
+    Stage stage = Doing;
+    int done = 0;    // frames through, of total
+    int total = 0;
+    int failed = 0;  // frames the camera never took ("No Acknowledge", "No Answer")
+    QString text;    // the result in the panel's words ("OK : COLOR TEMP.=3200K")
+};
+
 struct OperationRequest {
     Operation operation = Operation::BlockRead;
     int camera = 0;
@@ -123,8 +169,6 @@ struct FadeNote {
     int progress = 0;
     QString state;
 };
-
-enum class Origin { Operator, Remote, CameraAnswer, Refresh, File };
 
 struct LinkState {
     bool online = false;      // false: the panel shows OFFLINE
@@ -176,13 +220,17 @@ public:
     // force: past the on-air guard.
     virtual QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
                                        bool force = false) = 0;
-    // Runs an operation that the API has confirmed; never asks the operator.
-    virtual Outcome run(const OperationRequest& request) = 0;
+    // Runs an operation that the API has confirmed; never asks the operator. What it has to
+    // tell beyond success (the values a file load refused) goes into *result.
+    virtual Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) = 0;
     // scene.recall with a fade: the fade's number, or why it did not start. None by default.
     virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds);
     // camera.copy: every target with its differences and, when confirmed, what was sent.
     virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;
+    virtual PanelInfo info() const = 0;
+    // A value as the windows show it: "-3dB", "1/ 60.4", "AUTO", "ON".
+    virtual QString displayText(int camera, const QString& name, const Value& value) const = 0;
     // The tally lamp of camera 0-8; NotSetUp while the panel hears no mixer.
     virtual Tally tally(int) const { return Tally::NotSetUp; }
 
@@ -192,8 +240,10 @@ signals:
     void linkStateChanged(const orvex::api::LinkState& state);
     // A parameter's confirmed state changed.
     void stateChanged(int camera, const QString& name, const orvex::api::ParameterState& state);
-    // Availability changed (the control mode was set up anew).
+    // Limits or availability changed: catalogue() has news.
     void catalogueChanged();
+    // An operation began, went a step further or ended, whoever started it.
+    void operationEvent(const orvex::api::OperationEvent& event);
     // A camera's tally lamp changed.
     void tallyChanged();
     // A fade went a whole per cent further, or ended.
@@ -205,6 +255,7 @@ QString ErrorCodeName(ErrorCode code);
 QString OriginName(Origin origin);
 QString KindName(ParameterKind kind);
 QString ConfirmationName(Confirmation state);  // "pending"
+QString StageName(OperationEvent::Stage stage);  // "doing", "progress", "done"...
 QString TallyName(Tally tally);                // "programme", "preview", "off", "no_tally"
 QString OperationName(Operation operation);    // "scene.recall"
 std::optional<Operation> OperationFromName(const QString& name);
@@ -216,8 +267,7 @@ bool TakesScene(Operation operation);
 
 }  // namespace orvex::api
 
-Q_DECLARE_METATYPE(orvex::api::Value)
-Q_DECLARE_METATYPE(orvex::api::Origin)
 Q_DECLARE_METATYPE(orvex::api::LinkState)
+Q_DECLARE_METATYPE(orvex::api::OperationEvent)
 Q_DECLARE_METATYPE(orvex::api::ParameterState)
 Q_DECLARE_METATYPE(orvex::api::FadeNote)

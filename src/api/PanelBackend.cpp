@@ -1,5 +1,6 @@
 #include "api/PanelBackend.h"
 
+#include <QJsonArray>
 #include <QMetaMethod>
 #include <QScopeGuard>
 #include <cmath>
@@ -7,42 +8,14 @@
 #include "app/CameraMatch.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
+#include "app/Version.h"
+#include "model/ParameterText.h"
 #include "model/ParameterCatalogue.h"
 #include "model/RegisterWrites.h"
 
 namespace orvex::api {
 
 namespace {
-
-ParameterKind kindOf(orvex::ParameterKind k) {
-    switch (k) {
-        case orvex::ParameterKind::Number:
-            return ParameterKind::Number;
-        case orvex::ParameterKind::Choice:
-            return ParameterKind::Choice;
-        case orvex::ParameterKind::OnOff:
-            return ParameterKind::OnOff;
-        case orvex::ParameterKind::Text:
-            return ParameterKind::Text;
-    }
-    return ParameterKind::Number;
-}
-
-Origin originOf(orvex::Origin o) {
-    switch (o) {
-        case orvex::Origin::Operator:
-            return Origin::Operator;
-        case orvex::Origin::Remote:
-            return Origin::Remote;
-        case orvex::Origin::CameraAnswer:
-            return Origin::CameraAnswer;
-        case orvex::Origin::Refresh:
-            return Origin::Refresh;
-        case orvex::Origin::File:
-            return Origin::File;
-    }
-    return Origin::Operator;
-}
 
 ErrorCode codeOf(Rejection::Reason r) {
     switch (r) {
@@ -94,14 +67,14 @@ QList<ParameterInfo> PanelCatalogue() {
     for (const ParameterRow& row : kParameterRows) {
         ParameterInfo p;
         p.name = QLatin1String(row.name);
-        p.kind = kindOf(row.kind);
+        p.kind = row.kind;
         p.minimum = ParameterMinimum(row);
         p.maximum = ParameterMaximum(row);
         for (int m = 0; m < row.memberCount; ++m)
             p.members.append({QLatin1String(row.members[m].name), row.members[m].value});
         p.maxLength = ParameterMaxLength(row);
         p.scene = IsSceneParameter(row);
-        p.available = row.modes == ParameterModes::All;
+        p.available = AppliesInMode(row, false);
         p.description = QString::fromUtf8(row.meaning);
         out.append(p);
     }
@@ -109,22 +82,21 @@ QList<ParameterInfo> PanelCatalogue() {
 }
 
 PanelBackend::PanelBackend(Session& session, QObject* parent)
-    : ControlBackend(parent),
-      s_(session),
-      catalogue_(PanelCatalogue()),
-      lastMultiCamera_(multiCamera()) {
+    : ControlBackend(parent), s_(session), catalogue_(PanelCatalogue()) {
+    findSkippedValues();
+    published_ = linkState();
+    publishedCatalogue_ = catalogue();
     linkTimer_.setSingleShot(true);
     linkTimer_.setInterval(0);
     connect(&linkTimer_, &QTimer::timeout, this, &PanelBackend::noteLinkState);
-    published_ = linkState();
-    availabilityTimer_.setSingleShot(true);
-    availabilityTimer_.setInterval(0);
-    connect(&availabilityTimer_, &QTimer::timeout, this, &PanelBackend::noteAvailability);
-    publishedAvailability_ = availability();
+    catalogueTimer_.setSingleShot(true);
+    catalogueTimer_.setInterval(0);
+    connect(&catalogueTimer_, &QTimer::timeout, this, &PanelBackend::noteCatalogue);
     connect(&s_.parameters, &ParameterService::changed, this,
             [this](EntryRef p, int camera, const ParameterValue& v, orvex::Origin origin) {
-                emit changed(camera, QLatin1String(ParameterOf(p).name), v, originOf(origin));
-                availabilityTimer_.start();
+                emit changed(camera, QLatin1String(ParameterOf(p).name), v, origin);
+                // Another setting's limits or availability may follow from this one.
+                catalogueTimer_.start();
             });
     connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
             [this](EntryRef p, int camera, const FieldState& f) {
@@ -144,51 +116,106 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                  complete ? QStringLiteral("done") : QStringLiteral("stopped"));
     });
     connect(&s_, &Session::linkStateChanged, this, [this] {
-        controlModeChanged();
+        // The set-up dialog reopens the port after new settings: mode and system may be new.
+        catalogueTimer_.start();
         linkTimer_.start();
     });
+}
+
+// Values inside a number's range that it never takes (the lock scan's 0 and 1), as the
+// service refuses them: found once, by asking it.
+void PanelBackend::findSkippedValues() {
+    for (int i = 0; i < catalogue_.size(); ++i) {
+        const ParameterRow& row = kParameterRows[i];
+        if (row.kind != orvex::ParameterKind::Number)
+            continue;
+        const int low = s_.parameters.minimum(row.entry);
+        const int high = s_.parameters.maximum(row.entry);
+        for (int v = low; v <= high; ++v) {
+            const SetResult r = s_.parameters.check(row.entry, v, orvex::Origin::Remote);
+            if (r && r->reason == Rejection::OutOfRange)
+                catalogue_[i].skipped.append(v);
+        }
+    }
+}
+
+// Whether the service takes the parameter now at all: asked with a value its range surely
+// holds, so only a rule that switches it off can refuse.
+bool PanelBackend::takenNow(int index) const {
+    const ParameterRow& row = kParameterRows[index];
+    const ParameterInfo& p = catalogue_[index];
+    ParameterValue probe = 0;
+    switch (row.kind) {
+        case orvex::ParameterKind::Number: {
+            int v = s_.parameters.minimum(row.entry);
+            while (p.skipped.contains(v))
+                ++v;
+            probe = v;
+            break;
+        }
+        case orvex::ParameterKind::Choice:
+            probe = int(row.members[0].value);
+            break;
+        case orvex::ParameterKind::OnOff:
+            break;
+        case orvex::ParameterKind::Text:
+            probe = QString();
+            break;
+    }
+    const SetResult r = s_.parameters.check(row.entry, probe, orvex::Origin::Remote);
+    return !r || r->reason != Rejection::NotAvailable;
 }
 
 bool PanelBackend::multiCamera() const {
     return s_.rules().cameraSelection;
 }
 
-void PanelBackend::controlModeChanged() {
-    if (multiCamera() == lastMultiCamera_)
-        return;
-    lastMultiCamera_ = multiCamera();
-    publishedAvailability_ = availability();
-    emit catalogueChanged();
-}
-
-// The service is asked whether it would take the value it holds from a remote client: so
-// availability follows the very rules it refuses by (the control mode, camera mode AUTO, the
-// AGC mode in use, the lens type), and windows, refusals and list cannot disagree.
-QList<bool> PanelBackend::availability() const {
-    QList<bool> out;
-    out.reserve(static_cast<qsizetype>(std::size(kParameterRows)));
-    for (const ParameterRow& row : kParameterRows) {
-        const SetResult r =
-            s_.parameters.check(row.entry, s_.parameters.value(row.entry), orvex::Origin::Remote);
-        out.append(!(r && r->reason == Rejection::NotAvailable));
+QList<ParameterInfo> PanelBackend::catalogue() const {
+    QList<ParameterInfo> out = catalogue_;
+    for (int i = 0; i < out.size(); ++i) {
+        const ParameterRow& row = kParameterRows[i];
+        if (row.kind == orvex::ParameterKind::Number) {
+            out[i].minimum = s_.parameters.minimum(row.entry);
+            out[i].maximum = s_.parameters.maximum(row.entry);
+        }
+        out[i].available = takenNow(i);
     }
     return out;
 }
 
-void PanelBackend::noteAvailability() {
-    QList<bool> now = availability();
-    if (now == publishedAvailability_)
+void PanelBackend::noteCatalogue() {
+    QList<ParameterInfo> now = catalogue();
+    if (now == publishedCatalogue_)
         return;
-    publishedAvailability_ = std::move(now);
+    publishedCatalogue_ = std::move(now);
     emit catalogueChanged();
 }
 
-QList<ParameterInfo> PanelBackend::catalogue() const {
-    QList<ParameterInfo> out = catalogue_;
-    const QList<bool> now = availability();
-    for (int i = 0; i < out.size(); ++i)
-        out[i].available = now.value(i);
-    return out;
+PanelInfo PanelBackend::info() const {
+    PanelInfo i;
+    i.version = QString::fromLatin1(orvex::kVersion);
+    const ControlModeRules rules = s_.rules();
+    i.controlMode = rules.cameraSelection       ? QStringLiteral("multi_camera")
+                    : rules.repliesRead         ? QStringLiteral("two_way")
+                                                : QStringLiteral("one_way");
+    i.system = s_.settings.CamSystem;
+    if (rules.cameraSelection) {
+        for (int c = 1; c < kCameras; ++c)
+            i.cameras.append({c, s_.table.CamId[c]});
+    } else {
+        i.cameras.append({0, QString()});
+    }
+    i.currentCamera = s_.CurCam;
+    return i;
+}
+
+QString PanelBackend::displayText(int, const QString& name, const Value& value) const {
+    const ParameterRow* row = FindParameter(name);
+    if (!row)
+        return QString();
+    if (const QString* text = std::get_if<QString>(&value))
+        return *text;
+    return ValueText(row->entry, std::get<int>(value), s_.settings.CamSystem);
 }
 
 int PanelBackend::currentCamera() const {
@@ -314,7 +341,7 @@ QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
     return order;
 }
 
-Outcome PanelBackend::run(const OperationRequest& r) {
+Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
     const QString name = OperationName(r.operation);
     const OnAirGuard::Forced forced(s_.onAir, r.force);
     if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
@@ -392,9 +419,13 @@ Outcome PanelBackend::run(const OperationRequest& r) {
         case Operation::FileLoad: {
             if (const SetResult why = s_.onAir.permit(OnAirAction::FileLoad, orvex::Origin::Remote))
                 return failure(codeOf(why->reason), why->message);
-            const QString problem = s_.loadDataFileQuietly();
+            QString note;
+            QList<RefusedValue> refused;
+            const QString problem = s_.loadDataFileQuietly(&note, &refused);
             if (!problem.isEmpty())
                 return failure(ErrorCode::Failed, problem);
+            if (result)
+                *result = RefusedJson(refused, note);
             ReloadWorkingSet(s_);
             s_.parameters.setEditMark(false);
             tableWasReplaced(orvex::Origin::File);
@@ -485,13 +516,30 @@ void PanelBackend::noteFade(int fade, int camera, int percent, const QString& st
 }
 
 void PanelBackend::tableWasReplaced(orvex::Origin origin) {
-    // The windows' refresh announces the table itself, as a refresh; without windows, or for
-    // a loaded file, it is announced here with its own origin.
-    const bool windows = isSignalConnected(QMetaMethod::fromSignal(&PanelBackend::tableReplaced));
-    if (windows)
-        emit tableReplaced();
-    if (!windows || origin != orvex::Origin::Refresh)
+    // The windows' refresh announces the table itself, once; without windows it is announced
+    // here.
+    if (isSignalConnected(QMetaMethod::fromSignal(&PanelBackend::tableReplaced)))
+        emit tableReplaced(origin);
+    else
         s_.parameters.announceAll(origin);
+}
+
+QJsonObject RefusedJson(const QList<RefusedValue>& refused, const QString& note) {
+    constexpr int kListed = 100;
+    QJsonArray values;
+    for (int i = 0; i < refused.size() && i < kListed; ++i) {
+        const RefusedValue& r = refused[i];
+        QJsonObject v{{QStringLiteral("key"), r.key}, {QStringLiteral("value"), r.value}};
+        v.insert(QStringLiteral("camera"), r.camera < 0 ? QJsonValue() : QJsonValue(r.camera));
+        if (r.scene > 0)
+            v.insert(QStringLiteral("scene"), r.scene);
+        values.append(v);
+    }
+    QJsonObject out{{QStringLiteral("count"), int(refused.size())},
+                    {QStringLiteral("values"), values}};
+    if (!note.isEmpty())
+        out.insert(QStringLiteral("message"), note);
+    return {{QStringLiteral("refused"), out}};
 }
 
 Tally PanelBackend::tally(int camera) const {

@@ -98,10 +98,23 @@ RequestHandler::RequestHandler(ControlBackend& backend, QObject* parent)
             [this] { emit pushed(tallyEvent()); });
     connect(&backend_, &ControlBackend::fadeProgressed, this,
             [this](const FadeNote& note) { emit pushed(fadeEvent(note)); });
-    connect(&backend_, &ControlBackend::catalogueChanged, this, [this] {
-        invalidateCatalogue();
-        emit pushed(QJsonObject{{QStringLiteral("event"), QStringLiteral("catalogue")}});
-    });
+    connect(&backend_, &ControlBackend::catalogueChanged, this, &RequestHandler::catalogueNews);
+    connect(&backend_, &ControlBackend::operationEvent, this,
+            [this](const OperationEvent& e) { emit pushed(resultEvent(e)); });
+}
+
+void RequestHandler::catalogueNews() {
+    const QList<ParameterInfo> before = catalogueValid_ ? catalogue_ : backend_.catalogue();
+    loadCatalogue();
+    QJsonArray parameters;
+    for (const ParameterInfo& p : catalogue_) {
+        const auto was = std::find_if(before.cbegin(), before.cend(),
+                                      [&](const ParameterInfo& b) { return b.name == p.name; });
+        if (was == before.cend() || *was != p)
+            parameters.append(ParameterToJson(p));
+    }
+    emit pushed(QJsonObject{{QStringLiteral("event"), QStringLiteral("catalogue")},
+                            {QStringLiteral("parameters"), parameters}});
 }
 
 void RequestHandler::loadCatalogue() {
@@ -124,6 +137,9 @@ QJsonObject RequestHandler::execute(const Request& r, ClientState& client) {
     const bool control = client.level >= AccessLevel::Control;
     if (r.op == QLatin1String("list"))
         return observe ? list(r) : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
+    if (r.op == QLatin1String("info"))
+        return observe ? ResultReply(r.id, infoObject())
+                       : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
     if (r.op == QLatin1String("get"))
         return observe ? get(r) : ErrorReply(r.id, notAllowed(r.op, AccessLevel::Observe));
     if (r.op == QLatin1String("subscribe") || r.op == QLatin1String("unsubscribe")) {
@@ -201,7 +217,26 @@ QJsonObject RequestHandler::list(const Request& r) {
                                       {QStringLiteral("scene"), TakesScene(op)}});
     return ResultReply(r.id, {{QStringLiteral("parameters"), parameters},
                               {QStringLiteral("operations"), operations},
-                              {QStringLiteral("currentCamera"), backend_.currentCamera()}});
+                              {QStringLiteral("currentCamera"), backend_.currentCamera()},
+                              {QStringLiteral("info"), infoObject()}});
+}
+
+QJsonObject RequestHandler::infoObject() const {
+    const PanelInfo i = backend_.info();
+    QJsonArray cameras;
+    for (const CameraInfo& c : i.cameras) {
+        QJsonObject o{{QStringLiteral("camera"), c.camera}};
+        if (!c.id.isEmpty())
+            o.insert(QStringLiteral("id"), c.id);
+        cameras.append(o);
+    }
+    return {{QStringLiteral("api"), kApiVersion},
+            {QStringLiteral("panel"), i.version},
+            {QStringLiteral("controlMode"), i.controlMode},
+            {QStringLiteral("system"), i.system},
+            {QStringLiteral("cameras"), cameras},
+            {QStringLiteral("currentCamera"), i.currentCamera},
+            {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
 }
 
 QJsonObject RequestHandler::get(const Request& r) {
@@ -231,10 +266,13 @@ QJsonObject RequestHandler::get(const Request& r) {
             r.id, fail(ErrorCode::Malformed, QStringLiteral("\"names\" is a list of strings")));
     }
     const QMap<QString, Value> values = backend_.get(std::get<int>(camera), names);
-    QJsonObject out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (const ParameterInfo* p = find(it.key()))
+    QJsonObject out, texts;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (const ParameterInfo* p = find(it.key())) {
             out.insert(it.key(), ValueToJson(*p, it.value()));
+            texts.insert(it.key(), backend_.displayText(std::get<int>(camera), it.key(), it.value()));
+        }
+    }
     // Beside the values rather than inside them, so that "values" keeps its plain form.
     const QMap<QString, ParameterState> known = backend_.states(std::get<int>(camera), names);
     QJsonObject states;
@@ -243,6 +281,7 @@ QJsonObject RequestHandler::get(const Request& r) {
             states.insert(it.key(), ParameterStateToJson(it.value()));
     QJsonObject result{{QStringLiteral("camera"), std::get<int>(camera)},
                        {QStringLiteral("values"), out},
+                       {QStringLiteral("texts"), texts},
                        {QStringLiteral("states"), states},
                        {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
     // The mixer's tally of the camera, while the panel hears one.
@@ -332,9 +371,10 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
         return ErrorReply(r.id,
                           fail(ErrorCode::NotConfirmed,
                                QStringLiteral("%1 runs only with \"confirm\": true").arg(r.op)));
-    if (const Outcome o = backend_.run(request))
+    QJsonObject result;
+    if (const Outcome o = backend_.run(request, &result))
         return ErrorReply(r.id, *o);
-    return ResultReply(r.id, {});
+    return ResultReply(r.id, result);
 }
 
 QJsonValue RequestHandler::shownValue(const QString& name, const Value& value) {
@@ -447,7 +487,25 @@ QJsonObject RequestHandler::changeEvent(int camera, const QString& name, const V
                        {QStringLiteral("camera"), camera},
                        {QStringLiteral("name"), name},
                        {QStringLiteral("value"), shown},
+                       {QStringLiteral("text"), backend_.displayText(camera, name, value)},
                        {QStringLiteral("origin"), OriginName(origin)}};
+}
+
+QJsonObject RequestHandler::resultEvent(const OperationEvent& e) {
+    QJsonObject o{{QStringLiteral("event"), QStringLiteral("result")},
+                  {QStringLiteral("operation"), OperationName(e.operation)},
+                  {QStringLiteral("camera"), e.camera},
+                  {QStringLiteral("stage"), StageName(e.stage)}};
+    if (e.scene > 0)
+        o.insert(QStringLiteral("scene"), e.scene);
+    if (e.total > 0) {
+        o.insert(QStringLiteral("done"), e.done);
+        o.insert(QStringLiteral("total"), e.total);
+        o.insert(QStringLiteral("failed"), e.failed);
+    }
+    if (!e.text.isEmpty())
+        o.insert(QStringLiteral("text"), e.text);
+    return o;
 }
 
 QJsonObject RequestHandler::linkEvent(const LinkState& state) {

@@ -15,6 +15,12 @@ namespace orvex::api {
 // Largest request the servers read; anything longer is refused unparsed.
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
+// The version of the control API that info and list report. It goes up only when something a
+// client may rely on changes or goes: a name, a code, a value's form, a field's meaning, a
+// message's shape. What is added (a parameter, an operation, a field, an error code, a kind
+// of push) leaves it as it is: clients skip what they do not know.
+constexpr int kApiVersion = 1;
+
 // observe: list, get, subscribe. control: everything.
 enum class AccessLevel { None, Observe, Control };
 QString LevelName(AccessLevel level);  // "observe", "control"
@@ -66,6 +72,10 @@ public:
     QJsonObject changeEvent(int camera, const QString& name, const Value& value, Origin origin);
     static QJsonObject linkEvent(const LinkState& state);
     static QJsonObject stateEvent(int camera, const QString& name, const ParameterState& state);
+    static QJsonObject resultEvent(const OperationEvent& event);
+    // {"api": 1, "panel": "1.4.0", "controlMode": "two_way", "system": "NTSC", "cameras":
+    // [...], "currentCamera": 0, "link": {...}}
+    QJsonObject infoObject() const;
     // Every camera's tally lamp: {"event": "tally", "cameras": {"0": "off", ...}}.
     QJsonObject tallyEvent() const;
     static QJsonObject fadeEvent(const FadeNote& note);
@@ -87,6 +97,8 @@ private:
     QJsonObject copy(const Request& r);
     QJsonValue shownValue(const QString& name, const Value& value);
     QJsonObject subscribe(const Request& r, ClientState& client);
+    // Reads the catalogue again and pushes the entries that changed.
+    void catalogueNews();
     void loadCatalogue();
 
     ControlBackend& backend_;

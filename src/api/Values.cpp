@@ -85,6 +85,11 @@ Outcome CheckValue(const ParameterInfo& p, const Value& value) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
                 return fail(ErrorCode::OutOfRange,
                             QStringLiteral("%1 takes printable ASCII characters only").arg(p.name));
+        // The data file quotes its texts with it, and the panel would keep an apostrophe in
+        // its place: refused rather than altered.
+        if (text->contains(QLatin1Char('"')))
+            return fail(ErrorCode::OutOfRange,
+                        QStringLiteral("%1 takes no double quote (\")").arg(p.name));
         return std::nullopt;
     }
     const int* n = std::get_if<int>(&value);
@@ -211,10 +216,17 @@ QJsonObject ParameterToJson(const ParameterInfo& p) {
         {QStringLiteral("scope"), p.scene ? QStringLiteral("scene") : QStringLiteral("camera")},
         {QStringLiteral("available"), p.available}};
     switch (p.kind) {
-        case ParameterKind::Number:
+        case ParameterKind::Number: {
             o.insert(QStringLiteral("min"), p.minimum);
             o.insert(QStringLiteral("max"), p.maximum);
+            if (!p.skipped.isEmpty()) {
+                QJsonArray skipped;
+                for (const int v : p.skipped)
+                    skipped.append(v);
+                o.insert(QStringLiteral("skipped"), skipped);
+            }
             break;
+        }
         case ParameterKind::Choice: {
             QJsonArray members;
             for (const auto& m : p.members)

@@ -64,7 +64,7 @@ QList<FieldDifference> CameraComparison::differences() const {
     QList<FieldDifference> out;
     if (s_.parameters.currentCamera() != camera_)
         return out;
-    for (const EntryRow& row : kEntryRows) {
+    for (const ParameterRow& row : NumericParameters()) {
         if (!fields_.contains(slotOf(row.entry)))
             continue;
         const int panel = EntryValue(s_.table, camera_, row.entry);

@@ -268,7 +268,7 @@ void ParameterHistory::restore(const ValuesSnapshot& snap) {
     if (snap.table) {
         // Everything but what is sent below comes back silently, as the file brought it.
         ParamTable t = *snap.table;
-        for (const EntryRow& row : kEntryRows)
+        for (const ParameterRow& row : NumericParameters())
             EntryValue(t, cam, row.entry) = EntryValue(s_.table, cam, row.entry);
         t.CamTitle[cam] = s_.table.CamTitle[cam];
         s_.table = t;

@@ -1,5 +1,7 @@
 #include "app/ParameterService.h"
 
+#include <QStringList>
+
 #include "app/RegisterTransfer.h"
 #include "app/Session.h"
 
@@ -15,22 +17,10 @@ Rejection refused(Rejection::Reason reason, const QString& message) {
     return Rejection{reason, message};
 }
 
-bool isOneOf(EntryRef p, std::initializer_list<EntryRef> set) {
-    for (EntryRef e : set) {
-        if (e == p)
-            return true;
-    }
-    return false;
-}
-
 // White balance, AGC and shutter: their buttons act only in the MANUAL camera mode.
 constexpr EntryRef kManualOnly[] = {Scene::WhiteBal, Scene::AgcSw, Scene::ShutterMode};
 
 }  // namespace
-
-GateBounds GateBoundsFor(const QString& camSystem) {
-    return camSystem == QLatin1String("PAL") ? GateBounds{8, 3} : GateBounds{6, 2};
-}
 
 int SkipLockScanGap(int old, int now) {
     if ((now == 0 || now == 1) && old != now)
@@ -83,30 +73,39 @@ int ParameterService::number(EntryRef p) const {
     return n ? *n : 0;
 }
 
+PanelState ParameterService::stateOf(int camera) const {
+    PanelState st;
+    if (camera >= 0 && camera < kCameras) {
+        st.cameraMode = EntryValue(s_.table, camera, Scene::CamMode);
+        st.agcMode = EntryValue(s_.table, camera, Scene::AgcSw);
+        st.lensType = EntryValue(s_.table, camera, Cam::LensType);
+        st.highGain = EntryValue(s_.table, camera, Scene::HighGain);
+        st.maxGain = EntryValue(s_.table, camera, Scene::MaxGain);
+    }
+    st.multiCamera = s_.rules().cameraSelection;
+    st.pal = s_.settings.CamSystem == QLatin1String("PAL");
+    return st;
+}
+
+PanelState ParameterService::state() const {
+    return stateOf(currentCamera());
+}
+
 bool ParameterService::available(EntryRef p) const {
-    return AppliesInMode(ParameterOf(p), s_.rules().cameraSelection);
+    return Available(ParameterOf(p), stateOf(targetCamera()));
 }
 
 int ParameterService::minimum(EntryRef p) const {
-    if (p == EntryRef(Scene::MaxGain))
-        return entry(Scene::HighGain) + 1;
-    return ParameterMinimum(ParameterOf(p));
+    return LimitsNow(ParameterOf(p), stateOf(targetCamera())).low;
 }
 
 int ParameterService::maximum(EntryRef p) const {
-    const GateBounds gate = GateBoundsFor(s_.settings.CamSystem);
-    if (p == EntryRef(Cam::IrisGateV))
-        return gate.verticalMax;
-    if (p == EntryRef(Cam::IrisGateSize))
-        return gate.sizeMax;
-    if (p == EntryRef(Scene::HighGain))
-        return entry(Scene::MaxGain) - 1;
-    return ParameterMaximum(ParameterOf(p));
+    return LimitsNow(ParameterOf(p), stateOf(targetCamera())).high;
 }
 
 SetResult ParameterService::check(EntryRef p, const ParameterValue& v, Origin origin) const {
     const ParameterRow& row = ParameterOf(p);
-    if (!available(p)) {
+    if (!AppliesInMode(row, s_.rules().cameraSelection)) {
         return refused(Rejection::NotAvailable,
                        QStringLiteral("%1 is used only with the multi-camera unit").arg(row.name));
     }
@@ -156,76 +155,51 @@ std::optional<QString> ParameterService::rangeRefuses(EntryRef p, int v) const {
         case ParameterKind::Text:
             return std::nullopt;
     }
-    const int low = std::max<int>(minimum(p), EntryRowOf(p).low);
-    const int high = std::min<int>(maximum(p), EntryRowOf(p).high);
-    if (v < low || v > high)
-        return QStringLiteral("%1 takes %2 to %3, not %4").arg(row.name).arg(low).arg(high).arg(v);
-    if (p == EntryRef(Cam::VarShutter) && (v == 0 || v == 1))
-        return QStringLiteral("%1 skips 0 and 1").arg(row.name);
+    const ValueLimits limits = LimitsNow(row, stateOf(targetCamera()));
+    if (v < limits.low || v > limits.high) {
+        return QStringLiteral("%1 takes %2 to %3, not %4")
+            .arg(row.name)
+            .arg(limits.low)
+            .arg(limits.high)
+            .arg(v);
+    }
+    if (!ParameterAccepts(row, v)) {
+        QStringList skipped;
+        for (int hole = 0; hole < 16; ++hole) {
+            if ((row.holes >> hole) & 1)
+                skipped << QString::number(hole);
+        }
+        return QStringLiteral("%1 skips %2").arg(row.name, skipped.join(QStringLiteral(" and ")));
+    }
     return std::nullopt;
 }
 
-// The operator's controls are switched off by the windows themselves; only the manual-only
-// buttons, which code may press in AUTO, are checked here. Remote clients meet every rule the
-// windows' enabled states show.
+// Remote clients meet every rule the windows' enabled states show (the descriptor's
+// conditions). The operator's controls are switched off by the windows themselves; only the
+// manual-only buttons, which code presses in AUTO, are checked for the operator, so that a
+// change made the operator's way (undo, a fade, a scene) sets what a scene recall sets.
 std::optional<QString> ParameterService::switchedOff(EntryRef p, int v, Origin origin) const {
+    const PanelState now = stateOf(targetCamera());
     if (origin == Origin::Operator) {
         for (EntryRef e : kManualOnly) {
-            if (e == p && entry(Scene::CamMode) != 0)
-                return cameraModeForbids(p, origin);
+            if (e == p && now.cameraMode != 0)
+                return QStringLiteral("%1 is set by the camera in the AUTO camera mode")
+                    .arg(nameOf(p));
         }
         return std::nullopt;
     }
-    if (origin != Origin::Remote)
+    const ParameterRow& row = ParameterOf(p);
+    if (origin != Origin::Remote || MemberAvailable(row, v, now))
         return std::nullopt;
-    if (auto why = cameraModeForbids(p, origin))
-        return why;
-    if (auto why = lensTypeForbids(p, v))
-        return why;
-    return agcModeForbids(p);
-}
-
-// In the AUTO camera mode the camera sets white balance, AGC, shutter, paint, the lens and
-// gamma itself.
-std::optional<QString> ParameterService::cameraModeForbids(EntryRef p, Origin origin) const {
-    if (entry(Scene::CamMode) == 0)
-        return std::nullopt;
-    const bool taken =
-        origin == Origin::Operator ||
-        isOneOf(p, {Scene::WhiteBal, Scene::ColorTemp, Scene::AgcSw, Scene::AgcLimit,
-                    Scene::ShutterMode, Scene::RedGain, Scene::BlueGain, Scene::RedBlack,
-                    Scene::BlueBlack, Cam::LensType, Cam::LensSpeed, Cam::LensOpenLimit,
-                    Cam::LensCloseLimit, Cam::OpenAdjust, Cam::CloseAdjust, Cam::GammaSw});
-    if (!taken)
-        return std::nullopt;
-    return QStringLiteral("%1 is set by the camera in the AUTO camera mode").arg(nameOf(p));
-}
-
-// A VIDEO lens drives its own iris: the iris settings, the DC lens tuning and the automatic
-// shutter do not apply.
-std::optional<QString> ParameterService::lensTypeForbids(EntryRef p, int v) const {
-    if (entry(Cam::LensType) != 0)
-        return std::nullopt;
-    const bool taken =
-        isOneOf(p, {Scene::IrisMode, Scene::IrisLevel, Cam::LensSpeed, Cam::LensOpenLimit,
-                    Cam::LensCloseLimit, Cam::OpenAdjust, Cam::CloseAdjust}) ||
-        (p == EntryRef(Scene::ShutterMode) && v == 5);
-    if (!taken)
-        return std::nullopt;
-    return QStringLiteral("%1 does not apply to a VIDEO lens").arg(nameOf(p));
-}
-
-// The AGC mode decides which gain is in use: the gain switch (OFF), the master gain (MANUAL)
-// or the AGC up to its limit (ON).
-std::optional<QString> ParameterService::agcModeForbids(EntryRef p) const {
-    const int agc = entry(Scene::AgcSw);
-    const bool taken = (p == EntryRef(Scene::AgcLimit) && agc != 2) ||
-                       (p == EntryRef(Scene::MasterGain) && agc != 1) ||
-                       (isOneOf(p, {Scene::GainSw, Scene::MaxGain, Scene::HighGain}) && agc != 0);
-    if (!taken)
-        return std::nullopt;
-    const ParameterRow& agcRow = ParameterOf(Scene::AgcSw);
-    const ChoiceMember* m = MemberOf(agcRow, agc);
+    const quint8 wanted =
+        row.conditions | (v == row.guardedMember ? row.memberConditions : quint8(kAlways));
+    const quint8 missing = wanted & ~ConditionsNow(now);
+    if (missing & kManualCamera)
+        return QStringLiteral("%1 is set by the camera in the AUTO camera mode").arg(nameOf(p));
+    if (missing & kDcLens)
+        return QStringLiteral("%1 does not apply to a VIDEO lens").arg(nameOf(p));
+    const int agc = AgcModeInUse(now);
+    const ChoiceMember* m = MemberOf(ParameterOf(Scene::AgcSw), agc);
     return QStringLiteral("%1 is not in use while agc.mode is %2")
         .arg(nameOf(p), m ? QLatin1String(m->name) : QString::number(agc));
 }
@@ -267,7 +241,7 @@ SetResult ParameterService::apply(EntryRef p, const ParameterValue& v, Origin ch
 
 SetResult ParameterService::step(EntryRef p, int delta, Origin origin) {
     const ParameterRow& row = ParameterOf(p);
-    if (!available(p))
+    if (!AppliesInMode(row, s_.rules().cameraSelection))
         return check(p, 0, origin);
     if (row.kind != ParameterKind::Number)
         return refused(Rejection::WrongType, QStringLiteral("%1 has no steps").arg(row.name));

@@ -12,6 +12,7 @@
 
 #include "model/AnswerDecoding.h"
 #include "model/ParameterCatalogue.h"
+#include "model/ParameterRules.h"
 #include "model/RegisterMap.h"
 
 namespace orvex {
@@ -45,13 +46,6 @@ struct Rejection {
 
 // nullopt: the change was made.
 using SetResult = std::optional<Rejection>;
-
-// The iris gate reaches further down the picture and grows larger on PAL's taller picture.
-struct GateBounds {
-    int verticalMax;
-    int sizeMax;
-};
-GateBounds GateBoundsFor(const QString& camSystem);
 
 // The lock-scan bar steps over 0 and 1 (no lock-scan settings): landing on one of them from
 // elsewhere, it goes on to -1 downwards and to 2 upwards. Returns where the bar should be.
@@ -103,11 +97,19 @@ public:
     // Whether camera can be set now: the current one, or any camera 1-8 of the multi-camera unit.
     bool reaches(int camera) const;
 
-    // The range a Number takes now: the iris gate by the television system, each gain on its
-    // own side of the other. Other kinds as the catalogue says.
+    // What the descriptors' rules read (ParameterRules.h), for the current camera: the state
+    // the windows show, by which they switch their controls.
+    PanelState state() const;
+    // The same for camera 0-8 (only the control mode and the system for another index).
+    PanelState stateOf(int camera) const;
+    // For the camera a change goes to now (targetCamera): the range a Number takes (LimitsNow):
+    // the iris gate by the television system, each gain on its own side of the other; other
+    // kinds as the catalogue says.
     int minimum(EntryRef parameter) const;
     int maximum(EntryRef parameter) const;
-    // Whether the parameter applies in the current control mode.
+    // Whether the parameter can be set now (Available): in this control mode and not switched
+    // off by the camera mode, the AGC mode in use or the lens type. A remote client's change
+    // of a parameter that is not is refused; the windows switch its control off.
     bool available(EntryRef parameter) const;
 
     // The main window's edit mark: the working copy differs from its scene.
@@ -137,9 +139,6 @@ private:
     void queueWrite(EntryRef parameter);
     void cameraModeRule(int mode, Origin origin);
     std::optional<QString> switchedOff(EntryRef parameter, int v, Origin origin) const;
-    std::optional<QString> cameraModeForbids(EntryRef parameter, Origin origin) const;
-    std::optional<QString> lensTypeForbids(EntryRef parameter, int v) const;
-    std::optional<QString> agcModeForbids(EntryRef parameter) const;
     std::optional<QString> rangeRefuses(EntryRef parameter, int v) const;
     qint16& entry(EntryRef parameter);
     qint16 entry(EntryRef parameter) const;

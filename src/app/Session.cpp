@@ -284,7 +284,7 @@ bool Session::SaveDataFile() {
     return false;
 }
 
-QString Session::loadDataFileQuietly(QString* refusedNote) {
+QString Session::loadDataFileQuietly(QString* refusedNote, QList<RefusedValue>* refusedValues) {
     QByteArray text;
     const QString path = filePath(DataFileName());
     QString error;
@@ -300,6 +300,8 @@ QString Session::loadDataFileQuietly(QString* refusedNote) {
     emit dataFileLoaded();
     if (refusedNote)
         *refusedNote = refused.isEmpty() ? QString() : refusedText(refused);
+    if (refusedValues)
+        *refusedValues = refused;
     return QString();
 }
 

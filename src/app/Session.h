@@ -20,6 +20,7 @@
 #include "link/PortControl.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
+#include "model/DataFile.h"
 #include "model/ParamTable.h"
 #include "model/Settings.h"
 
@@ -67,7 +68,8 @@ public:
     // The same without a box, for remote requests: the text the box would show, empty on
     // success. Values a load did not take are listed in *refusedNote (the load succeeds).
     QString saveDataFileQuietly();
-    QString loadDataFileQuietly(QString* refusedNote = nullptr);
+    QString loadDataFileQuietly(QString* refusedNote = nullptr,
+                                QList<RefusedValue>* refused = nullptr);
 
     ControlModeRules rules() const { return RulesFor(settings.CtlMode); }
     // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.

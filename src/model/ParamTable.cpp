@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/RegisterMap.h"
+#include "model/ParameterCatalogue.h"
 
 namespace orvex {
 
 namespace {
 
-// The entries' keys and defaults are the register map's.
+// The entries' keys and defaults are their descriptors'.
 std::array<SceneEntryInfo, kSceneEntries> sceneEntries() {
     std::array<SceneEntryInfo, kSceneEntries> out{};
     for (int i = 0; i < kSceneEntries; ++i) {
-        const EntryRow& row = EntryRowOf(static_cast<Scene>(i));
+        const ParameterRow& row = ParameterOf(static_cast<Scene>(i));
         out[i] = {row.entry.scene(), row.key, row.preset};
     }
     return out;
@@ -22,7 +22,7 @@ std::array<SceneEntryInfo, kSceneEntries> sceneEntries() {
 std::array<CamEntryInfo, kCamEntries> camEntries() {
     std::array<CamEntryInfo, kCamEntries> out{};
     for (int i = 0; i < kCamEntries; ++i) {
-        const EntryRow& row = EntryRowOf(static_cast<Cam>(i));
+        const ParameterRow& row = ParameterOf(static_cast<Cam>(i));
         out[i] = {row.entry.camera(), row.key, row.preset, row.block == Block::Sub2};
     }
     return out;

@@ -71,21 +71,6 @@ enum class Cam {
 constexpr int kSceneEntries = static_cast<int>(Scene::Count);
 constexpr int kCamEntries = static_cast<int>(Cam::Count);
 
-// The entries' names, as the enums spell them, for the glossary and messages.
-inline constexpr const char* kSceneEntryNames[] = {
-    "CamMode",   "BarSw",    "DtlSw",     "ShutterMode", "GainSw",     "AgcSw",     "WhiteBal",
-    "ColorTemp", "Contrast", "IrisMode",  "MasterBlack", "MasterGain", "IrisLevel", "RedGain",
-    "BlueGain",  "RedBlack", "BlueBlack", "MaxGain",     "HighGain",   "AgcLimit"};
-inline constexpr const char* kCamEntryNames[] = {
-    "IrisGateMode",   "IrisGateH",   "IrisGateV",   "IrisGateSize",  "PresetShutter",
-    "TriggerShutter", "VarShutter",  "IdMode",      "TitleMode",     "LensType",
-    "OpenAdjust",     "CloseAdjust", "LensSpeed",   "LensOpenLimit", "LensCloseLimit",
-    "GammaSw",        "KneeSw",      "WhiteClipSw", "GOnSyncSw",     "GlInImpedance",
-    "FieldFrameSw",   "ShadingMode", "RedShading",  "GreenShading",  "BlueShading",
-    "ScFine",         "ScCoarse",    "HPhase"};
-static_assert(std::size(kSceneEntryNames) == std::size_t(kSceneEntries), "one name per entry");
-static_assert(std::size(kCamEntryNames) == std::size_t(kCamEntries), "one name per entry");
-
 struct SceneEntryInfo {
     Scene entry;
     const char* key;  // data-file key, with its "="
@@ -99,7 +84,7 @@ struct CamEntryInfo {
     bool detail2;  // false: detail window 1, true: detail window 2
 };
 
-// The entries in data-file order, with the keys and defaults of the register map.
+// The entries in data-file order, with the keys and defaults of their descriptors.
 const std::array<SceneEntryInfo, kSceneEntries>& SceneEntries();
 const std::array<CamEntryInfo, kCamEntries>& CamEntries();
 

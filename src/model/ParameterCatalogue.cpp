@@ -4,37 +4,6 @@
 
 namespace orvex {
 
-namespace {
-
-int rowIndex(EntryRef e) {
-    switch (e.kind) {
-        case EntryRef::SceneEntry:
-            return e.index;
-        case EntryRef::CameraEntry:
-            return kSceneEntries + e.index;
-        case EntryRef::TitleText:
-            return kSceneEntries + kCamEntries;
-        case EntryRef::IdText:
-            return kSceneEntries + kCamEntries + 1;
-    }
-    return 0;
-}
-
-// The register map's text row of an entry, if it has one.
-const FieldRow* textField(EntryRef e) {
-    for (const FieldRow& f : kFieldRows) {
-        if (f.entry == e && f.encoding == Encoding::Text)
-            return &f;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-const ParameterRow& ParameterOf(EntryRef entry) {
-    return kParameterRows[rowIndex(entry)];
-}
-
 const ParameterRow* FindParameter(QStringView name) {
     for (const ParameterRow& p : kParameterRows) {
         if (name == QLatin1String(p.name))
@@ -43,44 +12,30 @@ const ParameterRow* FindParameter(QStringView name) {
     return nullptr;
 }
 
-int ParameterMinimum(const ParameterRow& p) {
+bool ParameterAccepts(const ParameterRow& p, int v) {
     switch (p.kind) {
-        case ParameterKind::Number:
-            return EntryRowOf(p.entry).low;
         case ParameterKind::Choice:
-            return std::min_element(p.members, p.members + p.memberCount,
-                                    [](auto& a, auto& b) { return a.value < b.value; })
-                ->value;
+            return MemberOf(p, v) != nullptr;
         case ParameterKind::OnOff:
+            return v == 0 || v == 1;
+        case ParameterKind::Number:
+            return v >= p.low && v <= p.high && !(v >= 0 && v < 16 && (p.holes >> v) & 1);
         case ParameterKind::Text:
-            return 0;
+            break;
     }
-    return 0;
+    return false;
+}
+
+int ParameterMinimum(const ParameterRow& p) {
+    return p.kind == ParameterKind::Text ? 0 : p.low;
 }
 
 int ParameterMaximum(const ParameterRow& p) {
-    switch (p.kind) {
-        case ParameterKind::Number:
-            return EntryRowOf(p.entry).high;
-        case ParameterKind::Choice:
-            return std::max_element(p.members, p.members + p.memberCount,
-                                    [](auto& a, auto& b) { return a.value < b.value; })
-                ->value;
-        case ParameterKind::OnOff:
-            return 1;
-        case ParameterKind::Text:
-            return 0;
-    }
-    return 0;
+    return p.kind == ParameterKind::Text ? 0 : p.high;
 }
 
 int ParameterMaxLength(const ParameterRow& p) {
-    if (p.kind != ParameterKind::Text)
-        return 0;
-    if (p.entry == EntryRef::cameraId())
-        return kCameraIdChars;
-    const FieldRow* f = textField(p.entry);
-    return f ? f->width : 0;
+    return p.kind == ParameterKind::Text ? p.high : 0;
 }
 
 bool IsPrintableAscii(QStringView text) {

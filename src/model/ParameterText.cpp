@@ -1,41 +1,36 @@
 #include "model/ParameterText.h"
 
-#include <iterator>
-
 #include "model/Display.h"
-#include "model/ParameterCatalogue.h"
 
 namespace orvex {
 
 namespace {
 
-// In catalogue order: the table's numeric entries, then the title and the camera ID.
-constexpr const char* kLabels[] = {
-    "Camera mode",  "Bar/Cam",       "Detail",      "Shutter",       "Gain switch",
-    "AGC",          "White balance", "Colour temp", "Contrast",      "Iris mode",
-    "Master black", "Master gain",   "Iris",        "R gain",        "B gain",
-    "R black",      "B black",       "Max gain",    "High gain",     "AGC limit",
-    "Iris gate",    "Gate H",        "Gate V",      "Gate size",     "Preset shutter",
-    "Ext trigger",  "Lock scan",     "ID display",  "Title display", "Lens type",
-    "Open adjust",  "Close adjust",  "Iris speed",  "Open limit",    "Close limit",
-    "Gamma",        "Knee",          "White clip",  "G on sync",     "Genlock input",
-    "Fld/Frm",      "Shading mode",  "R shading",   "G shading",     "B shading",
-    "SC fine",      "SC coarse",     "H phase",     "Title",         "Camera ID",
-};
-static_assert(std::size(kLabels) == std::size(kParameterRows), "one label per parameter");
+bool isPal(const QString& camSystem) {
+    return camSystem == QLatin1String("PAL");
+}
 
 }  // namespace
 
-QString ParameterLabel(EntryRef entry) {
-    return QLatin1String(kLabels[&ParameterOf(entry) - kParameterRows]);
+QString ShownText(const ParameterRow& p, int value, bool pal) {
+    switch (p.form) {
+        case ValueForm::Plain:
+            break;
+        case ValueForm::PlusOne:
+            return PlainNumber(value + 1);
+        case ValueForm::Db:
+            return FormatDb(value);
+        case ValueForm::LockScan:
+            return LockScanText(value, pal ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+    }
+    return PlainNumber(value);
 }
 
-QString ValueText(EntryRef entry, int value, const QString& camSystem) {
-    const ParameterRow& row = ParameterOf(entry);
-    switch (row.kind) {
+QString ValueText(const ParameterRow& p, int value, bool pal) {
+    switch (p.kind) {
         case ParameterKind::Choice:
-            if (const ChoiceMember* m = MemberOf(row, value))
-                return QString::fromLatin1(m->name).toUpper();
+            if (const ChoiceMember* m = MemberOf(p, value))
+                return QLatin1String(m->caption);
             return PlainNumber(value);
         case ParameterKind::OnOff:
             return value ? QStringLiteral("ON") : QStringLiteral("OFF");
@@ -44,18 +39,31 @@ QString ValueText(EntryRef entry, int value, const QString& camSystem) {
         case ParameterKind::Number:
             break;
     }
-    if (entry == EntryRef(Scene::MaxGain) || entry == EntryRef(Scene::HighGain) ||
-        entry == EntryRef(Scene::AgcLimit))
-        return FormatDb(value).trimmed();
-    if (entry == EntryRef(Cam::VarShutter))
-        return LockScanText(value, camSystem).trimmed();
-    if (entry == EntryRef(Cam::IrisGateSize))
-        return PlainNumber(value + 1);
-    return PlainNumber(value);
+    return ShownText(p, value, pal).trimmed();
+}
+
+QString ValueText(EntryRef entry, int value, const QString& camSystem) {
+    return ValueText(ParameterOf(entry), value, isPal(camSystem));
 }
 
 QString ValueText(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString UnitOf(const ParameterRow& p) {
+    return QLatin1String(p.unit);
+}
+
+QString ParameterLabel(EntryRef entry) {
+    return QLatin1String(ParameterOf(entry).label);
+}
+
+QString FieldName(EntryRef entry) {
+    return QLatin1String(ParameterOf(entry).caption);
+}
+
+QString FieldSetting(EntryRef entry, int value, const QString& camSystem) {
+    return FieldName(entry) + QStringLiteral(" = ") + ValueText(entry, value, camSystem);
 }
 
 }  // namespace orvex

@@ -39,14 +39,14 @@ void ShowRemoteOperations(api::PanelBackend& backend, ui::MainWindow& main) {
     // scene buttons leave it.
     QObject::connect(&backend, &api::PanelBackend::workingSetReplaced, &main,
                      [&main] { main.RefreshAll(); });
-    QObject::connect(&backend, &api::PanelBackend::tableReplaced, &main, [&main] {
+    QObject::connect(&backend, &api::PanelBackend::tableReplaced, &main, [&main](Origin origin) {
         Session& s = main.session();
         for (int n = 1; n < kCameras; ++n) {
             if (auto* id = main.findChild<QLabel*>(member("CamIDdsp", n)))
                 id->setEnabled(n == s.CurCam && s.rules().cameraSelection);
         }
         main.ShowCamIds();
-        main.RefreshAll();
+        main.refreshAll(origin);
     });
 }
 

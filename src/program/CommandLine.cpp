@@ -2,9 +2,18 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "app/Version.h"
+#include "link/NetworkLine.h"
 
 namespace orvex {
 
@@ -140,15 +149,63 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     line.directory = parser.value(directory);
     line.line = parser.value(lineOption).trimmed();
+    QString lineError;
+    if (!CheckLineOption(line.line, &lineError)) {
+        printError(QStringLiteral("--line: ") + lineError, parser);
+        line.exitStatus = 2;
+        return line;
+    }
     return line;
 }
+
+bool CommandLine::CheckLineOption(const QString& text, QString* why) {
+    // A device path has no scheme; anything with one must be a network line we speak.
+    if (!text.contains(QLatin1String("://")))
+        return true;
+    if (!LooksLikeNetworkLine(text)) {
+        *why = QStringLiteral("unknown kind of line \"%1\" (a device path, tcp://host:port or "
+                              "rfc2217://host:port)")
+                   .arg(text);
+        return false;
+    }
+    return ParseNetworkLine(text, nullptr, why);
+}
+
+namespace {
+
+// Makes path and its missing parents; the system's reason when it cannot.
+QString MakeDirectory(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isDir() ? QString() : QStringLiteral("a file is there, not a directory");
+#ifdef Q_OS_UNIX
+    const QString absolute = info.absoluteFilePath();
+    for (qsizetype slash = absolute.indexOf(QLatin1Char('/'), 1); ;
+         slash = absolute.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString part = slash < 0 ? absolute : absolute.left(slash);
+        if (::mkdir(QFile::encodeName(part).constData(), 0777) != 0 && errno != EEXIST)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (slash < 0)
+            break;
+    }
+    return QFileInfo(path).isDir() ? QString() : QString::fromLocal8Bit(std::strerror(ENOTDIR));
+#else
+    return QDir().mkpath(path) ? QString() : QStringLiteral("it cannot be made");
+#endif
+}
+
+}  // namespace
 
 bool CommandLine::enterDirectory(const QString& directory) {
     QString path = directory;
     if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
         path = QDir::homePath() + path.mid(1);
-    if (!QDir().mkpath(path) || !QDir::setCurrent(path)) {
-        std::fprintf(stderr, "orvex-control: cannot use the directory %s\n", qPrintable(path));
+    QString why = MakeDirectory(path);
+    if (why.isEmpty() && !QDir::setCurrent(path))
+        why = QStringLiteral("it cannot be entered");
+    if (!why.isEmpty()) {
+        std::fprintf(stderr, "orvex-control: cannot use the directory %s: %s\n", qPrintable(path),
+                     qPrintable(why));
         return false;
     }
     return true;

@@ -24,9 +24,13 @@ struct CommandLine {
     static CommandLine parse(const QStringList& arguments);
 
     // Makes the directory (and its parents) and changes into it; a leading "~/" is the home
-    // directory, as a desktop entry has no shell to expand it. False, with the reason on
-    // standard error, when it cannot.
+    // directory, as a desktop entry has no shell to expand it. False, with the system's reason
+    // on standard error, when it cannot (a file in its place, no permission...).
     static bool enterDirectory(const QString& directory);
+
+    // --line takes a device path or a network line (tcp://, rfc2217://); another scheme or a
+    // malformed network line is refused with the reason.
+    static bool CheckLineOption(const QString& text, QString* why);
 };
 
 }  // namespace orvex

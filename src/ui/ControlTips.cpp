@@ -7,6 +7,7 @@
 
 #include "app/Session.h"
 #include "model/ParameterCatalogue.h"
+#include "model/ParameterText.h"
 #include "widgets/Design.h"
 
 namespace orvex::ui {
@@ -142,7 +143,9 @@ QString ParameterTip(const Binding& row, int value, const QString& camSystem,
                      const QString& memberWord, const QString& chosenWord) {
     const ParameterRow& p = ParameterOf(row.parameter);
     QString tip = QString::fromUtf8(p.meaning);
-    auto shown = [&](int v) { return ShownValue(row.form, v, camSystem).trimmed(); };
+    auto shown = [&](int v) {
+        return ShownText(p, v, camSystem == QLatin1String("PAL")).trimmed();
+    };
     switch (row.kind) {
         case ControlKind::Bar:
         case ControlKind::Spin:
@@ -191,6 +194,33 @@ int ControlTips::valueOf(const Binding& row) const {
     return s_.parameters.number(row.parameter);
 }
 
+QString ControlTips::withState(const Binding& row, QString tip) const {
+    // Whether the camera holds the value, as the value label's tip says it too.
+    if (ConfirmedState::kept(row.parameter)) {
+        tip += QLatin1Char('\n') + ConfirmationText(s_.confirmed.state(
+                                       row.parameter, s_.parameters.currentCamera()));
+    }
+    return tip;
+}
+
+void ControlTips::followState(const Binding& row, QWidget* control) {
+    if (!ConfirmedState::kept(row.parameter))
+        return;
+    stated_.append({row.parameter, control});
+    if (stated_.size() > 1)
+        return;
+    // The tooltip is made again as it shows; this keeps the one a control holds meanwhile true.
+    connect(&s_.confirmed, &ConfirmedState::stateChanged, this,
+            [this](EntryRef p, int camera, const FieldState&) {
+                if (camera != s_.parameters.currentCamera())
+                    return;
+                for (const auto& [parameter, w] : std::as_const(stated_)) {
+                    if (parameter == p && w)
+                        w->setToolTip(tipFor(w));
+                }
+            });
+}
+
 void ControlTips::addRow(const Binding& row) {
     const QString name = QLatin1String(row.control);
     if (row.kind == ControlKind::Options) {
@@ -202,9 +232,10 @@ void ControlTips::addRow(const Binding& row) {
                 const int v = valueOf(row);
                 QWidget* chosen =
                     window_->findChild<QWidget*>(memberName(QLatin1String(row.control), v));
-                return ParameterTip(row, v, s_.settings.CamSystem, buttonWord(w),
-                                    buttonWord(chosen));
+                return withState(row, ParameterTip(row, v, s_.settings.CamSystem, buttonWord(w),
+                                                   buttonWord(chosen)));
             });
+            followState(row, w);
         }
         return;
     }
@@ -212,10 +243,13 @@ void ControlTips::addRow(const Binding& row) {
     if (!w)
         return;
     if (row.kind == ControlKind::Text) {
-        add(w, [this, &row] { return ParameterTip(row, 0, s_.settings.CamSystem); });
-        return;
+        add(w, [this, &row] { return withState(row, ParameterTip(row, 0, s_.settings.CamSystem)); });
+    } else {
+        add(w, [this, &row] {
+            return withState(row, ParameterTip(row, valueOf(row), s_.settings.CamSystem));
+        });
     }
-    add(w, [this, &row] { return ParameterTip(row, valueOf(row), s_.settings.CamSystem); });
+    followState(row, w);
 }
 
 void ControlTips::add(QWidget* control, std::function<QString()> text) {

@@ -2,7 +2,8 @@
 
 // Tooltips of every control, in the operator's words. A control bound to a parameter says what
 // the parameter's catalogue row means and, for a value, its range and current value in the form
-// its label shows; a command says what it does. The text is made when the tooltip is asked for,
+// its label shows, and whether the camera holds it (the confirmed state and since when); a
+// command says what it does. The text is made when the tooltip is asked for,
 // so the value is the one the panel holds at that moment.
 
 #include <QHash>
@@ -63,10 +64,14 @@ private:
     void add(QWidget* control, std::function<QString()> text);
     void addRow(const Binding& row);
     int valueOf(const Binding& row) const;
+    QString withState(const Binding& row, QString tip) const;
+    void followState(const Binding& row, QWidget* control);
 
     Session& s_;
     QWidget* window_;
     QHash<QWidget*, std::function<QString()>> tips_;
+    // The bound controls whose tips carry their parameter's confirmed state.
+    QList<std::pair<EntryRef, QPointer<QWidget>>> stated_;
 };
 
 }  // namespace orvex::ui

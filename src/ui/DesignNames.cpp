@@ -13,20 +13,6 @@ QString hex(int v) {
     return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QString entryName(EntryRef e) {
-    switch (e.kind) {
-        case EntryRef::SceneEntry:
-            return QLatin1String(kSceneEntryNames[e.index]);
-        case EntryRef::CameraEntry:
-            return QLatin1String(kCamEntryNames[e.index]);
-        case EntryRef::TitleText:
-            return QStringLiteral("CamTitle");
-        case EntryRef::IdText:
-            return QStringLiteral("CamId");
-    }
-    return QString();
-}
-
 QString bitsText(const FieldRow& f) {
     const int last = f.shift + f.width - 1;
     return f.width == 1 ? QStringLiteral("bit %1").arg(f.shift)
@@ -54,9 +40,9 @@ QString registers(EntryRef e) {
     if (e == EntryRef::cameraId())
         return QStringLiteral("address of every frame (multi-camera unit)");
     QStringList out;
-    for (const FieldRow& f : kFieldRows) {
-        if (f.entry != e)
-            continue;
+    const ParameterRow& p = ParameterOf(e);
+    for (int i = 0; i < p.fieldCount; ++i) {
+        const FieldRow& f = p.fields[i];
         QString text = fieldText(f);
         if (f.irisMode == 1)
             text += QStringLiteral(" (iris REMOTE)");
@@ -68,11 +54,7 @@ QString registers(EntryRef e) {
 }
 
 QString dataFileKey(EntryRef e) {
-    if (e == EntryRef::title())
-        return QStringLiteral("`Camera Title=`");
-    if (e == EntryRef::cameraId())
-        return QStringLiteral("`Camera ID=`");
-    const char* key = EntryRowOf(e).key;
+    const char* key = ParameterOf(e).key;
     return key ? QStringLiteral("`%1`").arg(QLatin1String(key)) : QStringLiteral("(not saved)");
 }
 
@@ -103,7 +85,7 @@ QString DesignNamesMarkdown() {
                                        : QString(),
                             QLatin1String(p.name), cell(QString::fromUtf8(p.meaning)),
                             QLatin1String(table.role), QLatin1String(table.window),
-                            entryName(row->parameter), registers(row->parameter),
+                            QLatin1String(p.entryName), registers(row->parameter),
                             dataFileKey(row->parameter));
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The binding rows of the three windows that edit parameters: one row per control. A new
-// field of the camera is one row of the register map plus one row here.
+// parameter of the camera is one descriptor row (model/ParameterCatalogue.h) plus one row here.
 
 #include <iterator>
 

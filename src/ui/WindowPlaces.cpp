@@ -1,6 +1,7 @@
 #include "WindowPlaces.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -94,6 +95,8 @@ WindowPlaces::WindowPlaces(MainWindow& main, const QString& file) : QObject(&mai
                 main.receiveMonitor(),
                 main.trafficWindow()};
     besideMain_ = {main.lensWindow(), main.storeDialog(), main.processWindow(), main.setupDialog()};
+    // Large: where it covers none of the others (the monitor strips below the main window).
+    clearOfOthers_ = main.trafficWindow();
     for (QWidget* w : windows_)
         w->installEventFilter(this);
     // The main window may be shown already; the others are placed as they first show.
@@ -151,6 +154,39 @@ QPoint WindowPlaces::frameOffset(QWidget* window) const {
     return framed->geometry().topLeft() - framed->frameGeometry().topLeft();
 }
 
+void WindowPlaces::placeClear(QWidget* window) {
+    // The designed place, else beside the main window, else below the lowest window there: the
+    // first that is on the screen and covers none of the panel's windows on it.
+    const QScreen* screen = main_->screen();
+    if (!screen)
+        return;
+    const QPoint offset = frameOffset(window);
+    const QSize size = frameSize(window);
+    const QRect main = main_->frameGeometry();
+    QList<QRect> shown;
+    int lowest = main.bottom();
+    for (QWidget* other : windows_) {
+        if (other != window && other->isVisible()) {
+            shown << other->frameGeometry();
+            lowest = qMax(lowest, other->frameGeometry().bottom());
+        }
+    }
+    const QPoint designed = window->geometry().topLeft() - offset;
+    const QPoint candidates[] = {designed, QPoint(main.right() + 1 + kGap, main.top()),
+                                 QPoint(main.left() - kGap - size.width(), main.top()),
+                                 QPoint(designed.x(), lowest + 1 + kGap)};
+    for (const QPoint& p : candidates) {
+        const QRect r(p, size);
+        if (!screen->availableGeometry().contains(r))
+            continue;
+        if (std::none_of(shown.cbegin(), shown.cend(),
+                         [&r](const QRect& o) { return o.intersects(r); })) {
+            putAt(window, p + offset);
+            return;
+        }
+    }
+}
+
 void WindowPlaces::putAt(QWidget* window, const QPoint& client) {
     window->setGeometry(QRect(client, window->size()));
 }
@@ -173,6 +209,10 @@ void WindowPlaces::place(QWidget* window) {
             putAt(window, at);
             return;
         }
+    }
+    if (window == clearOfOthers_) {
+        placeClear(window);
+        return;
     }
     if (!besideMain_.contains(window))
         return;  // the designed place

@@ -29,7 +29,8 @@ bool reachable(const QRect& frame, const QList<QRect>& screens);
 // Remembers where the operator put the panel's windows, in the user's configuration (never in
 // ORVX.INI), and puts them there again at the next start. A window never placed before, or
 // remembered off every screen, opens beside the main window when it is one of the dialogs and
-// detail windows and the screen has room; otherwise where it was designed to be.
+// detail windows and the screen has room; the Traffic window where it covers none of the
+// others (designed place, beside, or below them); otherwise where it was designed to be.
 class WindowPlaces : public QObject {
     Q_OBJECT
 public:
@@ -49,12 +50,14 @@ private:
     QSize frameSize(QWidget* window) const;
     // From the frame's corner to the client area's, as far as the window system has told.
     QPoint frameOffset(QWidget* window) const;
+    void placeClear(QWidget* window);
     // Puts the client area's corner at client.
     static void putAt(QWidget* window, const QPoint& client);
 
     QWidget* main_;
     QList<QWidget*> windows_;
     QSet<QWidget*> besideMain_;
+    QWidget* clearOfOthers_ = nullptr;
     QSet<QWidget*> placed_;
     QHash<QWidget*, QPoint> places_;
     std::unique_ptr<QSettings> settings_;

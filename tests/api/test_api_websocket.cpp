@@ -130,6 +130,9 @@ void TestApiWebSocket::badRequest_isRefusedWithItsCode_andChangesNothing_data() 
         "out_of_range");
     row("text not ASCII", "{\"id\":1, \"op\":\"set\", \"values\":{\"id.title\":\"caf\\u00e9\"}}",
         "out_of_range");
+    row("text with a double quote",
+        "{\"id\":1, \"op\":\"set\", \"values\":{\"id.title\":\"THE \\\"A\\\" CAM\"}}",
+        "out_of_range");
     row("text control char", "{\"id\":1, \"op\":\"set\", \"values\":{\"id.title\":\"a\\u0002b\"}}",
         "out_of_range");
     row("camera beyond int", "{\"id\":1, \"op\":\"get\", \"camera\":1e300}", "wrong_type");

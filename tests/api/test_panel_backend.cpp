@@ -277,7 +277,40 @@ private slots:
         rig.session.settings.CtlMode = QStringLiteral("PDM");
         rig.session.ClosePort();
         rig.session.OpenPort();
-        QCOMPARE(catalogue.size(), 1);
+        QTRY_COMPARE(catalogue.size(), 1);
+    }
+
+    // The catalogue gives the limits and availability in force, and says when they change.
+    void catalogue_givesTheLimitsInForce() {
+        Rig rig;
+        QSignalSpy news(&rig.backend, &api::ControlBackend::catalogueChanged);
+        auto entry = [&](const QString& name) {
+            for (const api::ParameterInfo& p : rig.backend.catalogue())
+                if (p.name == name)
+                    return p;
+            return api::ParameterInfo();
+        };
+        QCOMPARE(entry("gain.max").minimum, 10);  // above gain.high, 9
+        QCOMPARE(entry("gain.high").maximum, 17);
+        QCOMPARE(entry("shutter.lock_scan").skipped, (QList<int>{0, 1}));
+        QCOMPARE(entry("iris_gate.vertical").maximum, 6);  // NTSC
+        QVERIFY(entry("paint.red_gain").available);
+        QVERIFY(!entry("master.gain").available);  // AGC OFF uses the gain switch
+        QVERIFY(rig.backend.set(0, {{"gain.high", 12}}).isEmpty());
+        QTRY_COMPARE(news.size(), 1);
+        QCOMPARE(entry("gain.max").minimum, 13);
+        QVERIFY(rig.backend.set(0, {{"camera.mode", 1}}).isEmpty());
+        QTRY_COMPARE(news.size(), 2);
+        QVERIFY(!entry("paint.red_gain").available);
+        // A change that moves no limit says nothing.
+        QVERIFY(rig.backend.set(0, {{"master.black", 3}}).isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(news.size(), 2);
+        rig.session.settings.CamSystem = QStringLiteral("PAL");
+        rig.session.ClosePort();
+        rig.session.OpenPort();
+        QTRY_COMPARE(news.size(), 3);
+        QCOMPARE(entry("iris_gate.vertical").maximum, 8);
     }
 
     // What the panel refuses by its rules is listed as unavailable, and clients hear when it

@@ -13,38 +13,49 @@ class FakeControlBackend : public api::ControlBackend {
 public:
     FakeControlBackend() {
         using api::ParameterKind;
+        const auto number = [](const char* name, int low, int high, bool scene, bool available,
+                                 const char* description) {
+            api::ParameterInfo p;
+            p.name = QLatin1String(name);
+            p.kind = ParameterKind::Number;
+            p.minimum = low;
+            p.maximum = high;
+            p.scene = scene;
+            p.available = available;
+            p.description = QLatin1String(description);
+            return p;
+        };
+        const auto choice = [](const char* name, QList<api::ChoiceMember> members,
+                               const char* description) {
+            api::ParameterInfo p;
+            p.name = QLatin1String(name);
+            p.kind = ParameterKind::Choice;
+            p.members = members;
+            p.scene = true;
+            p.description = QLatin1String(description);
+            return p;
+        };
+        api::ParameterInfo onOff;
+        onOff.name = QStringLiteral("lens.close_adjust");
+        onOff.kind = ParameterKind::OnOff;
+        onOff.maximum = 1;
+        onOff.description = QStringLiteral("Close limit adjust");
+        api::ParameterInfo text;
+        text.name = QStringLiteral("id.title");
+        text.kind = ParameterKind::Text;
+        text.maxLength = 16;
+        text.description = QStringLiteral("Title text");
         params = {
-            {"paint.red_gain", ParameterKind::Number, 0, 255, {}, 0, true, true, "Red gain"},
-            {"master.black", ParameterKind::Number, -99, 99, {}, 0, true, true, "Master black"},
-            {"white_balance.mode",
-             ParameterKind::Choice,
-             0,
-             0,
-             {{"preset", 0}, {"memory", 1}, {"auto", 2}},
-             0,
-             true,
-             true,
-             "White balance mode"},
-            {"shutter.mode",
-             ParameterKind::Choice,
-             0,
-             0,
-             {{"off", 0}, {"preset", 1}, {"lock", 3}, {"aes", 5}, {"ext", 7}},
-             0,
-             true,
-             true,
-             "Shutter mode"},
-            {"lens.close_adjust",
-             ParameterKind::OnOff,
-             0,
-             1,
-             {},
-             0,
-             false,
-             true,
-             "Close limit adjust"},
-            {"id.title", ParameterKind::Text, 0, 0, {}, 16, false, true, "Title text"},
-            {"lens.iris_gate", ParameterKind::Number, 0, 15, {}, 0, false, false, "Iris gate"},
+            number("paint.red_gain", 0, 255, true, true, "Red gain"),
+            number("master.black", -99, 99, true, true, "Master black"),
+            choice("white_balance.mode", {{"preset", 0}, {"memory", 1}, {"auto", 2}},
+                   "White balance mode"),
+            choice("shutter.mode",
+                   {{"off", 0}, {"preset", 1}, {"lock", 3}, {"aes", 5}, {"ext", 7}},
+                   "Shutter mode"),
+            onOff,
+            text,
+            number("lens.iris_gate", 0, 15, false, false, "Iris gate"),
         };
         for (int c = 0; c < api::kCameraCount; ++c)
             for (const auto& p : params)
@@ -81,13 +92,31 @@ public:
         }
         return failed;
     }
-    api::Outcome run(const api::OperationRequest& r) override {
+    api::Outcome run(const api::OperationRequest& r, QJsonObject* result = nullptr) override {
         runs.append(r);
         if (r.operation == api::Operation::CameraSelect)
             current = r.camera;
+        if (result)
+            *result = runResult;
         return runFailure;
     }
     api::LinkState linkState() const override { return link; }
+    api::PanelInfo info() const override {
+        api::PanelInfo i;
+        i.version = QStringLiteral("0.0-test");
+        i.controlMode = QStringLiteral("multi_camera");
+        i.system = QStringLiteral("NTSC");
+        for (int c = 1; c < api::kCameraCount; ++c)
+            i.cameras.append({c, QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'))});
+        i.currentCamera = current;
+        return i;
+    }
+    // Numbers as "<n> u", everything else as it is.
+    QString displayText(int, const QString&, const api::Value& v) const override {
+        if (const int* n = std::get_if<int>(&v))
+            return QStringLiteral("%1 u").arg(*n);
+        return std::get<QString>(v);
+    }
     api::Tally tally(int camera) const override {
         return tallies.value(camera, api::Tally::NotSetUp);
     }
@@ -118,6 +147,7 @@ public:
     QList<api::OperationRequest> runs;
     QMap<QString, api::Failure> failing;
     api::Outcome runFailure;
+    QJsonObject runResult;
     bool lastSetForced = false;
     QMap<int, api::Tally> tallies;
     api::LinkState link{true, 0, {}, {}, {}};

@@ -189,12 +189,14 @@ private slots:
             {"cam:ID mode=2", "cam:Title mode=2", "cam:Open adjust=0", "cam:Close adjust=0",
              "cam:Iris gate mode=2", "sub1:IdDspSel(2)=pressed", "sub1:TtDspSel(2)=pressed",
              "sub1:OpenAdjChk=clear", "sub1:CloseAdjChk=clear", "sub1:IrisGateSel(2)=pressed"});
-        // The lens enable rule waits for the next refresh; so does the gate size display.
+        // The controls the lens type switches follow at once, as remote clients do; the gate
+        // size display waits for the next refresh.
         row("2A/01 lens, shading, field, gate size", "2A 01 75", {},
             {"cam:Lens type=1", "cam:Shading comp=1", "cam:Fild/Frame SW=1", "cam:Iris gate size=3",
              "work:Camera mode=0", "sub1:LensSel(1)=pressed", "sub2:SModeCont(1)=pressed",
              "sub2:FldCont(1)=pressed", "main:CamModeSel(0)=pressed", "sub1:GateSizeDsp=2",
-             "sub1:DcTypeFrm=disabled", "main:IrisValFrm=disabled", "main:IrisSwFrm=disabled"});
+             "sub1:DcTypeFrm=enabled", "main:IrisValFrm=enabled", "main:IrisSwFrm=enabled",
+             "main:ShutterSel(5)=enabled"});
         row("2A/01 MANUAL while in AUTO", "2A 01 00",
             {"work:Camera mode=1", "work:Red gain=7", "work:White balance=0"},
             {"work:Camera mode=0", "main:CamModeSel(0)=pressed", "main:WhiteBalFrm=enabled",

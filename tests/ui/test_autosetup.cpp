@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include "main/StatusNotes.h"
 #include "support/FakeCamera.h"
 #include "support/UiRig.h"
 
@@ -171,6 +172,43 @@ private slots:
         QCOMPARE(rig.main.messageWindow()->ticksLeft(), 0);
         // Hiding keeps the lines.
         QCOMPARE(line2(rig), QStringLiteral("OK : COLOR TEMP.=3200K"));
+    }
+
+    // A set-up the camera never acknowledged or never answered: the message window keeps
+    // "doing" as designed, the box says what happened, and the status line keeps it too.
+    void failedSetUp_isKeptInTheStatusLine_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("acknowledged");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no ACK") << "Control mode= SVW\r\n" << false
+                                << "AUTO WHITE: no result, No Acknowledge (";
+        QTest::newRow("ACK, no answer") << "Control mode= SVW\r\n" << true
+                                        << "AUTO WHITE: no result, No Answer (";
+        QTest::newRow("multi-camera, no ACK")
+            << "Control mode= PDM\r\n" << false << "AUTO WHITE: no result, No Acknowledge (";
+    }
+    void failedSetUp_isKeptInTheStatusLine() {
+        QFETCH(QString, settings);
+        QFETCH(bool, acknowledged);
+        QFETCH(QString, said);
+        UiRig rig(settings.toLatin1());
+        test::PastStartUpWait(rig.s.link);
+        rig.main.show();
+        rig.click(&rig.main, "AutoWhite");
+        rig.s.link.tick();  // the request goes out
+        if (acknowledged) {
+            rig.port->feed(QByteArray(1, ACK));
+            rig.s.link.tick();
+            for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+                rig.s.link.answerWaitTick();
+        } else {
+            for (int i = 0; i < kAckTimeoutTicks; ++i)
+                rig.s.link.ackWaitTick();
+        }
+        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(line2(rig), QStringLiteral("doing"));
+        QVERIFY2(rig.main.statusNotes()->autoText().startsWith(said),
+                 qPrintable(rig.main.statusNotes()->autoText()));
     }
 
     void oneWayMode_closesTheWindowOnTheFourthTick_data() {

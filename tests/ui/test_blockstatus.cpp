@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "main/BlockStatus.h"
@@ -91,6 +92,56 @@ private slots:
         QTest::keyClick(&rig.main, Qt::Key_Escape);
         QCOMPARE(rig.s.link.queueLength(), 1);
         QCOMPARE(rig.main.statusNotes()->doneText(), QString());
+    }
+
+    // Camera, Write from the keyboard, and File, Save while it runs: the status line shows one
+    // text at a time (the progress and its Cancel, or a note), the note waits for the block's
+    // end and comes after its summary, and nothing touches the window's right edge.
+    void duringAWrite_oneTextAtATime_andARightMargin() {
+        UiRig rig;
+        rig.main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.main));
+        rig.s.link.ackWaitTick();  // past the start-up wait
+        rig.s.link.answerWaitTick();
+        QStatusBar* bar = rig.main.statusBar();
+        QPushButton* cancel = rig.main.blockStatus()->cancelButton();
+        const auto oneText = [&] {
+            const bool note = !bar->currentMessage().isEmpty();
+            const bool progress = cancel->isVisible();
+            return note != progress;
+        };
+        const auto clearOfTheEdge = [&] {
+            for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->isVisible() && w->geometry().right() > bar->width() - 1 -
+                                                                  ui::StatusNotes::kRightMargin)
+                    return false;
+            }
+            return true;
+        };
+        QTest::keyClick(&rig.main, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(cancel->isVisible());
+        QVERIFY(oneText());
+        QTest::keyClick(&rig.main, Qt::Key_S, Qt::ControlModifier);  // File, Save meanwhile
+        for (int frame = 0; frame < 36; ++frame) {
+            rig.s.link.tick();
+            rig.port->feed(QByteArray(1, ACK));
+            rig.s.link.tick();
+            QTest::qWait(1);
+            QVERIFY2(oneText(), qPrintable(QString::number(frame)));
+            if (cancel->isVisible()) {
+                QVERIFY(clearOfTheEdge());
+                QVERIFY(rig.main.statusNotes()->doneText().isEmpty());
+            }
+        }
+        QTRY_VERIFY(!cancel->isVisible());
+        const QString text = rig.main.statusNotes()->doneText();
+        QVERIFY2(QRegularExpression(QStringLiteral("^Write: 36 / 36 done at \\d\\d:\\d\\d:\\d\\d; "
+                                                   "Save: the scenes saved in ORVX.DAT at "))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+        QVERIFY(oneText());
+        QVERIFY(clearOfTheEdge());
     }
 };
 

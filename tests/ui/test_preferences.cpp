@@ -157,6 +157,19 @@ private slots:
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
+    // The two servers' Port fields stand one under the other, captions and boxes alike.
+    void serverPortFields_areAligned() {
+        UiRig rig;
+        ui::PreferencesDialog& d = *rig.main.preferencesDialog();
+        openFromMenu(rig.main);
+        QTRY_VERIFY(d.isVisible());
+        const auto x = [&](QWidget* w) { return w->mapTo(&d, QPoint(0, 0)).x(); };
+        QCOMPARE(x(UiRig::find(&d, "apiWebSocketPortCaption")),
+                 x(UiRig::find(&d, "apiOscPortCaption")));
+        QCOMPARE(x(d.apiWebSocketPort), x(d.apiOscPort));
+        QCOMPARE(d.apiWebSocketPort->width(), d.apiOscPort->width());
+    }
+
     void tabletPage_addressShown_withACodeOnlyForOtherMachines_data() {
         QTest::addColumn<QStringList>("addresses");
         QTest::addColumn<QString>("shown");

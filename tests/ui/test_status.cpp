@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "detail/MessageWindow.h"
+#include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
 #include "support/FakeCamera.h"
 #include "support/UiRig.h"
@@ -109,10 +110,11 @@ private slots:
         QTest::addColumn<QString>("said");
         const QByteArray svw = "Control mode= SVW\r\n";
         const QByteArray pdm = "Control mode= PDM\r\n";
-        QTest::newRow("write") << svw << "BlockWrite" << true
-                               << "Write: every setting queued for the camera";
-        QTest::newRow("write, multi-camera")
-            << pdm << "BlockWrite" << true << "Write: every setting queued for camera 1";
+        // Write says it with its progress and, at its end, its summary (BlockStatusTest).
+        QTest::newRow("write") << svw << "BlockWrite" << true << QString();
+        QTest::newRow("write, multi-camera") << pdm << "BlockWrite" << true << QString();
+        QTest::newRow("set, multi-camera")
+            << pdm << "MemorySet" << true << "Set: store in EEPROM queued for camera 1";
         QTest::newRow("set") << svw << "MemorySet" << true
                              << "Set: store in EEPROM queued for the camera";
         QTest::newRow("save") << svw << "Save" << true << "Save: the scenes saved in ORVX.DAT";
@@ -132,6 +134,8 @@ private slots:
         const QString text = rig.main.statusNotes()->doneText();
         if (said.isEmpty()) {
             QCOMPARE(text, QString());
+            QCOMPARE(rig.main.blockStatus()->progressText().startsWith(QStringLiteral("Writing")),
+                     confirmed);
             return;
         }
         QVERIFY2(

@@ -2,12 +2,15 @@
 // the same catalogue as the glossary.
 #include <QAbstractButton>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QtTest>
 
 #include "ControlTips.h"
 #include "DesignNames.h"
+#include "support/FakeCamera.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -145,7 +148,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(win));
         QWidget* w = UiRig::find(win, control);
         w->setEnabled(true);
-        QCOMPARE(hover(w), tip);
+        // A bound control's last line is whether the camera holds the value (nothing was
+        // exchanged yet); a command has none.
+        const QString shown = hover(w);
+        if (control.startsWith(QLatin1String("LoadScene"))) {
+            QCOMPARE(shown, tip);
+        } else {
+            QCOMPARE(shown.section(QLatin1Char('\n'), 0, -2), tip);
+            QVERIFY2(shown.section(QLatin1Char('\n'), -1).startsWith(QLatin1String("Unknown since ")),
+                     qPrintable(shown));
+        }
+    }
+
+    // The control's tip tells the confirmed state as its value label's does: pending while
+    // the frame is out, No Acknowledge when the camera never answered, confirmed on its ACK.
+    void controlTip_saysWhetherTheCameraHoldsTheValue() {
+        UiRig rig;
+        rig.main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.main));
+        rig.s.link.ackWaitTick();  // past the start-up wait
+        rig.s.link.answerWaitTick();
+        auto* bar = UiRig::find<QScrollBar>(&rig.main, "VScroll4");
+        auto* label = UiRig::find<QLabel>(&rig.main, "GainRDsp");
+        const auto lastLine = [](const QString& tip) { return tip.section(QLatin1Char('\n'), -1); };
+        bar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar, Qt::Key_Up);
+        QVERIFY2(lastLine(hover(bar)).startsWith(QLatin1String("Pending since")), qPrintable(hover(bar)));
+        rig.s.link.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.s.link.ackWaitTick();
+        QVERIFY2(hover(bar).contains(QLatin1String("No Acknowledge")), qPrintable(hover(bar)));
+        QVERIFY(bar->toolTip().contains(QLatin1String("No Acknowledge")));  // kept meanwhile
+        QCOMPARE(lastLine(hover(bar)), lastLine(label->toolTip()));
+        // The line's quiet after the give-up, then a camera that answers.
+        rig.lineClock.advanceMs(qMax(kLateReplyGuardMs, kLateReplyQuietMs));
+        rig.s.link.settle();
+        test::FakeCamera camera(*rig.port);
+        QTest::keyClick(bar, Qt::Key_Up);
+        test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
+        QVERIFY2(lastLine(hover(bar)).startsWith(QLatin1String("Confirmed since")), qPrintable(hover(bar)));
+        QCOMPARE(lastLine(hover(bar)), lastLine(label->toolTip()));
     }
 
     void valueTip_followsTheValue_asTheOperatorChangesIt() {
@@ -154,10 +196,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
         auto* bar = UiRig::find<QScrollBar>(&rig.main, "VScroll6");
         bar->setFocus(Qt::TabFocusReason);
+        // The value is the line before the confirmed state.
+        const auto valueLine = [](const QString& tip) { return tip.section(QLatin1Char('\n'), -2, -2); };
         QTest::keyClick(bar, Qt::Key_PageUp);
-        QVERIFY2(hover(bar).endsWith(QStringLiteral(", now 4")), qPrintable(hover(bar)));
+        QVERIFY2(valueLine(hover(bar)).endsWith(QStringLiteral(", now 4")), qPrintable(hover(bar)));
         QTest::keyClick(bar, Qt::Key_Down);
-        QVERIFY2(hover(bar).endsWith(QStringLiteral(", now 3")), qPrintable(hover(bar)));
+        QVERIFY2(valueLine(hover(bar)).endsWith(QStringLiteral(", now 3")), qPrintable(hover(bar)));
     }
 
     // The first line of a bound control's tip is its meaning as the glossary gives it.

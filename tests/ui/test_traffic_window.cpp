@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/traffic/TrafficText.h"
+#include "detail/MonitorWindow.h"
 #include "detail/TrafficWindow.h"
 #include "support/UiRig.h"
 
@@ -90,6 +91,30 @@ private slots:
         QVERIFY(w->service().listening());
         w->close();
         QVERIFY(!w->service().listening());
+    }
+
+    // The window opened after the trouble shows it: what the link did while the window was
+    // closed (and the log off) was kept, and is there when the operator looks.
+    void openedAfterAFault_showsTheFault() {
+        UiRig rig;
+        rig.main.show();
+        ui::TrafficWindow* w = rig.main.trafficWindow();
+        ready(rig);
+        UiRig::moveBar(&rig.main, "VScroll4", 7);
+        rig.s.link.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.s.link.ackWaitTick();
+        QCOMPARE(rig.prompter->boxes.size(), 1);  // No Acknowledge
+        QVERIFY(!w->isVisible());
+        auto* monitor = rig.main.receiveMonitor();
+        QTest::mouseDClick(monitor->label(), Qt::LeftButton, Qt::NoModifier,
+                           monitor->label()->rect().center());
+        QTRY_VERIFY(w->isVisible());
+        const QList<TrafficRow> rows = w->service().model().shownRows();
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.last().what, QStringLiteral("R GAIN = 7"));
+        QCOMPARE(rows.last().result, QStringLiteral("No Acknowledge"));
+        QVERIFY(w->view->model()->rowCount() >= 1);
     }
 
     void rowsAreFilteredPausedCopiedAndCleared() {

@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QtTest>
 
 #include "WindowPlaces.h"
+#include "detail/MonitorWindow.h"
+#include "detail/TrafficWindow.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -48,6 +51,35 @@ std::optional<XPlace> settledPlace(QWidget* w) {
     if (same < 3)
         return std::nullopt;
     return last;
+}
+
+// The window manager's frame round the window, on the screen.
+QRect xFrame(QWidget* w) {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"),
+            {QStringLiteral("-frame"), QStringLiteral("-id"), QString::number(w->winId())});
+    p.waitForFinished(5000);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const auto number = [&](const char* what) {
+        const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(what)));
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// The managed windows from the bottom of the stack to its top.
+QList<WId> stacking() {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    p.waitForFinished(5000);
+    QList<WId> ids;
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(out)) {
+        ids << WId(m.captured(0).toULongLong(nullptr, 16));
+    }
+    return ids;
 }
 
 struct Places {
@@ -108,6 +140,51 @@ private slots:
         QVERIFY(!moved.main.isNull());
         for (int start = 2; start <= 3; ++start)
             QCOMPARE(run().main, moved.main);
+    }
+
+    // The Traffic window opened for the first time covers none of the windows already on the
+    // screen: not the main window, not the monitor strips below it (grown for a long read).
+    void trafficWindow_firstOpening_coversNoOtherWindow() {
+        QFile::remove(file());
+        UiRig rig(QByteArray(), false);
+        ui::WindowPlaces places(rig.main, file());
+        rig.start();
+        rig.main.show();
+        rig.main.receiveMonitor()->showBytes(QByteArray(kReadChunk, char(0xDD)));
+        QList<QWidget*> others{&rig.main, rig.main.sendMonitor(), rig.main.receiveMonitor()};
+        for (QWidget* w : others)
+            QVERIFY(settledPlace(w));
+        rig.main.trafficWindow()->showWindow();
+        QVERIFY(settledPlace(rig.main.trafficWindow()));
+        const QRect traffic = xFrame(rig.main.trafficWindow());
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(traffic));
+        for (QWidget* w : others) {
+            QVERIFY2(!xFrame(w).intersects(traffic),
+                     qPrintable(w->objectName() + QStringLiteral(" is covered")));
+        }
+        rig.s.ClosePort();
+        rig.main.exitPanel();
+    }
+
+    // The AUTO message window stays above the main window when the main window comes to the
+    // front again, as it does when a box over both (No Answer) is closed.
+    void messageWindow_staysAboveTheMainWindow() {
+        UiRig rig;
+        rig.main.show();
+        QVERIFY(settledPlace(&rig.main));
+        rig.click(&rig.main, "AutoWhite");
+        QVERIFY(settledPlace(rig.main.messageWindow()));
+        rig.main.raise();
+        rig.main.activateWindow();
+        QVERIFY(settledPlace(&rig.main));
+        QTest::qWait(100);
+        const QList<WId> stack = stacking();
+        const qsizetype main = stack.indexOf(rig.main.winId());
+        const qsizetype message = stack.indexOf(rig.main.messageWindow()->winId());
+        QVERIFY(main >= 0 && message >= 0);
+        QVERIFY2(message > main, "the message window went under the main window");
+        rig.s.ClosePort();
+        rig.main.exitPanel();
     }
 };
 

@@ -57,8 +57,9 @@ QString clipped(QWidget* w) {
         return tooNarrow(l->text(), fm.horizontalAdvance(l->text()), r.width());
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
-        // The caption sits on the border line, after its indent and padding.
-        return tooNarrow(g->title(), fm.horizontalAdvance(g->title()) + 6, g->width());
+        // The caption sits on the border line, after its indent and padding, and ends clear of
+        // the border's right edge.
+        return tooNarrow(g->title(), fm.horizontalAdvance(g->title()) + 6 + 3, g->width());
     }
     if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w)) {
         auto* b = static_cast<QAbstractButton*>(w);
@@ -137,6 +138,38 @@ private slots:
         });
         boxes.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation, asked);
         QCOMPARE(seen, shown);
+    }
+
+    // A box is as wide as its caption needs in a title bar (bold, with an icon and three
+    // buttons beside it), however short its text: the window manager does not cut the title.
+    void boxes_areWideEnoughForTheirTitle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("type");
+        QTest::newRow("File load") << "Load file ?" << "File load" << int(Prompter::Question);
+        QTest::newRow("Exit") << "Exit PC control ?" << AppTitle() << int(Prompter::Question);
+        QTest::newRow("No Answer") << "No Answer" << "Answer from Camera"
+                                   << int(Prompter::Exclamation);
+    }
+    void boxes_areWideEnoughForTheirTitle() {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(int, type);
+        QWidget parent;
+        ui::MessageBoxPrompter boxes;
+        boxes.setParent(&parent);
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            box->reject();
+        });
+        boxes.MsgBox(text, Prompter::Type(type), title);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).horizontalAdvance(title) + 4 * 20;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 
     // The monitors stay open until the program ends: neither the close box nor Alt+F4 (both

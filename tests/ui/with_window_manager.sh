@@ -2,6 +2,7 @@
 # Runs a test program on a private X server with a real window manager (openbox), where the
 # frames, title bars and placement rules of a desktop apply.
 #   with_window_manager.sh PROGRAM [ARGS...]
+# ORVX_SCREEN sets the screen's size (default 1920x1080, a common desktop).
 # Skips (status 77) only where no X server can be started; a missing window manager fails.
 set -uo pipefail
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed, no X server can be started"; exit 77; }
@@ -17,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number and writes it to the descriptor given.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "${ORVX_SCREEN:-1920x1080}x24" 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "SKIP: the X server did not start"; cat "$work/xvfb.log"; exit 77; }

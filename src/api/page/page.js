@@ -22,6 +22,7 @@
     camera: null,       // the panel's current camera, the one the page shows
     multiCamera: false,
     values: new Map(),  // name -> value of the shown camera, as the panel has it
+    texts: new Map(),   // name -> the value as the windows show it, where the panel says
     states: new Map(),
     attempt: 0,
     awaitingToken: false,
@@ -90,6 +91,7 @@
         page.live = false;
         document.body.classList.add('disconnected');
         page.values.clear();
+        page.texts.clear();
         page.states.clear();
         renderAll();
         return;
@@ -104,6 +106,7 @@
     clearInterval(page.heartbeatTimer);
     document.body.classList.add('disconnected');
     page.values.clear();
+    page.texts.clear();
     page.states.clear();
     renderAll();
     setText($('#link'), '');
@@ -228,6 +231,7 @@
     if (r.error)
       throw new Error(r.error.message);
     page.values = new Map(Object.entries(r.result.values));
+    page.texts = new Map(Object.entries(r.result.texts || {}));
     page.states = new Map(Object.entries(r.result.states || {}));
     page.ids = new Map();
     if (page.multiCamera) {
@@ -247,6 +251,10 @@
         return;
       }
       page.values.set(m.name, m.value);
+      if (m.text != null)
+        page.texts.set(m.name, m.text);
+      else
+        page.texts.delete(m.name);
       if (m.name === 'id.camera' && page.ids)
         page.ids.set(m.camera, m.value);
       render(m.name);
@@ -258,7 +266,16 @@
     } else if (m.event === 'link') {
       showLink(m);
     } else if (m.event === 'catalogue') {
-      relist();
+      if (Array.isArray(m.parameters)) {
+        // Only what changed comes: limits and whether each is taken now.
+        for (const p of m.parameters)
+          page.catalogue.set(p.name, p);
+        renderAll();
+      } else {
+        relist();
+      }
+    } else if (m.event === 'result') {
+      showResult(m);
     } else if (m.event === 'tally') {
       showTally(m);
     }
@@ -429,6 +446,23 @@
     return r;
   }
 
+  // A value as the windows show it: the panel's text for the value it holds, the number while
+  // a drag is ahead of the panel.
+  function shownText(name, v) {
+    if (v === page.values.get(name) && page.texts.has(name))
+      return page.texts.get(name);
+    return String(v);
+  }
+
+  // AUTO WHITE and BLACK: "doing", then the camera's result in the panel's words.
+  const RESULT_CAPTIONS = { 'auto.white': 'AUTO WHITE', 'auto.black': 'AUTO BLACK' };
+  function showResult(m) {
+    const caption = RESULT_CAPTIONS[m.operation];
+    if (!caption || m.camera !== page.camera)
+      return;
+    setText($('#result'), `${caption}: ${m.text || m.stage}`);
+  }
+
   // ---- faders ----------------------------------------------------------------------------
 
   // A vertical fader, top the maximum. A drag moves the value by how far the finger or mouse
@@ -574,7 +608,7 @@
       const enabled = known && this.enabled();
       this.el.classList.toggle('unavailable', page.live && !!p && !this.enabled());
       this.el.setAttribute('aria-disabled', String(!enabled));
-      setText(this.valueEl, known ? v : '—');
+      setText(this.valueEl, known ? shownText(this.name, v) : '—');
       this.thumb.hidden = !known;
       if (known) {
         const frac = (v - p.min) / (p.max - p.min || 1);
@@ -595,14 +629,15 @@
     for (const b of $$('button.operation')) {
       b.addEventListener('click', async () => {
         const body = b.dataset.scene ? { scene: Number(b.dataset.scene) } : {};
-        const caption = b.closest('.group').querySelector('h2').textContent;
+        const caption = `${b.closest('.group').querySelector('h2').textContent} ${b.textContent}`;
+        const scene = b.dataset.op === 'scene.recall';
+        if (!scene)
+          setText($('#result'), `${caption}: sent`);  // the panel's pushes tell the rest
         const r = await request(b.dataset.op, body);
         if (r.error)
           message(r.error.message);
-        else if (b.dataset.op === 'scene.recall')
+        else if (scene)
           message(`Scene ${b.dataset.scene} recalled`);
-        else
-          setText($('#result'), `${caption} ${b.textContent}: started`);
       });
     }
     $('#tokenSend').addEventListener('click', sendToken);

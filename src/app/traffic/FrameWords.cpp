@@ -2,7 +2,7 @@
 
 #include "link/Frames.h"
 #include "model/AnswerDecoding.h"
-#include "model/FieldNames.h"
+#include "model/ParameterText.h"
 #include "model/RegisterMap.h"
 
 namespace orvex {

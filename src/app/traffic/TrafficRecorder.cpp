@@ -228,4 +228,23 @@ void TrafficRecorder::lineChanged(bool online) {
                      TrafficOutcome::Line));
 }
 
+QDateTime TrafficRecorder::stampTime(qint64 stamp) const {
+    if (ownClock_)
+        return QDateTime::fromMSecsSinceEpoch(stamp);
+    // In the time spec the given clock works in.
+    return QDateTime::fromMSecsSinceEpoch(stamp, clock_().timeSpec());
+}
+
+void TrafficRecorder::take(const LinkExchange& step, const QDateTime& at) {
+    at_ = at;
+    take(step);
+    at_.reset();
+}
+
+void TrafficRecorder::lineChanged(bool online, const QDateTime& at) {
+    at_ = at;
+    lineChanged(online);
+    at_.reset();
+}
+
 }  // namespace orvex

@@ -57,7 +57,10 @@ public:
 
     TrafficRecorder();
 
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setClock(Clock clock) {
+        clock_ = std::move(clock);
+        ownClock_ = false;
+    }
     void setCameraLookup(CameraLookup lookup) { cameraOf_ = std::move(lookup); }
     void setCamSystem(std::function<QString()> system) { camSystem_ = std::move(system); }
     void setSink(Sink sink) { sink_ = std::move(sink); }
@@ -65,6 +68,17 @@ public:
     void take(const LinkExchange& step);
     // The port went away or came back.
     void lineChanged(bool online);
+    // The same for a step or a change kept from earlier: at is when it happened.
+    void take(const LinkExchange& step, const QDateTime& at);
+    void lineChanged(bool online, const QDateTime& at);
+    // The time on the recorder's clock.
+    QDateTime now() const { return at_ ? *at_ : clock_(); }
+    // The same as a count of milliseconds, cheaply: the system's clock needs no time zone
+    // for it. stampTime() turns it back into the time now() would have given.
+    qint64 stamp() const {
+        return ownClock_ ? QDateTime::currentMSecsSinceEpoch() : clock_().toMSecsSinceEpoch();
+    }
+    QDateTime stampTime(qint64 stamp) const;
     // Forgets the exchange in progress (when nobody listens any longer).
     void reset() { open_.reset(); }
 
@@ -83,15 +97,16 @@ private:
     void close(TrafficOutcome outcome, const QString& result, bool timed);
     void strayAnswer(const QByteArray& bytes);
     void emitRow(const TrafficRow& row);
-    QDateTime now() const { return clock_(); }
     QString camSystem() const { return camSystem_ ? camSystem_() : QStringLiteral("NTSC"); }
 
     Clock clock_;
+    bool ownClock_ = true;
     CameraLookup cameraOf_;
     std::function<QString()> camSystem_;
     Sink sink_;
     std::optional<Open> open_;
     bool online_ = true;
+    std::optional<QDateTime> at_;  // while a kept step is taken
 };
 
 }  // namespace orvex

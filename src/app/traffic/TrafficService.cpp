@@ -21,12 +21,50 @@ TrafficService::TrafficService(Session& session, const QString& logDirectory, QO
     batchTimer_.setInterval(kBatchMs);
     connect(&batchTimer_, &QTimer::timeout, this, &TrafficService::flush);
     connect(&s_, &Session::preferencesChanged, this, &TrafficService::update);
+    // Every step is either put into words at once or kept as it came, for a window opened later.
+    steps_ = connect(&s_, &Session::linkExchange, this, [this](const LinkExchange& step) {
+        if (listening_)
+            recorder_.take(step);
+        else
+            keep(KeptStep{recorder_.stamp(), step, -1});
+    });
+    line_ = connect(&s_, &Session::linkStateChanged, this, [this] {
+        if (listening_)
+            recorder_.lineChanged(!s_.offline());
+        else
+            keep(KeptStep{recorder_.stamp(), LinkExchange{}, s_.offline() ? 0 : 1});
+    });
     update();
 }
 
 TrafficService::~TrafficService() {
     disconnect(steps_);
     disconnect(line_);
+}
+
+void TrafficService::keep(KeptStep&& step) {
+    if (kept_.size() >= size_t(keptCapacity)) {
+        kept_.pop_front();
+        ++keptDropped_;
+    }
+    kept_.push_back(std::move(step));
+}
+
+void TrafficService::wordKept() {
+    // Steps lost off the ring's start would pair wrongly with the exchange in progress.
+    if (keptDropped_ > 0)
+        recorder_.reset();
+    replaying_ = true;
+    for (const KeptStep& k : kept_) {
+        if (k.line >= 0)
+            recorder_.lineChanged(k.line == 1, recorder_.stampTime(k.at));
+        else
+            recorder_.take(k.step, recorder_.stampTime(k.at));
+    }
+    replaying_ = false;
+    kept_.clear();
+    keptDropped_ = 0;
+    recorder_.lineChanged(!s_.offline());
 }
 
 QString TrafficService::logDirectory() const {
@@ -59,17 +97,9 @@ void TrafficService::update() {
     if (listen == listening_)
         return;
     listening_ = listen;
-    if (listen) {
-        steps_ = connect(&s_, &Session::linkExchange, this,
-                         [this](const LinkExchange& step) { recorder_.take(step); });
-        line_ = connect(&s_, &Session::linkStateChanged, this,
-                        [this] { recorder_.lineChanged(!s_.offline()); });
-        recorder_.lineChanged(!s_.offline());
-    } else {
-        disconnect(steps_);
-        disconnect(line_);
-        recorder_.reset();
-    }
+    // From now on in words, beginning with what was kept; or kept again from here.
+    if (listen)
+        wordKept();
 }
 
 void TrafficService::flush() {
@@ -83,7 +113,8 @@ void TrafficService::onRow(const TrafficRow& row) {
     batch_.append(row);
     if (!batchTimer_.isActive())
         batchTimer_.start();
-    if (log_)
+    // The log file holds what came while it was on; what was kept before goes to the window.
+    if (log_ && !replaying_)
         log_->append(TrafficCsvLine(row));
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 #include "app/traffic/TrafficLog.h"
@@ -13,10 +14,11 @@ namespace orvex {
 
 class Session;
 
-// The traffic log of one session: listens to the link only while someone wants the rows (the
-// Traffic window is open, or the log file is on in the preferences), so that with neither the
-// link's steps are not even put into words. Rows go to the window's model and, when on, to
-// the log file.
+// The traffic log of one session. While someone wants the rows (the Traffic window is open,
+// or the log file is on in the preferences) every step of the link is put into words at once;
+// with neither, the last steps are only kept as they came (a copy each, no words), and put
+// into words when the window opens, so that a window opened after a fault shows it. Rows go to
+// the window's model and, when on, to the log file.
 class TrafficService : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +44,13 @@ public:
     QString logDirectory() const;
 
     void setWindowOpen(bool open);
+    // True while the steps are put into words as they come.
     bool listening() const { return listening_; }
+    // Steps kept while nobody listens: about as many exchanges as the window shows (three
+    // steps to an exchange). The oldest go first.
+    static constexpr int kKeptSteps = 3 * TrafficModel::kDefaultCapacity;
+    int keptCapacity = kKeptSteps;
+    int keptSteps() const { return static_cast<int>(kept_.size()); }
     // Turns the log preference on or off for this session (the caller stores it).
     void setLogEnabled(bool on);
 
@@ -53,6 +61,13 @@ signals:
     void logStopped(const QString& message);
 
 private:
+    struct KeptStep {
+        qint64 at;  // the recorder's stamp
+        LinkExchange step;
+        int line;  // -1: a step; 0 or 1: the line went away or came back instead
+    };
+    void keep(KeptStep&& step);
+    void wordKept();
     void update();
     void flush();
     void onRow(const TrafficRow& row);
@@ -68,6 +83,9 @@ private:
     bool logFailed_ = false;
     bool windowOpen_ = false;
     bool listening_ = false;
+    bool replaying_ = false;
+    std::deque<KeptStep> kept_;
+    qint64 keptDropped_ = 0;
     QMetaObject::Connection steps_;
     QMetaObject::Connection line_;
 };

@@ -130,15 +130,16 @@ void LensWindow::build() {
         textSet(idTitleFrame,
                 {"TitleSetFrm", "TITLE SET", "Label6", "12 CHR max", "TitleChr", "TITLE", "TtOkSw"},
                 154, font, hint);
-    idSetFrame = id.frame;
     idBox = id.box;
     titleBox = title.box;
 
     // Lens type: middle column.
-    lensTypeFrame = makeFrame(this, "LensTypeFrm", "LENS TYPE", QRect(194, 4, 176, 402), font);
+    auto* lensTypeFrame =
+        makeFrame(this, "LensTypeFrm", "LENS TYPE", QRect(194, 4, 176, 402), font);
     option(lensTypeFrame, lensTypeGroup, "LensSel", 0, "VIDEO", 10, 20);
     option(lensTypeFrame, lensTypeGroup, "LensSel", 1, "DC", 10, 40);
-    dcTypeFrame = makeFrame(lensTypeFrame, "DcTypeFrm", "DC TYPE", QRect(4, 64, 168, 332), font);
+    auto* dcTypeFrame =
+        makeFrame(lensTypeFrame, "DcTypeFrm", "DC TYPE", QRect(4, 64, 168, 332), font);
     auto* irisSpeedFrame =
         makeFrame(dcTypeFrame, "SpeedFrm", "IRIS SPEED", QRect(6, 16, 156, 58), font);
     spin(irisSpeedFrame, "SpeedAdj", Qt::Vertical, QRect(30, 18, 18, 32));
@@ -149,21 +150,21 @@ void LensWindow::build() {
     openAdjustCheck->setObjectName(QStringLiteral("OpenAdjChk"));
     openAdjustCheck->setGeometry(4, 18, 72, 18);
     makeLabel(openLimitFrame, "OpenLimitDsp", "0", QRect(8, 40, 55, 18));
-    valueBar(openLimitFrame, "VScroll1", -128, 127, QRect(26, 62, 18, 178));
+    valueBar(openLimitFrame, "VScroll1", QRect(26, 62, 18, 178));
     auto* closeLimitFrame =
         makeFrame(dcTypeFrame, "CloseLimitFrm", "CLOSE LIMIT", QRect(86, 78, 78, 248), font);
     auto* closeAdjustCheck = new QCheckBox(QStringLiteral("ADJUST"), closeLimitFrame);
     closeAdjustCheck->setObjectName(QStringLiteral("CloseAdjChk"));
     closeAdjustCheck->setGeometry(4, 18, 72, 18);
     makeLabel(closeLimitFrame, "CloseLimitDsp", "0", QRect(8, 40, 55, 18));
-    valueBar(closeLimitFrame, "VScroll2", -128, 127, QRect(26, 62, 18, 178));
+    valueBar(closeLimitFrame, "VScroll2", QRect(26, 62, 18, 178));
 
     // Shutter: right column.
     auto* shutterFrame = makeFrame(this, "ShutterFrm", "SHUTTER", QRect(374, 4, 178, 362), font);
     auto* lockScanFrame =
         makeFrame(shutterFrame, "LockFrm", "LOCK SCAN", QRect(6, 16, 80, 340), font);
     makeLabel(lockScanFrame, "LockDsp", "1/60", QRect(2, 18, 76, 18));
-    lockScanBar = valueBar(lockScanFrame, "VScroll3", -240, 512, QRect(31, 40, 18, 292));
+    lockScanBar = valueBar(lockScanFrame, "VScroll3", QRect(31, 40, 18, 292));
     auto* triggerFrame =
         makeFrame(shutterFrame, "ExtTrigFrm", "EXT TRIG", QRect(90, 16, 84, 100), font);
     option(triggerFrame, triggerGroup, "ExtTrigSel", 3, "EXT", 6, 16, 76);
@@ -191,7 +192,6 @@ void LensWindow::build() {
     bindings_->setBarFilter([this](const Binding& row, int position) {
         return row.parameter == EntryRef(Cam::VarShutter) && skipLockScanGap(position);
     });
-    bindings_->setAfterShown([this](const Binding& row, Origin o) { afterShown(row, o); });
     connect(id.ok, &QPushButton::clicked, this, &LensWindow::setCameraId);
     connect(title.ok, &QPushButton::clicked, this, &LensWindow::setTitle);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::hide);
@@ -199,7 +199,6 @@ void LensWindow::build() {
 
 void LensWindow::showInitialValues() {
     bindings_->refresh(true);
-    ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
 }
 
 void LensWindow::RefreshSub1() {
@@ -215,29 +214,6 @@ bool LensWindow::skipLockScanGap(int position) {
         return false;
     lockScanBar->setValue(to);
     return true;
-}
-
-// Choosing the lens type applies its rule; an answer from the camera waits for the refresh.
-void LensWindow::afterShown(const Binding& row, Origin origin) {
-    if (row.parameter == EntryRef(Cam::LensType) &&
-        (origin == Origin::Operator || origin == Origin::Remote))
-        ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
-}
-
-void LensWindow::ApplyLensType(int lensType) {
-    if (lensType != 0 && lensType != 1)
-        return;
-    const bool dc = lensType == 1;
-    dcTypeFrame->setEnabled(dc);
-    main_.showLensType(dc);
-}
-
-void LensWindow::applyCameraMode(int mode) {
-    lensTypeFrame->setEnabled(mode == 0);
-}
-
-void LensWindow::setIdSetEnabled(bool enabled) {
-    idSetFrame->setEnabled(enabled);
 }
 
 void LensWindow::setCameraId() {

@@ -33,12 +33,6 @@ public:
     // lock-scan text are left to the refresh that follows.
     void showInitialValues();
     void RefreshSub1();
-    // The lens-type enable rule: a VIDEO lens drives its own iris.
-    void ApplyLensType(int lensType);
-    // The camera mode's part in this window: the lens type is the camera's own in AUTO.
-    void applyCameraMode(int mode);
-    // The ID is set only where the multi-camera unit addresses cameras by it.
-    void setIdSetEnabled(bool enabled);
 
     // The two texts go to the table (and the title to the camera) when their Ok buttons are
     // pressed.
@@ -51,14 +45,12 @@ private:
     ControlBindings* bindings_ = nullptr;
 
     // What the window's rules and commands reach; the bound controls are found by name.
-    QGroupBox *idSetFrame, *lensTypeFrame, *dcTypeFrame;
     OptionArray<QRadioButton> irisGateGroup{this}, idDisplayGroup{this}, titleDisplayGroup{this},
         lensTypeGroup{this}, triggerGroup{this}, presetShutterGroup{this};
     QScrollBar* lockScanBar;
     QLineEdit *idBox, *titleBox;
 
     bool skipLockScanGap(int position);
-    void afterShown(const Binding& row, Origin origin);
     void build();
 };
 

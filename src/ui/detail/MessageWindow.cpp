@@ -6,7 +6,9 @@
 
 namespace orvex::ui {
 
-MessageWindow::MessageWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A tool window of the main window's: the window manager keeps it above its owner, so it
+// does not sink under the main window when a box over both closes.
+MessageWindow::MessageWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Message"));
     setAutoFillBackground(true);

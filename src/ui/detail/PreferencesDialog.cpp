@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -116,16 +117,20 @@ PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget
     auto* api = new QGroupBox(QStringLiteral("Control API"), this);
     api->setObjectName(QStringLiteral("apiFrame"));
     auto* apiForm = new QFormLayout(api);
-    auto* webSocketRow = new QHBoxLayout;
-    webSocketRow->addWidget(apiWebSocket);
-    webSocketRow->addWidget(new QLabel(QStringLiteral("Port"), api));
-    webSocketRow->addWidget(apiWebSocketPort);
-    auto* oscRow = new QHBoxLayout;
-    oscRow->addWidget(apiOsc);
-    oscRow->addWidget(new QLabel(QStringLiteral("Port"), api));
-    oscRow->addWidget(apiOscPort);
-    apiForm->addRow(webSocketRow);
-    apiForm->addRow(oscRow);
+    // The two servers in one grid, so that their Port fields stand one under the other.
+    auto* servers = new QGridLayout;
+    const auto serverRow = [&](int row, QCheckBox* server, QSpinBox* port, const char* name) {
+        auto* caption = new QLabel(QStringLiteral("Port"), api);
+        caption->setObjectName(QLatin1String(name));
+        caption->setBuddy(port);
+        servers->addWidget(server, row, 0);
+        servers->addWidget(caption, row, 1);
+        servers->addWidget(port, row, 2);
+    };
+    serverRow(0, apiWebSocket, apiWebSocketPort, "apiWebSocketPortCaption");
+    serverRow(1, apiOsc, apiOscPort, "apiOscPortCaption");
+    servers->setColumnStretch(3, 1);
+    apiForm->addRow(servers);
     apiForm->addRow(apiAllInterfaces);
     apiForm->addRow(apiLoopbackTrusted);
     apiForm->addRow(QStringLiteral("OSC senders allowed"), apiOscAllowList);

@@ -64,14 +64,14 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
         QLabel* value = makeLabel(manualShadingFrame, rows[i].valueName, "0", QRect(x, 32, 36, 16));
         value->setFont(font);
         setColours(value, bgr(rows[i].bg), bgr(rows[i].fg));
-        valueBar(manualShadingFrame, rows[i].barName, -128, 127, QRect(x + 9, 52, 18, 96));
+        valueBar(manualShadingFrame, rows[i].barName, QRect(x + 9, 52, 18, 96));
     }
 
     // Genlock: second column.
     auto* genlockFrame = makeFrame(this, "Frame7", "GEN LOCK", QRect(148, 4, 178, 238), font);
     makeLabel(genlockFrame, "Label1", "H PHASE", QRect(4, 18, 56, 14))->setFont(small);
     makeLabel(genlockFrame, "HPvalue", "0", QRect(8, 34, 48, 16));
-    valueBar(genlockFrame, "VScroll4", -128, 127, QRect(23, 54, 18, 176));
+    valueBar(genlockFrame, "VScroll4", QRect(23, 54, 18, 176));
     makeLine(genlockFrame, "Line1", QRect(62, 18, 1, 212));
     makeLabel(genlockFrame, "Label3", "SC COARSE", QRect(64, 18, 110, 14))->setFont(small);
     makeLabel(genlockFrame, "ScCvalue", "0", QRect(76, 36, 40, 16));
@@ -81,7 +81,7 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
     makeLine(genlockFrame, "Line2", QRect(64, 64, 110, 1));
     makeLabel(genlockFrame, "Label5", "SC FINE", QRect(64, 70, 110, 14))->setFont(small);
     makeLabel(genlockFrame, "ScFvalue", "0", QRect(96, 86, 48, 16));
-    valueBar(genlockFrame, "VScroll5", -128, 127, QRect(111, 106, 18, 124));
+    valueBar(genlockFrame, "VScroll5", QRect(111, 106, 18, 124));
 
     // Switches: two columns of stacked frames.
     struct Switch {
@@ -133,14 +133,13 @@ void ProcessWindow::RefreshSub2() {
     bindings_->refresh();
 }
 
+// AUTO shows gamma ON; MANUAL the stored switch again.
 void ProcessWindow::applyCameraMode(int mode) {
     const FillGuard::Scope filling = guard_.fill();
     if (mode == 0) {
-        gammaFrame->setEnabled(true);
         gammaGroup.select(s_.table.at(Cam::GammaSw, s_.CurCam));
     } else if (mode == 1) {
         gammaGroup.select(0);
-        gammaFrame->setEnabled(false);
     }
 }
 

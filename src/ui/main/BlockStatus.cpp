@@ -17,6 +17,7 @@ BlockStatus::BlockStatus(BlockOperations& blocks, FadeEngine& fades, QStatusBar*
     : QObject(bar),
       blocks_(blocks),
       fades_(fades),
+      notes_(notes),
       progress_(new QLabel(bar)),
       cancel_(new QPushButton(tr("Cancel"), bar)),
       cancelAction_(new QAction(tr("Cancel the running operation"), window)) {
@@ -33,12 +34,12 @@ BlockStatus::BlockStatus(BlockOperations& blocks, FadeEngine& fades, QStatusBar*
     connect(cancelAction_, &QAction::triggered, this, &BlockStatus::cancel);
     connect(&blocks_, &BlockOperations::progressChanged, this, &BlockStatus::update);
     connect(&blocks_, &BlockOperations::finished, this, [&notes](const QString& summary, bool) {
-        notes.showDone(summary, QTime::currentTime());
+        notes.showBlockEnd(summary, QTime::currentTime());
     });
     connect(&fades_, &FadeEngine::progressed, this, &BlockStatus::update);
     connect(&fades_, &FadeEngine::ended, this, &BlockStatus::update);
     connect(&fades_, &FadeEngine::finished, this,
-            [&notes](const QString& summary) { notes.showDone(summary, QTime::currentTime()); });
+            [&notes](const QString& summary) { notes.showBlockEnd(summary, QTime::currentTime()); });
     update();
 }
 
@@ -53,6 +54,7 @@ QString BlockStatus::progressText() const {
 
 void BlockStatus::update() {
     const bool running = blocks_.running() || fades_.running();
+    notes_.setBlockRunning(running);
     QStringList texts;
     for (const QString& t : {blocks_.progressText(), fades_.progressText()}) {
         if (!t.isEmpty())

@@ -37,6 +37,7 @@ private:
 
     BlockOperations& blocks_;
     FadeEngine& fades_;
+    StatusNotes& notes_;
     QLabel* progress_;
     QPushButton* cancel_;
     QAction* cancelAction_;

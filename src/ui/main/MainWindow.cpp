@@ -205,13 +205,13 @@ void MainWindow::buildControls() {
 
     agcFrame = makeFrame(c, "AgcFrm", "AGC", QRect(238, 144, 124, 90), small);
     ribbons(agcFrame, agcGroup, "AgcSel", {{2, "ON"}, {1, "MANUAL"}, {0, "OFF"}});
-    agcLimitCaption = makeLabel(agcFrame, "AgcLimitRem", "AGC Limit", QRect(55, 16, 66, 16),
-                                Qt::AlignLeft | Qt::AlignVCenter);
+    QLabel* agcLimitCaption = makeLabel(agcFrame, "AgcLimitRem", "AGC Limit", QRect(55, 16, 66, 16),
+                                        Qt::AlignLeft | Qt::AlignVCenter);
     agcLimitCaption->setFont(arialFont(9.75));
     auto* agcLimitLabel = makeLabel(agcFrame, "AgcLimitDsp", "18dB", QRect(56, 44, 38, 18),
                                     Qt::AlignRight | Qt::AlignVCenter);
     agcLimitLabel->setFont(small);
-    agcLimitSpin = spin(agcFrame, "AgcLimitAdj", QRect(97, 40, 18, 26));
+    spin(agcFrame, "AgcLimitAdj", QRect(97, 40, 18, 26));
     makeLine(agcFrame, "Line1", QRect(56, 34, 58, 1));
     makeLine(agcFrame, "Line14", QRect(53, 27, 3, 1));
 
@@ -260,13 +260,13 @@ void MainWindow::buildControls() {
                         const char* barName, const char* lineName, int x) {
         QGroupBox* frame = makeFrame(c, frameName, caption, QRect(x, 238, 44, 150), small);
         makeLabel(frame, labelName, "0", QRect(4, 16, 36, 16))->setFont(big);
-        valueBar(frame, barName, -128, 127, QRect(13, 34, 18, 110));
+        valueBar(frame, barName, QRect(13, 34, 18, 110));
         makeLine(frame, lineName, QRect(4, 89, 8, 1));
         return frame;
     };
     barFrame("MblkFrm", "M.BLK", "Label6", "VScroll1", "Line9", 226);
-    masterGainFrame = barFrame("GainValFrm", "GAIN", "Label7", "VScroll2", "Line11", 272);
-    irisLevelFrame = barFrame("IrisValFrm", "IRIS", "Label8", "VScroll3", "Line10", 318);
+    barFrame("GainValFrm", "GAIN", "Label7", "VScroll2", "Line11", 272);
+    barFrame("IrisValFrm", "IRIS", "Label8", "VScroll3", "Line10", 318);
 
     // Paint: red and blue blacks and gains.
     paintFrame = makeFrame(c, "PaintFrm", "PAINT", QRect(364, 238, 259, 150), big);
@@ -276,8 +276,8 @@ void MainWindow::buildControls() {
     blueBlackLabel = makeLabel(paintBlackFrame, "BlackBDsp", "0", QRect(66, 16, 50, 16));
     setColours(redBlackLabel, bgr(0x0000C0), Qt::white);
     setColours(blueBlackLabel, bgr(0xC00000), Qt::white);
-    valueBar(paintBlackFrame, "VScroll6", -128, 127, QRect(24, 36, 18, 88));
-    valueBar(paintBlackFrame, "VScroll7", -128, 127, QRect(82, 36, 18, 88));
+    valueBar(paintBlackFrame, "VScroll6", QRect(24, 36, 18, 88));
+    valueBar(paintBlackFrame, "VScroll7", QRect(82, 36, 18, 88));
     makeLine(paintBlackFrame, "Line13", QRect(4, 80, 116, 1));
     auto* paintGainFrame =
         makeFrame(paintFrame, "PaintGainFrm", "GAIN", QRect(131, 16, 124, 130), small);
@@ -285,8 +285,8 @@ void MainWindow::buildControls() {
     blueGainLabel = makeLabel(paintGainFrame, "GainBDsp", "0", QRect(66, 16, 50, 16));
     setColours(redGainLabel, bgr(0x0000FF), Qt::white);
     setColours(blueGainLabel, bgr(0xFF0000), Qt::white);
-    valueBar(paintGainFrame, "VScroll4", -128, 127, QRect(24, 36, 18, 88));
-    valueBar(paintGainFrame, "VScroll5", -128, 127, QRect(82, 36, 18, 88));
+    valueBar(paintGainFrame, "VScroll4", QRect(24, 36, 18, 88));
+    valueBar(paintGainFrame, "VScroll5", QRect(82, 36, 18, 88));
     makeLine(paintGainFrame, "Line15", QRect(4, 80, 116, 1));
     for (QLabel* l : {redBlackLabel, blueBlackLabel, redGainLabel, blueGainLabel})
         l->setFont(big);
@@ -412,10 +412,8 @@ void MainWindow::showControlMode() {
         cameraNumberFrame->setEnabled(true);
         if (QLabel* id = cameraIdLabels(s_.CurCam))
             id->setEnabled(true);
-        lensWindow_->setIdSetEnabled(true);
     } else {
         cameraNumberFrame->setEnabled(false);
-        lensWindow_->setIdSetEnabled(false);
         if (QLabel* id = cameraIdLabels(camNo))
             id->setEnabled(false);
     }

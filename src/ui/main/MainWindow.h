@@ -70,10 +70,7 @@ public:
     void showLensWindow();
     void showProcessWindow();
     void SetEditMark(int n);
-    void ApplyAgcMode(int m);
     void ApplyCamMode(int m);
-    // The lens-type rule's part in this window: the iris frames and the AES button.
-    void showLensType(bool dc);
 
     // While the panel fills its controls, their changes neither store nor send.
     FillGuard& fillGuard() { return fill_; }
@@ -81,6 +78,8 @@ public:
 
     // Refresh from the table.
     void RefreshAll();
+    // The same, announcing every parameter with origin (a loaded file, another camera).
+    void refreshAll(Origin origin);
     void RefreshMain();
     void ShowCamIds();
     void ShowCamId(int cam);
@@ -173,9 +172,10 @@ private:
     void showControlMode();
     // The first fill of every window, once the start-up has loaded the defaults.
     void showInitialValues();
-    void refreshAll(Origin origin);
     qint16& w(Scene entry);
     void showAuto(const QString& title, AutoSetup which);
+    // The set-up's frame, so that its failure on the line reaches the status line.
+    void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
@@ -192,16 +192,15 @@ private:
     // The controls the window's rules and commands reach; each has its design name as its
     // object name, and the bound ones are found by it.
     QGroupBox *cameraNumberFrame, *shutterFrame, *whiteBalanceFrame, *irisModeFrame, *agcFrame,
-        *masterGainFrame, *irisLevelFrame, *paintFrame, *gainSwitchFrame;
+        *paintFrame, *gainSwitchFrame;
     OptionArray<SSRibbon> whiteBalanceGroup{this}, colourTemperatureGroup{this},
         cameraModeGroup{this}, shutterGroup{this}, contrastGroup{this}, outputGroup{this},
         detailGroup{this}, irisModeGroup{this}, agcGroup{this}, gainSwitchGroup{this},
         sceneGroup{this};
     ControlArray<QPushButton> cameraButtons;
     ControlArray<QLabel> cameraIdLabels;
-    SpinButton* agcLimitSpin;
     QLabel *redGainLabel, *blueGainLabel, *redBlackLabel, *blueBlackLabel;
-    QLabel *agcLimitCaption, *editMarkLabel, *conditionLabel;
+    QLabel *editMarkLabel, *conditionLabel;
     QPushButton *lensWindowButton, *processWindowButton, *autoWhiteButton, *autoShadingButton,
         *autoBlackButton, *presetButton, *clearButton, *storeButton;
     QMenu *fileMenu, *cameraMenu;
@@ -231,6 +230,10 @@ private:
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
     TallyLamps* tallyLamps_ = nullptr;
+    QString autoTitle_;
+    QByteArray autoFrame_;
+    bool autoAwaited_ = false;
+    QMetaObject::Connection autoWatch_;
 };
 
 }  // namespace orvex::ui

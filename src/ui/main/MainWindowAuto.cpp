@@ -6,6 +6,7 @@
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/MessageWindow.h"
+#include "link/Frames.h"
 #include "main/MainWindow.h"
 #include "main/StatusNotes.h"
 
@@ -28,10 +29,51 @@ QStringList MainWindow::autoMessageTexts() {
 void MainWindow::showAuto(const QString& title, AutoSetup which) {
     if (StartAutoSetup(s_, which, Origin::Operator))
         return;
+    watchAutoFrame(title, BuildFrame(s_.frameTarget(),
+                                     ReadBody(kAutoSetupGroup, AutoSetupRequest(which))));
     messageWindow_->show();
     messageWindow_->showMessage(title, QStringLiteral("doing"));
     if (!s_.rules().repliesRead)
         messageWindow_->closeAfter(kOneWayCount, kMsgTickMs);
+}
+
+void MainWindow::watchAutoFrame(const QString& title, const QByteArray& frame) {
+    autoTitle_ = title;
+    autoFrame_ = frame;
+    if (autoWatch_)
+        return;
+    // A set-up the camera never took or never answered: the message window keeps "doing" as
+    // designed, and the status line, where the result would have stayed, says so.
+    // The answer's wait is the one after the set-up's ACK: one answer is awaited at a time.
+    autoWatch_ = connect(&s_, &Session::linkExchange, this, [this](const LinkExchange& step) {
+        QString why;
+        switch (step.kind) {
+            case LinkExchange::Acked:
+                if (step.bytes == autoFrame_)
+                    autoAwaited_ = true;
+                return;
+            case LinkExchange::Answered:
+                autoAwaited_ = false;
+                return;
+            case LinkExchange::AnswerTimedOut:
+                if (!autoAwaited_)
+                    return;
+                autoAwaited_ = false;
+                why = QStringLiteral("no result, No Answer");
+                break;
+            case LinkExchange::AckTimedOut:
+            case LinkExchange::Cancelled:
+                if (step.bytes != autoFrame_)
+                    return;
+                why = step.kind == LinkExchange::Cancelled
+                          ? QStringLiteral("no result, cancelled")
+                          : QStringLiteral("no result, No Acknowledge");
+                break;
+            default:
+                return;
+        }
+        statusNotes_->showAutoResult(autoTitle_, why, QTime::currentTime());
+    });
 }
 
 void MainWindow::startAutoWhite() {

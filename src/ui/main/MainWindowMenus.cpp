@@ -49,6 +49,9 @@ void MainWindow::writeToCamera() {
         return;
     if (WriteAllSettings(s_, Origin::Operator))
         return;
+    // The block's progress says it from here on.
+    if (s_.blocks.running())
+        return;
     noteDone(s_.rules().cameraSelection
                  ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
                  : tr("Write: every setting queued for the camera"));

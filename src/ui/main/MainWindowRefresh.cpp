@@ -37,7 +37,6 @@ void MainWindow::refreshAll(Origin origin) {
 void MainWindow::RefreshMain() {
     const FillGuard::Scope filling = fill_.fill();
     bindings_->refresh();
-    lensWindow_->ApplyLensType(s_.table.at(Cam::LensType, s_.CurCam));
 }
 
 void MainWindow::ShowCamIds() {

@@ -15,13 +15,10 @@
 namespace orvex::ui {
 
 // The camera-mode group's rule runs whenever it shows a value, also while the panel fills its
-// controls; the AGC rule follows its group.
+// controls.
 void MainWindow::afterShown(const Binding& row, Origin) {
-    if (row.parameter == EntryRef(Scene::CamMode)) {
+    if (row.parameter == EntryRef(Scene::CamMode))
         ApplyCamMode(w(Scene::CamMode));
-    } else if (row.parameter == EntryRef(Scene::AgcSw)) {
-        ApplyAgcMode(w(Scene::AgcSw));
-    }
 }
 
 void MainWindow::chooseCamera(int number) {
@@ -47,54 +44,29 @@ void MainWindow::SetEditMark(int n) {
     }
 }
 
-void MainWindow::ApplyAgcMode(int m) {
-    if (m < 0 || m > 2)
-        return;
-    agcLimitSpin->setEnabled(m == 2);
-    agcLimitCaption->setEnabled(m == 2);
-    masterGainFrame->setEnabled(m == 1);
-    gainSwitchFrame->setEnabled(m == 0);
-}
-
-// Shows what the camera mode takes over (AUTO) or gives back (MANUAL). It only shows: the
-// parameter service sends what the change of mode sends.
+// Shows what the camera mode takes over (AUTO) or gives back (MANUAL): the buttons AUTO
+// presses and the paint captions. It only shows: the parameter service sends what the change of
+// mode sends, and the bindings switch the controls by the descriptors' rules.
 void MainWindow::ApplyCamMode(int m) {
     const FillGuard::Scope filling = fill_.fill();
     if (m == 0) {
-        whiteBalanceFrame->setEnabled(true);
         whiteBalanceGroup.select(w(Scene::WhiteBal));
-        agcFrame->setEnabled(true);
         agcGroup.select(w(Scene::AgcSw));
-        ApplyAgcMode(w(Scene::AgcSw));
-        shutterFrame->setEnabled(true);
         shutterGroup.select(w(Scene::ShutterMode));
-        paintFrame->setEnabled(true);
         redGainLabel->setText(PlainNumber(w(Scene::RedGain)));
         blueGainLabel->setText(PlainNumber(w(Scene::BlueGain)));
         redBlackLabel->setText(PlainNumber(w(Scene::RedBlack)));
         blueBlackLabel->setText(PlainNumber(w(Scene::BlueBlack)));
     } else if (m == 1) {
         whiteBalanceGroup.select(2);
-        whiteBalanceFrame->setEnabled(false);
         agcGroup.select(2);
-        agcFrame->setEnabled(false);
-        ApplyAgcMode(2);
         shutterGroup.select(s_.table.at(Cam::LensType, s_.CurCam) == 0 ? 0 : 5);
-        shutterFrame->setEnabled(false);
         for (QLabel* l : {redGainLabel, blueGainLabel, redBlackLabel, blueBlackLabel})
             l->setText(PlainNumber(0));
-        paintFrame->setEnabled(false);
     } else {
         return;
     }
-    lensWindow_->applyCameraMode(m);
     processWindow_->applyCameraMode(m);
-}
-
-void MainWindow::showLensType(bool dc) {
-    irisLevelFrame->setEnabled(dc);
-    irisModeFrame->setEnabled(dc);
-    shutterGroup(5)->setEnabled(dc);
 }
 
 }  // namespace orvex::ui

@@ -21,6 +21,7 @@ StatusNotes::StatusNotes(QStatusBar* bar)
       unconfirmed_(new QLabel(bar)) {
     bar->setObjectName(QStringLiteral("StatusLine"));
     bar->setSizeGripEnabled(false);
+    bar->setContentsMargins(0, 0, kRightMargin, 0);
     camera_->setObjectName(QStringLiteral("StatusCamera"));
     auto_->setObjectName(QStringLiteral("StatusAuto"));
     unconfirmed_->setObjectName(QStringLiteral("StatusUnconfirmed"));
@@ -50,7 +51,31 @@ void StatusNotes::showAutoResult(const QString& title, const QString& text, QTim
 }
 
 void StatusNotes::showDone(const QString& what, QTime when) {
-    bar_->showMessage(tr("%1 at %2").arg(what, clock(when)), kDoneMs);
+    const QString text = tr("%1 at %2").arg(what, clock(when));
+    if (blockRunning_) {
+        waiting_ = text;
+        return;
+    }
+    bar_->showMessage(text, kDoneMs);
+}
+
+void StatusNotes::showBlockEnd(const QString& summary, QTime when) {
+    QString text = tr("%1 at %2").arg(summary, clock(when));
+    if (!waiting_.isEmpty())
+        text += QStringLiteral("; ") + waiting_;
+    waiting_.clear();
+    bar_->showMessage(text, kDoneMs);
+}
+
+void StatusNotes::setBlockRunning(bool running) {
+    blockRunning_ = running;
+    if (running) {
+        // The progress and its Cancel take the line; QStatusBar would draw them over a note.
+        bar_->clearMessage();
+    } else if (!waiting_.isEmpty()) {
+        bar_->showMessage(waiting_, kDoneMs);
+        waiting_.clear();
+    }
 }
 
 void StatusNotes::showUnconfirmed(int unconfirmed, int failed) {

@@ -17,13 +17,19 @@ class StatusNotes : public QObject {
 public:
     // How long "Camera, Write queued at ..." and the like stay.
     static constexpr int kDoneMs = 6000;
+    // Between the last text and the window's right edge.
+    static constexpr int kRightMargin = 8;
 
     explicit StatusNotes(QStatusBar* bar);
 
     // number 1-8 and its ID in the multi-camera mode; number 0 (the other modes) shows none.
     void showCamera(int number, const QString& id);
     void showAutoResult(const QString& title, const QString& text, QTime when);
+    // One text at a time: while a block operation runs, its progress has the line and a note
+    // waits; the block's own end shows its summary with the waiting note after it.
     void showDone(const QString& what, QTime when);
+    void showBlockEnd(const QString& summary, QTime when);
+    void setBlockRunning(bool running);
     // Fields of the chosen camera the camera has not confirmed; none hides the note.
     void showUnconfirmed(int unconfirmed, int failed);
 
@@ -37,6 +43,8 @@ private:
     QLabel* camera_;
     QLabel* auto_;
     QLabel* unconfirmed_;
+    bool blockRunning_ = false;
+    QString waiting_;
 };
 
 }  // namespace orvex::ui

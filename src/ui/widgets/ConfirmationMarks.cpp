@@ -112,8 +112,6 @@ ConfirmationMarks::ConfirmationMarks(Session& session, const ControlBindings& bi
         if (!controls.isEmpty()) {
             m.controlFrame = new MarkFrame(controls, controls.first()->parentWidget());
             m.controlFrame->setObjectName(QStringLiteral("mark:") + QLatin1String(row->control));
-            for (QWidget* c : controls)
-                m.tipped.append(c);
         }
         marked_.append(m);
     }

@@ -60,7 +60,7 @@ private:
     struct Marked {
         const Binding* row;
         QPointer<QLabel> label;
-        QList<QPointer<QWidget>> tipped;  // label and controls, for the tooltip
+        QList<QPointer<QWidget>> tipped;  // the label; ControlTips gives the controls theirs
         MarkFrame* labelFrame = nullptr;
         MarkFrame* controlFrame = nullptr;
         Confirmation state = Confirmation::Unknown;

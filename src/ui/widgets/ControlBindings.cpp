@@ -8,7 +8,8 @@
 #include <QScrollBar>
 
 #include "app/Session.h"
-#include "model/Display.h"
+#include "model/ParameterRules.h"
+#include "model/ParameterText.h"
 #include "widgets/ConfirmationMarks.h"
 #include "widgets/SpinButton.h"
 
@@ -36,7 +37,7 @@ ControlBindings::ControlBindings(Session& session, FillGuard& guard, QWidget* ro
                                  const Binding* first, const Binding* last, QObject* parent)
     : QObject(parent), s_(session), guard_(guard) {
     for (const Binding* row = first; row != last; ++row) {
-        Resolved r{row, nullptr, nullptr};
+        Resolved r{row, nullptr, nullptr, {}};
         if (row->kind == ControlKind::Options) {
             // The groups belong to the window object itself, beside its widgets.
             r.control =
@@ -46,6 +47,25 @@ ControlBindings::ControlBindings(Session& session, FillGuard& guard, QWidget* ro
         }
         if (row->label)
             r.label = lookUp<QLabel>(root, row->label);
+        const ParameterRow& p = ParameterOf(row->parameter);
+        if (row->switched) {
+            for (const QString& name :
+                 QString::fromLatin1(row->switched).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                r.switched.append(lookUp<QWidget>(root, qPrintable(name)));
+        } else if (p.conditions != kAlways) {
+            qFatal("binding: %s can be switched off but names no widget to show it", row->control);
+        }
+        for (const Resolved& other : rows_) {
+            for (QWidget* w : r.switched) {
+                if (other.switched.contains(w) &&
+                    ParameterOf(other.row->parameter).conditions != p.conditions)
+                    qFatal("binding: %s and %s switch one widget by different rules", row->control,
+                           other.row->control);
+            }
+        }
+        // A bar spans what its parameter takes.
+        if (row->kind == ControlKind::Bar)
+            static_cast<QScrollBar*>(r.control)->setRange(p.low, p.high);
         rows_.append(r);
         connectRow(r);
     }
@@ -102,30 +122,15 @@ void ControlBindings::connectRow(const Resolved& r) {
     }
 }
 
-QString ShownValue(DisplayForm form, int v, const QString& camSystem) {
-    switch (form) {
-        case DisplayForm::None:
-        case DisplayForm::Plain:
-            return PlainNumber(v);
-        case DisplayForm::PlusOne:
-            return PlainNumber(v + 1);
-        case DisplayForm::Db:
-            return FormatDb(v);
-        case DisplayForm::LockScan:
-            return LockScanText(v, camSystem);
-    }
-    return PlainNumber(v);
-}
-
 QString ControlBindings::labelText(const Binding& row, int v) const {
-    return ShownValue(row.form, v, s_.settings.CamSystem);
+    return ShownText(ParameterOf(row.parameter), v, s_.settings.CamSystem == QLatin1String("PAL"));
 }
 
 void ControlBindings::showResolved(const Resolved& r, bool labelsOnly) {
     const Binding& row = *r.row;
     const ParameterValue v = s_.parameters.value(row.parameter);
     const int n = numberIn(v);
-    const bool lockScan = row.form == DisplayForm::LockScan;
+    const bool lockScan = ParameterOf(row.parameter).form == ValueForm::LockScan;
     if (r.label && !(labelsOnly && lockScan)) {
         r.label->setText(labelText(row, n));
         // Spin displays and the lock-scan text are painted at once, before anything is sent.
@@ -161,6 +166,25 @@ void ControlBindings::refresh(bool labelsOnly) {
         if (afterShown_)
             afterShown_(*r.row, Origin::Refresh);
     }
+    showAvailability();
+}
+
+void ControlBindings::showAvailability() {
+    const PanelState now = s_.parameters.state();
+    const quint8 holding = ConditionsNow(now);
+    for (const Resolved& r : rows_) {
+        const ParameterRow& p = ParameterOf(r.row->parameter);
+        const bool on = Available(p, now);
+        for (QWidget* w : r.switched)
+            w->setEnabled(on);
+        // A member with a rule of its own (AES: a DC lens) follows that rule alone; its group's
+        // frame says the rest.
+        if (p.guardedMember >= 0 && r.row->kind == ControlKind::Options) {
+            if (QAbstractButton* member =
+                    static_cast<QButtonGroup*>(r.control)->button(p.guardedMember))
+                member->setEnabled((holding & p.memberConditions) == p.memberConditions);
+        }
+    }
 }
 
 void ControlBindings::show(const Binding& row, Origin origin) {
@@ -185,6 +209,10 @@ void ControlBindings::onChanged(EntryRef parameter, int, const ParameterValue&, 
             continue;
         show(*r.row, origin);
     }
+    // Whoever changed the camera mode, the AGC mode or the lens type, the controls they
+    // switch follow at once.
+    if (DecidesConditions(parameter))
+        showAvailability();
 }
 
 const ControlBindings::Resolved* ControlBindings::resolved(const Binding& row) const {

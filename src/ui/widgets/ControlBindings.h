@@ -33,15 +33,6 @@ enum class ControlKind : quint8 {
     Text,     // a text box, filled by the refresh only; its Ok button is the window's
 };
 
-// How a value label shows the value.
-enum class DisplayForm : quint8 {
-    None,
-    Plain,     // "-5"
-    PlusOne,   // the value + 1 (the iris gate size)
-    Db,        // " 18dB"
-    LockScan,  // " 1/60.4", " 2/30"
-};
-
 // Which changes a control shows besides the refresh.
 enum class Shows : quint8 {
     Always,
@@ -49,15 +40,17 @@ enum class Shows : quint8 {
     OnRefresh,   // the refresh only (text boxes keep what the operator typed)
 };
 
-// A value as the row's label shows it (the lock-scan speed depends on the television system).
-QString ShownValue(DisplayForm form, int v, const QString& camSystem);
-
+// One control of a window. Its range, its label's text and whether it is switched on come
+// from the parameter's descriptor; the row only says where those go.
 struct Binding {
     const char* control;  // design name; for an option group its array name
     EntryRef parameter;
     ControlKind kind;
     const char* label = nullptr;  // design name of the value label
-    DisplayForm form = DisplayForm::None;
+    // The widgets whose enabled state shows whether the parameter can be set now: the frame
+    // that holds the control (and what else the frame holds), or the control itself and its
+    // caption; design names separated by blanks. nullptr: the control is never switched off.
+    const char* switched = nullptr;
     qint8 upStep = 1;  // Spin: what the up arrow does to the value
     Shows shows = Shows::Always;
 };
@@ -107,9 +100,13 @@ public:
     using AfterShown = std::function<void(const Binding&, Origin)>;
     void setAfterShown(AfterShown after) { afterShown_ = std::move(after); }
 
-    // Fills every control from the table, in row order, holding the guard. labelsOnly leaves
-    // the bars' positions, the lock-scan text and the text boxes alone.
+    // Fills every control from the table, in row order, holding the guard, and switches each
+    // on or off. labelsOnly leaves the bars' positions, the lock-scan text and the text boxes
+    // alone.
     void refresh(bool labelsOnly = false);
+    // Switches every row's widgets on or off as the descriptors' rules say for what the
+    // windows show now; an option group's members with conditions of their own too.
+    void showAvailability();
     // Shows one row's value from the table, holding the guard.
     void show(const Binding& row, Origin origin);
     const Binding* rowOf(EntryRef parameter) const;
@@ -125,6 +122,7 @@ private:
         const Binding* row;
         QObject* control;
         QLabel* label;
+        QList<QWidget*> switched;
     };
     void connectRow(const Resolved& r);
     void showResolved(const Resolved& r, bool labelsOnly);

@@ -1,9 +1,9 @@
 #include "widgets/Design.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,22 +25,28 @@ constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 18;
 constexpr int kClientMargin = 4;
 constexpr int kSystemPixels = 15;
-// A frame's caption starts after the border's indent and padding.
+// A frame's caption starts after the border's indent and padding, and ends clear of the
+// border's right edge.
 constexpr int kCaptionIndent = 6;
-// The smallest caption size: the 8.25 pt the designs use for frame captions elsewhere.
-constexpr int kSmallestCaptionPixels = 11;
+constexpr int kCaptionEndGap = 3;
+// The smallest caption size: a little under the 8.25 pt the designs use for frame captions
+// elsewhere, so that SHUTTER, CAM MODE, CONTRAST and BAR/CAM fit their narrow frames.
+constexpr int kSmallestCaptionPixels = 9;
 
 // The same font with every attribute set, so that a parent's font no longer reaches it.
 QFont fixedCopy(const QFont& font) {
     QFont f(font.family());
     f.setStyleHint(font.styleHint());
-    f.setPixelSize(font.pixelSize());
+    // A font given in points (the platform's) has no pixel size of its own yet.
+    f.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize());
     f.setBold(font.bold());
     return f;
 }
 
 bool captionFits(const QGroupBox* frame, const QFont& font) {
-    return QFontMetrics(font).horizontalAdvance(frame->title()) + kCaptionIndent <= frame->width();
+    return QFontMetrics(font).horizontalAdvance(frame->title()) + kCaptionIndent +
+               kCaptionEndGap <=
+           frame->width();
 }
 
 QFont sized(const QString& family, double points, bool bold) {
@@ -272,10 +278,12 @@ private:
     double dragSteps() const {
         const QStyleOptionSlider opt = options();
         const int groove =
-            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this)
+            style()
+                ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this)
                 .height();
         const int thumb =
-            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this)
+            style()
+                ->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this)
                 .height();
         const int travel = groove - thumb;
         if (travel <= 0)
@@ -317,10 +325,9 @@ private:
 
 }  // namespace
 
-QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry) {
+QScrollBar* valueBar(QWidget* parent, const QString& name, QRect geometry) {
     auto* bar = new FaderBar(parent);
     bar->setObjectName(name);
-    bar->setRange(low, high);
     bar->setSingleStep(1);
     bar->setPageStep(4);
     bar->setGeometry(geometry);

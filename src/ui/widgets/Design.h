@@ -49,8 +49,9 @@ void bringToFront(QWidget* window);
 // the window frame leaves, and never smaller than the controls placed in it.
 void placeWindow(QWidget* window, int left, int top, int width, int height);
 
-// A frame whose caption is wider than the frame gets a slightly smaller caption font (down to
-// 8.25 pt), its contents keeping theirs. Called once a window's controls are built.
+// A frame whose caption is wider than the frame (with a gap before its right edge) gets a
+// slightly smaller caption font (down to 9 pixels), its contents keeping theirs. Called once a
+// window's controls are built.
 void fitCaptions(QWidget* window);
 
 // Frames draw their caption on the border line, as the designs were drawn.
@@ -75,7 +76,8 @@ const QColor& focusMarkColour();
 // the thumb, the Up and PageUp keys and the wheel turned up all raise it; arrow step 1, page
 // step 4. Home, End and a context menu do nothing; a drag of the thumb moves at most two
 // settings per pixel, one per two pixels with Shift held.
-QScrollBar* valueBar(QWidget* parent, const QString& name, int low, int high, QRect geometry);
+// Its range is its parameter's: the window's bindings set it from the descriptor.
+QScrollBar* valueBar(QWidget* parent, const QString& name, QRect geometry);
 
 // A thin line, as the designs join buttons and mark a bar's middle.
 QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry);

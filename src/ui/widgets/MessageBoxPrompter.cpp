@@ -1,8 +1,18 @@
 #include "widgets/MessageBoxPrompter.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace orvex::ui {
+
+int MessageBoxPrompter::TitleBarWidth(const QString& title) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarExtra;
+}
 
 Prompter::Answer MessageBoxPrompter::MsgBox(const QString& text, Type type, const QString& title) {
     QMessageBox box(parent_);
@@ -29,6 +39,13 @@ Prompter::Answer MessageBoxPrompter::MsgBox(const QString& text, Type type, cons
     }
     if (type != Question)
         box.setStandardButtons(QMessageBox::Ok);
+    // At least as wide as the title bar needs for the whole caption: a short text ("Load file
+    // ?") would give a box whose title the window manager cuts.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box.exec() == QMessageBox::Ok ? Ok : Cancel;
 }
 
