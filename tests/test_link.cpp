@@ -33,7 +33,7 @@ struct RecordingDecoder {
         else
             calls << QStringLiteral("switch %1 %2").arg(head, byte(a.data, 0));
     }
-    void autoResult(const AutoSetupResult& r) {
+    void autoResult(const AutoSetupAnswer& r) {
         calls << QStringLiteral("auto %1 %2")
                      .arg(QString::asprintf("%02X", r.operation),
                           r.hasCode ? QString::asprintf("%02X", r.code) : QString());
@@ -67,7 +67,7 @@ struct Rig {
     // The link's events, with the answers going to the recording decoder.
     void setEvents(LinkEvents e) {
         e.answer = [this](const LinkAnswer& a) { decoder.answer(a); };
-        e.autoSetupResult = [this](const AutoSetupResult& r, const FrameIntent&) {
+        e.autoSetupAnswer = [this](const AutoSetupAnswer& r, const FrameIntent&) {
             decoder.autoResult(r);
         };
         link.setEvents(std::move(e));

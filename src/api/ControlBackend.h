@@ -34,8 +34,13 @@ using Value = orvex::ParameterValue;
 struct ChoiceMember {
     QString name;   // stable, lower case: "auto", "3200k"
     int value = 0;  // the value the table stores (gaps allowed)
+    QString caption;         // the button's word: "AUTO", "1 TRIG"
+    bool available = true;   // can be chosen now (AES only with a DC lens)
 
-    bool operator==(const ChoiceMember& o) const { return name == o.name && value == o.value; }
+    bool operator==(const ChoiceMember& o) const {
+        return name == o.name && value == o.value && caption == o.caption &&
+               available == o.available;
+    }
 };
 
 // A parameter as it stands now: its limits and whether it is taken depend on the others (the
@@ -47,6 +52,9 @@ struct ParameterInfo {
     int minimum = 0;  // Number: the accepted range now, inclusive
     int maximum = 0;
     QList<int> skipped;           // Number: values inside the range it never takes
+    QString form;                 // Number: how the window shows it: "plain", "plus_one", "db",
+                                  // "lock_scan"
+    QString unit;                 // "dB"; empty where the shown text says it or there is none
     QList<ChoiceMember> members;  // Choice
     int maxLength = 0;            // Text: characters
     bool scene = false;           // a scene parameter (the working copy) rather than a camera one
@@ -55,7 +63,8 @@ struct ParameterInfo {
 
     bool operator==(const ParameterInfo& o) const {
         return name == o.name && kind == o.kind && minimum == o.minimum && maximum == o.maximum &&
-               skipped == o.skipped && members == o.members && maxLength == o.maxLength &&
+               skipped == o.skipped && form == o.form && unit == o.unit &&
+               members == o.members && maxLength == o.maxLength &&
                scene == o.scene && available == o.available && description == o.description;
     }
     bool operator!=(const ParameterInfo& o) const { return !(*this == o); }

@@ -11,6 +11,7 @@
 #include "app/Version.h"
 #include "model/ParameterText.h"
 #include "model/ParameterCatalogue.h"
+#include "model/ParameterRules.h"
 #include "model/RegisterWrites.h"
 
 namespace orvex::api {
@@ -62,6 +63,20 @@ Failure failureOf(const Rejection& r) {
 
 }  // namespace
 
+QString FormName(ValueForm form) {
+    switch (form) {
+        case ValueForm::Plain:
+            return QStringLiteral("plain");
+        case ValueForm::PlusOne:
+            return QStringLiteral("plus_one");
+        case ValueForm::Db:
+            return QStringLiteral("db");
+        case ValueForm::LockScan:
+            return QStringLiteral("lock_scan");
+    }
+    return QStringLiteral("plain");
+}
+
 QList<ParameterInfo> PanelCatalogue() {
     QList<ParameterInfo> out;
     for (const ParameterRow& row : kParameterRows) {
@@ -70,8 +85,16 @@ QList<ParameterInfo> PanelCatalogue() {
         p.kind = row.kind;
         p.minimum = ParameterMinimum(row);
         p.maximum = ParameterMaximum(row);
+        for (int v = 0; v < 16; ++v)
+            if (row.kind == orvex::ParameterKind::Number && (row.holes & (1u << v)))
+                p.skipped.append(v);
+        if (row.kind == orvex::ParameterKind::Number) {
+            p.form = FormName(row.form);
+            p.unit = UnitOf(row);
+        }
         for (int m = 0; m < row.memberCount; ++m)
-            p.members.append({QLatin1String(row.members[m].name), row.members[m].value});
+            p.members.append({QLatin1String(row.members[m].name), row.members[m].value,
+                              QLatin1String(row.members[m].caption), true});
         p.maxLength = ParameterMaxLength(row);
         p.scene = IsSceneParameter(row);
         p.available = AppliesInMode(row, false);
@@ -83,7 +106,6 @@ QList<ParameterInfo> PanelCatalogue() {
 
 PanelBackend::PanelBackend(Session& session, QObject* parent)
     : ControlBackend(parent), s_(session), catalogue_(PanelCatalogue()) {
-    findSkippedValues();
     published_ = linkState();
     publishedCatalogue_ = catalogue();
     linkTimer_.setSingleShot(true);
@@ -103,6 +125,7 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
+    connect(&watch_, &OperationWatch::event, this, &PanelBackend::operationEvent);
     // One push for a burst of packets that moved the lamps within one turn of the loop.
     tallyTimer_.setSingleShot(true);
     tallyTimer_.setInterval(0);
@@ -122,63 +145,24 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
     });
 }
 
-// Values inside a number's range that it never takes (the lock scan's 0 and 1), as the
-// service refuses them: found once, by asking it.
-void PanelBackend::findSkippedValues() {
-    for (int i = 0; i < catalogue_.size(); ++i) {
-        const ParameterRow& row = kParameterRows[i];
-        if (row.kind != orvex::ParameterKind::Number)
-            continue;
-        const int low = s_.parameters.minimum(row.entry);
-        const int high = s_.parameters.maximum(row.entry);
-        for (int v = low; v <= high; ++v) {
-            const SetResult r = s_.parameters.check(row.entry, v, orvex::Origin::Remote);
-            if (r && r->reason == Rejection::OutOfRange)
-                catalogue_[i].skipped.append(v);
-        }
-    }
-}
-
-// Whether the service takes the parameter now at all: asked with a value its range surely
-// holds, so only a rule that switches it off can refuse.
-bool PanelBackend::takenNow(int index) const {
-    const ParameterRow& row = kParameterRows[index];
-    const ParameterInfo& p = catalogue_[index];
-    ParameterValue probe = 0;
-    switch (row.kind) {
-        case orvex::ParameterKind::Number: {
-            int v = s_.parameters.minimum(row.entry);
-            while (p.skipped.contains(v))
-                ++v;
-            probe = v;
-            break;
-        }
-        case orvex::ParameterKind::Choice:
-            probe = int(row.members[0].value);
-            break;
-        case orvex::ParameterKind::OnOff:
-            break;
-        case orvex::ParameterKind::Text:
-            probe = QString();
-            break;
-    }
-    const SetResult r = s_.parameters.check(row.entry, probe, orvex::Origin::Remote);
-    return !r || r->reason != Rejection::NotAvailable;
-}
-
 bool PanelBackend::multiCamera() const {
     return s_.rules().cameraSelection;
 }
 
+// The limits and availability in force, by the rules the service refuses by.
 QList<ParameterInfo> PanelBackend::catalogue() const {
+    const PanelState now = s_.parameters.state();
     QList<ParameterInfo> out = catalogue_;
     for (int i = 0; i < out.size(); ++i) {
         const ParameterRow& row = kParameterRows[i];
         if (row.kind == orvex::ParameterKind::Number) {
-            out[i].minimum = s_.parameters.minimum(row.entry);
-            out[i].maximum = s_.parameters.maximum(row.entry);
+            const ValueLimits limits = LimitsNow(row, now);
+            out[i].minimum = limits.low;
+            out[i].maximum = limits.high;
         }
-        out[i].available = takenNow(i);
+        out[i].available = Available(row, now);
+        for (ChoiceMember& m : out[i].members)
+            m.available = MemberAvailable(row, m.value, now);
     }
     return out;
 }
@@ -407,9 +391,14 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
                 return failure(codeOf(why->reason), why->message);
             return std::nullopt;
-        case Operation::EepromStore:
+        case Operation::EepromStore: {
+            // Tagged as a block of its own, so its end can be told.
+            const int block = s_.link.openBlock();
             StoreSettingsInCamera(s_);
+            s_.link.closeBlock();
+            watch_.watchFrames(Operation::EepromStore, r.camera, block);
             return std::nullopt;
+        }
         case Operation::FileSave: {
             const QString problem = s_.saveDataFileQuietly();
             if (!problem.isEmpty())

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "api/ControlBackend.h"
+#include "api/OperationWatch.h"
 #include "app/ParameterService.h"
 #include "link/Link.h"
 #include "model/DataFile.h"
@@ -18,6 +19,8 @@ namespace orvex::api {
 // ranges; here available means in every control mode. PanelBackend gives the limits and
 // availability in force.
 QList<ParameterInfo> PanelCatalogue();
+// "plain", "plus_one", "db", "lock_scan".
+QString FormName(ValueForm form);
 
 // A file load's refused values for its result: {"refused": {"count": n, "values": [{"key",
 // "camera", "scene", "value"}, ...], "message": the window's text}}; the first 100 values.
@@ -62,14 +65,12 @@ private:
     void onExchange(const LinkExchange& step);
     void noteLinkState();
     void noteCatalogue();
-    void findSkippedValues();
-    bool takenNow(int index) const;
     // A fade's progress as a push; the scene or source is remembered while it runs.
     void noteFade(int fade, int camera, int percent, const QString& state);
     bool multiCamera() const;
 
     Session& s_;
-    // What never changes in a run: names, kinds, members, skipped values.
+    // What never changes in a run: names, kinds, members, skipped values, display forms.
     QList<ParameterInfo> catalogue_;
     QList<ParameterInfo> publishedCatalogue_;
     // Limits and availability are looked at again once the changes of a turn are in.
@@ -80,9 +81,7 @@ private:
     // Link-state pushes are gathered: a burst of queued frames is one push.
     QTimer tallyTimer_;
     QTimer linkTimer_;
-    // Availability is looked at once per burst of changes, and announced when it moved.
-    QList<bool> publishedAvailability_;
-    QTimer availabilityTimer_;
+    OperationWatch watch_{s_};
     QHash<int, FadeNote> fades_;  // running fades: their scene or source, how far
 };
 

@@ -103,6 +103,9 @@ Outcome CheckValue(const ParameterInfo& p, const Value& value) {
                                                        .arg(p.minimum)
                                                        .arg(p.maximum)
                                                        .arg(*n));
+            if (p.skipped.contains(*n))
+                return fail(ErrorCode::OutOfRange,
+                            QStringLiteral("%1 skips %2").arg(p.name).arg(*n));
             break;
         case ParameterKind::Choice:
             if (!memberByValue(p, *n))
@@ -225,13 +228,23 @@ QJsonObject ParameterToJson(const ParameterInfo& p) {
                     skipped.append(v);
                 o.insert(QStringLiteral("skipped"), skipped);
             }
+            if (!p.form.isEmpty())
+                o.insert(QStringLiteral("form"), p.form);
+            if (!p.unit.isEmpty())
+                o.insert(QStringLiteral("unit"), p.unit);
             break;
         }
         case ParameterKind::Choice: {
             QJsonArray members;
-            for (const auto& m : p.members)
-                members.append(QJsonObject{{QStringLiteral("name"), m.name},
-                                           {QStringLiteral("value"), m.value}});
+            for (const auto& m : p.members) {
+                QJsonObject member{{QStringLiteral("name"), m.name},
+                                   {QStringLiteral("value"), m.value}};
+                if (!m.caption.isEmpty())
+                    member.insert(QStringLiteral("caption"), m.caption);
+                if (!m.available)
+                    member.insert(QStringLiteral("available"), false);
+                members.append(member);
+            }
             o.insert(QStringLiteral("members"), members);
             break;
         }

@@ -73,12 +73,13 @@ void BlockOperations::recount() {
             changed = true;
         }
         if (done >= p.total) {
-            const Progress ended = blocks_.takeAt(i);
+            const Progress last = blocks_.takeAt(i);
             emit finished(tr("%1: %2 / %3 done")
-                              .arg(nameText(ended.kind, ended.scene))
-                              .arg(ended.done)
-                              .arg(ended.total),
+                              .arg(nameText(last.kind, last.scene))
+                              .arg(last.done)
+                              .arg(last.total),
                           false);
+            emit ended(last, false);
             changed = true;
             continue;
         }
@@ -94,15 +95,17 @@ void BlockOperations::cancelAll() {
     recount_.stop();
     const QList<Progress> cancelled = blocks_;
     blocks_.clear();
-    for (const Progress& p : cancelled) {
+    for (Progress p : cancelled) {
         const int done = p.total - link_.pendingInBlock(p.block);
         const int dropped = link_.cancelBlock(p.block);
+        p.done = done;
         emit finished(tr("%1 cancelled at %2 / %3; %4 not sent")
                           .arg(nameText(p.kind, p.scene))
                           .arg(done)
                           .arg(p.total)
                           .arg(dropped),
                       true);
+        emit ended(p, true);
     }
     emit progressChanged();
     emit queueShortened();

@@ -55,6 +55,8 @@ signals:
     void progressChanged();
     // A block ended, all through or cancelled; summary says how far it got.
     void finished(const QString& summary, bool cancelled);
+    // The same, as numbers: the block as it ended.
+    void ended(const orvex::BlockOperations::Progress& block, bool cancelled);
     // Frames left the queue without being sent; the link may be free for the next.
     void queueShortened();
 

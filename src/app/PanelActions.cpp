@@ -119,6 +119,7 @@ SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin) {
     if (SetResult held = s.onAir.permit(action, origin))
         return held;
     s.link.QueueReadFrame(kAutoSetupGroup, AutoSetupRequest(which));
+    emit s.autoSetupRequested(AutoSetupRequest(which));
     return std::nullopt;
 }
 

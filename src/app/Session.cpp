@@ -106,8 +106,8 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         emit linkExchange(step);
     };
     events.answer = [this](const LinkAnswer& a) { answers.takeAnswer(a); };
-    events.autoSetupResult = [this](const AutoSetupResult& r, const FrameIntent&) {
-        emit autoSetupResult(r);
+    events.autoSetupAnswer = [this](const AutoSetupAnswer& r, const FrameIntent&) {
+        emit autoSetupAnswered(r);
     };
     connect(&answers, &AnswerRouter::answerTaken, &confirmed, &ConfirmedState::takeAnswer);
     connect(this, &Session::linkStateChanged, this, [this] {

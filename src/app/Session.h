@@ -167,8 +167,11 @@ signals:
     void cameraReadQueued(int camera);
     // A data file was loaded into the table.
     void dataFileLoaded();
-    // The camera reported the result of an automatic set-up.
-    void autoSetupResult(const orvex::AutoSetupResult& result);
+    // The camera answered an automatic set-up.
+    void autoSetupAnswered(const orvex::AutoSetupAnswer& answer);
+    // An automatic set-up was asked of the camera, from a window or a remote client; its
+    // request's address in group 40h (10h white, 20h black, 30h shading).
+    void autoSetupRequested(quint8 operation);
 
 private:
     void onPortLost();

@@ -49,8 +49,8 @@ struct CameraAnswer {
 // set-up; its answer comes in the same group with the result code in DATA1.
 constexpr quint8 kAutoSetupGroup = 0x40;
 
-// The result of an automatic set-up, as its answer reports it.
-struct AutoSetupResult {
+// The camera's answer to an automatic set-up: which one, and its result code.
+struct AutoSetupAnswer {
     quint8 operation = 0;  // 10h white, 20h black, 30h shading
     quint8 code = 0;
     bool hasCode = false;  // an answer without DATA1 reports no code

@@ -408,12 +408,12 @@ void Link::takeAnswer(const FrameAssembler::Piece& frame) {
     endAnswerWait();
     sendByte(ACK);
     if (taken.answer.group == kAutoSetupGroup) {
-        AutoSetupResult result;
+        AutoSetupAnswer result;
         result.operation = taken.answer.address;
         result.hasCode = !taken.answer.data.isEmpty();
         result.code = result.hasCode ? static_cast<quint8>(taken.answer.data.at(0)) : 0;
-        if (events_.autoSetupResult)
-            events_.autoSetupResult(result, taken.request);
+        if (events_.autoSetupAnswer)
+            events_.autoSetupAnswer(result, taken.request);
     } else if (events_.answer) {
         events_.answer(taken);
     }

@@ -94,7 +94,7 @@ struct LinkEvents {
     // A register answer (groups 22h, 2Ah, 32h) to the request awaited, acknowledged.
     std::function<void(const LinkAnswer&)> answer;
     // The result of an automatic set-up, acknowledged.
-    std::function<void(const AutoSetupResult&, const FrameIntent& request)> autoSetupResult;
+    std::function<void(const AutoSetupAnswer&, const FrameIntent& request)> autoSetupAnswer;
 };
 
 // The serial link: transmit queue, the three tick handlers, the handshake and the answers.

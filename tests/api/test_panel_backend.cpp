@@ -293,6 +293,17 @@ private slots:
         QCOMPARE(entry("gain.max").minimum, 10);  // above gain.high, 9
         QCOMPARE(entry("gain.high").maximum, 17);
         QCOMPARE(entry("shutter.lock_scan").skipped, (QList<int>{0, 1}));
+        // How the windows show each: the display form and unit from the descriptors.
+        QCOMPARE(entry("gain.max").form, QStringLiteral("db"));
+        QCOMPARE(entry("gain.max").unit, QStringLiteral("dB"));
+        QCOMPARE(entry("shutter.lock_scan").form, QStringLiteral("lock_scan"));
+        QCOMPARE(entry("iris_gate.size").form, QStringLiteral("plus_one"));
+        QCOMPARE(entry("paint.red_gain").form, QStringLiteral("plain"));
+        const QList<api::ChoiceMember> shutters = entry("shutter.mode").members;
+        QCOMPARE(shutters[3].name, QStringLiteral("aes"));
+        QCOMPARE(shutters[3].caption, QStringLiteral("AES"));
+        QVERIFY(!shutters[3].available);  // a VIDEO lens
+        QVERIFY(shutters[1].available);
         QCOMPARE(entry("iris_gate.vertical").maximum, 6);  // NTSC
         QVERIFY(entry("paint.red_gain").available);
         QVERIFY(!entry("master.gain").available);  // AGC OFF uses the gain switch

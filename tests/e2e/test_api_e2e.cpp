@@ -338,6 +338,58 @@ private slots:
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
+    // Whoever starts them, operations that take time are pushed as results: an automatic
+    // set-up's "doing" and its answer, a block's start, progress and end with its counts, and
+    // a store in the camera's EEPROM.
+    void operationResults_arePushedFromStartToEnd() {
+        ApiRig rig;
+        QVERIFY(rig.startApi(QByteArray(), {"--auto-delay", "50", "--auto-result", "black=17"}));
+        QVERIFY(rig.waitIdle());
+        WsClient client;
+        QVERIFY(client.open(rig.wsPort()));
+        QVERIFY(client.request(request("subscribe", {{"events", QJsonArray{"result"}}}))
+                    .contains("result"));
+        auto next = [&] {
+            const QJsonObject e = client.nextEvent("result");
+            return e.value("operation").toString() + ' ' + e.value("stage").toString() +
+                   (e.contains("total")
+                        ? QStringLiteral(" %1/%2 failed %3")
+                              .arg(e.value("done").toInt())
+                              .arg(e.value("total").toInt())
+                              .arg(e.value("failed").toInt())
+                        : QString()) +
+                   (e.contains("text") ? ' ' + e.value("text").toString() : QString());
+        };
+        // The operator's button and a remote request alike.
+        rig.main->startAutoWhite();
+        QCOMPARE(next(), QStringLiteral("auto.white doing"));
+        QCOMPARE(next(), QStringLiteral("auto.white done OK : COLOR TEMP.=3200K"));
+        QVERIFY(client.request(request("auto.black")).contains("result"));
+        QCOMPARE(next(), QStringLiteral("auto.black doing"));
+        QCOMPARE(next(), QStringLiteral("auto.black failed NG : IRIS is not Closed"));
+
+        QVERIFY(client.request(request("block.read", {{"confirm", true}})).contains("result"));
+        QCOMPARE(next(), QStringLiteral("block.read doing 0/32 failed 0"));
+        QString last;
+        int steps = 0;
+        for (last = next(); last.startsWith("block.read progress"); last = next())
+            ++steps;
+        QCOMPARE(last, QStringLiteral("block.read done 32/32 failed 0"));
+        QVERIFY2(steps >= 2 && steps <= 31, qPrintable(QString::number(steps)));
+
+        QVERIFY(client.request(request("eeprom.store", {{"confirm", true}})).contains("result"));
+        QCOMPARE(next(), QStringLiteral("eeprom.store doing 0/1 failed 0"));
+        QCOMPARE(next(), QStringLiteral("eeprom.store done 1/1 failed 0"));
+
+        // Cancelled by the operator part way.
+        QVERIFY(client.request(request("block.write", {{"confirm", true}})).contains("result"));
+        QCOMPARE(next(), QStringLiteral("block.write doing 0/36 failed 0"));
+        rig.s->blocks.cancelAll();
+        for (last = next(); last.startsWith("block.write progress"); last = next()) {
+        }
+        QVERIFY2(last.startsWith("block.write cancelled "), qPrintable(last));
+    }
+
     // The program itself, on a line that cannot be opened: while its start-up box waits for an
     // operator who is not there, the servers already answer, and say why the line is down.
     void startUpBox_theApiAnswersMeanwhile() {

@@ -135,11 +135,11 @@ private slots:
         rig.main.messageWindow()->findChild<QLabel*>("Label1")->setText(QStringLiteral("earlier"));
         rig.main.messageWindow()->findChild<QLabel*>("Label2")->setText(QStringLiteral("earlier"));
         const ParamTable before = rig.s.table;
-        AutoSetupResult result;
+        AutoSetupAnswer result;
         result.operation = static_cast<quint8>(operation.toUInt(nullptr, 16));
         result.code = static_cast<quint8>(code.toUInt(nullptr, 16));
         result.hasCode = true;
-        emit rig.s.autoSetupResult(result);  // as the camera's answer reports it
+        emit rig.s.autoSetupAnswered(result);  // as the camera's answer reports it
         QVERIFY(rig.main.messageWindow()->isVisible());
         QCOMPARE(line1(rig), title);
         QCOMPARE(line2(rig), text);
@@ -241,7 +241,7 @@ private slots:
 
     void twoWayMode_aRunningCountdownGoesOnOverANewOperation() {
         UiRig rig;
-        emit rig.s.autoSetupResult(AutoSetupResult{0x10, 0x01, true});
+        emit rig.s.autoSetupAnswered(AutoSetupAnswer{0x10, 0x01, true});
         QCOMPARE(rig.main.messageWindow()->ticksLeft(), 3);
         rig.main.messageWindow()->countDown();
         rig.click(&rig.main, "AutoBlack");

@@ -1,10 +1,12 @@
 // The windows show what remote clients do, at once: a real WebSocket client against the
 // panel's control API, the windows on a fake port.
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "detail/LensWindow.h"
+#include "detail/MessageWindow.h"
 #include "program/ApiWindows.h"
 #include "support/UiRig.h"
 
@@ -85,6 +87,32 @@ private slots:
         QVERIFY(UiRig::find(&m, "CamIDdsp(6)")->isEnabled());
         QVERIFY(!UiRig::find(&m, "CamIDdsp(1)")->isEnabled());
         QCOMPARE(UiRig::find<QScrollBar>(&m, "VScroll4")->value(), 12);
+    }
+
+    // A remote AUTO WHITE shows "doing" in the message window, as its button does.
+    void remoteAutoSetup_showsDoing() {
+        Rig rig;
+        QVERIFY(rig.run({{"op", "auto.white"}}).contains("result"));
+        ui::MessageWindow* w = rig.main.messageWindow();
+        QVERIFY(w->isVisible());
+        QCOMPARE(UiRig::text(w, "Label1"), QStringLiteral("AUTO WHITE"));
+        QCOMPARE(UiRig::text(w, "Label2"), QStringLiteral("doing"));
+    }
+
+    // A remote file load refreshes the windows and announces every parameter once, as loaded.
+    void remoteFileLoad_announcesEachParameterOnce() {
+        Rig rig;
+        QVERIFY(rig.s.SaveDataFile());
+        QSignalSpy changed(&rig.host.backend(), &api::ControlBackend::changed);
+        QVERIFY(rig.run({{"op", "file.load"}, {"confirm", true}}).contains("result"));
+        QHash<QString, int> seen;
+        for (const QList<QVariant>& c : changed) {
+            QCOMPARE(c[3].value<Origin>(), Origin::File);
+            ++seen[c[1].toString()];
+        }
+        QCOMPARE(seen.size(), int(std::size(kParameterRows)));
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
     }
 };
 

@@ -98,7 +98,7 @@ private slots:
         // A later operation's result replaces it; a starting operation does not.
         rig.click(&rig.main, "AutoWhite");
         QVERIFY(rig.main.statusNotes()->autoText().startsWith(QStringLiteral("AUTO BLACK: ")));
-        emit rig.s.autoSetupResult(AutoSetupResult{0x10, 0x02, true});
+        emit rig.s.autoSetupAnswered(AutoSetupAnswer{0x10, 0x02, true});
         QVERIFY(rig.main.statusNotes()->autoText().startsWith(
             QStringLiteral("AUTO WHITE: OK : COLOR TEMP.=5600K (")));
     }

@@ -101,11 +101,12 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     connect(receiveMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
             &TrafficWindow::showWindow);
 
-    connect(&s_, &Session::autoSetupResult, this, &MainWindow::showAutoResult);
+    connect(&s_, &Session::autoSetupAnswered, this, &MainWindow::showAutoResult);
     connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
     connect(&s_, &Session::defaultsLoaded, this, &MainWindow::showInitialValues);
+    connect(&s_, &Session::autoSetupRequested, this, &MainWindow::showAutoDoing);
     connect(&s_, &Session::settingsChanged, this, &MainWindow::ShowCondition);
     connect(&s_, &Session::settingsApplied, this, [this] {
         showControlMode();

@@ -89,7 +89,7 @@ public:
     void startAutoBlack();
     void startAutoShading();
     // The camera's result, as the session reports it.
-    void showAutoResult(const AutoSetupResult& result);
+    void showAutoResult(const AutoSetupAnswer& answer);
     // Every text the message window's second line can show for the automatic set-up.
     static QStringList autoMessageTexts();
 
@@ -173,7 +173,9 @@ private:
     // The first fill of every window, once the start-up has loaded the defaults.
     void showInitialValues();
     qint16& w(Scene entry);
-    void showAuto(const QString& title, AutoSetup which);
+    void showAuto(AutoSetup which);
+    // "doing" in the message window for the set-up whose request (by its address) was queued.
+    void showAutoDoing(quint8 operation);
     // The set-up's frame, so that its failure on the line reaches the status line.
     void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);

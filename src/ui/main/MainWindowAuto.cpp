@@ -2,13 +2,13 @@
 #include <QLabel>
 #include <QTime>
 
-#include "app/AutoSetupText.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "detail/MessageWindow.h"
 #include "link/Frames.h"
 #include "main/MainWindow.h"
 #include "main/StatusNotes.h"
+#include "model/AutoSetupResult.h"
 
 namespace orvex::ui {
 
@@ -23,16 +23,20 @@ constexpr int kResultCount = 6;  // 3 s for anything else
 }  // namespace
 
 QStringList MainWindow::autoMessageTexts() {
-    return AutoSetupTexts();
+    return QStringList{QStringLiteral("doing")} + AutoSetupResultTexts();
 }
 
-void MainWindow::showAuto(const QString& title, AutoSetup which) {
-    if (StartAutoSetup(s_, which, Origin::Operator))
-        return;
-    watchAutoFrame(title, BuildFrame(s_.frameTarget(),
-                                     ReadBody(kAutoSetupGroup, AutoSetupRequest(which))));
+// Started from a button or by a remote client: the request goes out, and the message window
+// shows "doing" once the session says the request is queued.
+void MainWindow::showAuto(AutoSetup which) {
+    StartAutoSetup(s_, which, Origin::Operator);
+}
+
+void MainWindow::showAutoDoing(quint8 operation) {
+    watchAutoFrame(AutoSetupTitle(operation),
+                   BuildFrame(s_.frameTarget(), ReadBody(kAutoSetupGroup, operation)));
     messageWindow_->show();
-    messageWindow_->showMessage(title, QStringLiteral("doing"));
+    messageWindow_->showMessage(AutoSetupTitle(operation), QStringLiteral("doing"));
     if (!s_.rules().repliesRead)
         messageWindow_->closeAfter(kOneWayCount, kMsgTickMs);
 }
@@ -77,22 +81,27 @@ void MainWindow::watchAutoFrame(const QString& title, const QByteArray& frame) {
 }
 
 void MainWindow::startAutoWhite() {
-    showAuto(QStringLiteral("AUTO WHITE"), AutoSetup::White);
+    showAuto(AutoSetup::White);
 }
 void MainWindow::startAutoBlack() {
-    showAuto(QStringLiteral("AUTO BLACK"), AutoSetup::Black);
+    showAuto(AutoSetup::Black);
 }
 void MainWindow::startAutoShading() {
-    showAuto(QStringLiteral("AUTO SHADING"), AutoSetup::Shading);
+    showAuto(AutoSetup::Shading);
 }
 
-void MainWindow::showAutoResult(const AutoSetupResult& result) {
-    const AutoSetupReport report = DescribeAutoSetupResult(result);
+void MainWindow::showAutoResult(const AutoSetupAnswer& answer) {
     messageWindow_->show();
-    messageWindow_->closeAfter(report.ok ? kOkCount : kResultCount, kMsgTickMs);
-    messageWindow_->showMessage(report.title, report.text);
-    if (!report.title.isEmpty())
-        statusNotes_->showAutoResult(report.title, report.text, QTime::currentTime());
+    const std::optional<quint8> code =
+        answer.hasCode ? std::optional<quint8>(answer.code) : std::nullopt;
+    const AutoSetupOutcome result = DescribeAutoSetup(answer.operation, code);
+    // Sooner after the answers 01h (white) and 00h (black, shading); 5600K keeps the long count.
+    const bool quick = !result.title.isEmpty() && answer.hasCode &&
+                       answer.code == (answer.operation == 0x10 ? 0x01 : 0x00);
+    messageWindow_->closeAfter(quick ? kOkCount : kResultCount, kMsgTickMs);
+    messageWindow_->showMessage(result.title, result.text);
+    if (!result.title.isEmpty())
+        statusNotes_->showAutoResult(result.title, result.text, QTime::currentTime());
 }
 
 }  // namespace orvex::ui
