@@ -362,6 +362,8 @@ private slots:
         rig.finish();
         QCOMPARE(rig.work(Scene::BlueGain, 2), 5);
         QCOMPARE(valuesAt(rig.port->frames(), "30/1A", "C02").last(), 5);
+        // The master gain shows its scene's 0 again, yet the camera holds the copy's 3.
+        QCOMPARE(valuesAt(rig.port->frames(), "30/2A", "C02").last(), 0);
         QCOMPARE(rig.work(Scene::BlueGain, 3), -6);
     }
 

@@ -31,7 +31,8 @@ QString shown(EntryRef p, const ParameterValue& v, const QString& camSystem) {
 // Sets each value through the service as the operator would. The camera mode goes first when
 // it returns to MANUAL (the manual-only settings are refused in AUTO) and last when it goes to
 // AUTO (AUTO takes those settings over).
-void setAll(Session& s, QList<std::pair<EntryRef, ParameterValue>> values) {
+void setAll(Session& s, QList<std::pair<EntryRef, ParameterValue>> values,
+            const QList<EntryRef>& resend = {}) {
     const EntryRef mode = Scene::CamMode;
     std::stable_partition(values.begin(), values.end(), [&](const auto& v) {
         return v.first == mode && std::get<int>(v.second) == 0;
@@ -40,7 +41,7 @@ void setAll(Session& s, QList<std::pair<EntryRef, ParameterValue>> values) {
         return !(v.first == mode && std::get<int>(v.second) != 0);
     });
     for (const auto& [p, v] : values) {
-        if (s.parameters.value(p) != v)
+        if (s.parameters.value(p) != v || resend.contains(p))
             s.parameters.set(p, v, Origin::Operator);
     }
 }
@@ -154,10 +155,12 @@ public:
         fade_ = 0;
     }
 
+    // What the fade changed is sent again even where the panel already shows it: choosing the
+    // camera again shows its scene, while the camera holds the fade's values.
     void undo() override {
         if (fade_ != 0)
             h_.session().fades.stop(fade_);
-        h_.restore(before_);
+        h_.restore(before_, changed());
     }
     void redo() override {
         if (fresh_) {
@@ -165,10 +168,19 @@ public:
             return;
         }
         if (after_)
-            h_.restore(*after_);
+            h_.restore(*after_, changed());
     }
 
 private:
+    QList<EntryRef> changed() const {
+        QList<EntryRef> out;
+        for (int i = 0; after_ && i < before_.values.size() && i < after_->values.size(); ++i) {
+            if (before_.values.at(i) != after_->values.at(i))
+                out.append(kParameterRows[i].entry);
+        }
+        return out;
+    }
+
     ParameterHistory& h_;
     int fade_;
     ValuesSnapshot before_;
@@ -260,7 +272,7 @@ ValuesSnapshot ParameterHistory::snapshot(bool wholeTable, int camera) const {
     return snap;
 }
 
-void ParameterHistory::restore(const ValuesSnapshot& snap) {
+void ParameterHistory::restore(const ValuesSnapshot& snap, const QList<EntryRef>& resend) {
     const int cam = s_.parameters.currentCamera();
     if (cam != snap.camera || cam < 0 || cam >= kCameras)
         return;
@@ -280,7 +292,7 @@ void ParameterHistory::restore(const ValuesSnapshot& snap) {
         if (restorable(p))
             values.append({p, snap.values.at(i)});
     }
-    setAll(s_, values);
+    setAll(s_, values, resend);
     replaying_ = false;
     emit restoredInBulk(cam);
 }

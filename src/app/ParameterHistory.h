@@ -68,8 +68,9 @@ public:
     // Ends the step being gathered now; the event loop does it after the event that began it.
     void closeStep();
 
-    // Restores a snapshot through the parameter service; used by the steps.
-    void restore(const ValuesSnapshot& snapshot);
+    // Restores a snapshot through the parameter service; used by the steps. Values that equal
+    // the table's are not sent again, except those in resend.
+    void restore(const ValuesSnapshot& snapshot, const QList<EntryRef>& resend = {});
     // The values of camera (the current one when -1).
     ValuesSnapshot snapshot(bool wholeTable, int camera = -1) const;
 

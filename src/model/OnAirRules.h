@@ -111,10 +111,19 @@ constexpr const OnAirRule* OnAirRuleOf(EntryRef p) {
 
 namespace onair {
 
+// By value, not by comparing a pointer into the table: the sanitizer build does not take a
+// pointer comparison as a constant expression.
+constexpr bool hasRow(OnAirAction action) {
+    for (const OnAirRule& r : kOnAirRules)
+        if (r.action == action)
+            return true;
+    return false;
+}
+
 constexpr bool everyOperationHasARow() {
     for (int a = static_cast<int>(OnAirAction::AutoWhite);
          a <= static_cast<int>(OnAirAction::ScenePreset); ++a)
-        if (!OnAirRuleOf(static_cast<OnAirAction>(a)))
+        if (!hasRow(static_cast<OnAirAction>(a)))
             return false;
     return true;
 }

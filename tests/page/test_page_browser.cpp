@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include "E2eRig.h"
@@ -344,12 +345,61 @@ private slots:
         QVERIFY2(browser->waitFor("a", pageGreys + " === '" + automatic + "'"),
                  qPrintable(browser->eval("a", pageGreys).toString()));
         browser->eval("a", "window.__probe.sets = []");
-        browser->call(QStringLiteral("drag"),
-                      {{"page", "a"}, {"selector", "[data-param=\"paint.red_gain\"]"},
-                       {"dy", -80}, {"steps", 8}});
+        browser->call(QStringLiteral("drag"), {{"page", "a"},
+                                               {"selector", "[data-param=\"paint.red_gain\"]"},
+                                               {"dy", -80},
+                                               {"steps", 8}});
         QCOMPARE(browser->eval("a", "window.__probe.sets.length").toInt(), 0);
         UiRig::click(rig.main.get(), "CamModeSel(0)");
         QVERIFY(browser->waitFor("a", pageGreys + " === '" + manual + "'"));
+    }
+
+    // The vision mixer's tally, where the panel hears it: ON AIR beside the camera's name, and
+    // a mixer gone silent says so rather than "off air".
+    void tally_showsOnThePage() {
+        PageRig rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        const quint16 tallyPort = probe.localPort();
+        probe.close();
+        Preferences prefs = rig.s->preferences();
+        prefs.tally.enabled = true;
+        prefs.tally.port = tallyPort;
+        prefs.tally.silenceMs = 1500;
+        rig.s->setPreferences(prefs);
+        QVERIFY(rig.startApi());
+        QVERIFY(open(rig));
+        const QString lamp =
+            "(t => t.hidden ? '' : t.textContent)(document.querySelector('#tally'))";
+        QVERIFY(browser->waitFor("a", lamp + " === 'NO TALLY'"));  // nothing heard yet
+        // TSL UMD 5.0 packets for index 0: on programme (right lamp red), then neither.
+        QUdpSocket mixer;
+        mixer.writeDatagram(QByteArray::fromHex("0a00000000000000c1000000"),
+                            QHostAddress(QHostAddress::LocalHost), tallyPort);
+        QVERIFY(browser->waitFor("a", lamp + " === 'ON AIR'"));
+        mixer.writeDatagram(QByteArray::fromHex("0a00000000000000c0000000"),
+                            QHostAddress(QHostAddress::LocalHost), tallyPort);
+        QVERIFY(browser->waitFor("a", lamp + " === ''"));
+        QVERIFY(browser->waitFor("a", lamp + " === 'NO TALLY'", 5000));  // the mixer went silent
+    }
+
+    // AUTO WHITE from the page: the camera runs it, and the page shows the result in the words
+    // the desktop's message window uses.
+    void autoWhite_fromThePage_showsTheResultText() {
+        PageRig rig;
+        QVERIFY(rig.startPanel());
+        QVERIFY(open(rig));
+        browser->call(QStringLiteral("click"),
+                      {{"page", "a"}, {"selector", "button[data-op=\"auto.white\"]"}});
+        const QString result = "document.querySelector('#result').textContent";
+        QVERIFY(browser->waitFor("a", result + ".startsWith('AUTO WHITE: ')"));
+        auto* text = rig.main->messageWindow()->findChild<QLabel*>("Label2");
+        QTRY_VERIFY_WITH_TIMEOUT(text->text() != QLatin1String("doing") &&
+                                     text->text() != QLatin1String("Label2"),
+                                 15000);
+        QVERIFY2(browser->waitFor("a", result + " === 'AUTO WHITE: " + text->text() + "'"),
+                 qPrintable(browser->eval("a", result).toString() + " / " + text->text()));
     }
 
     void lostLine_showsOffline() {
@@ -409,8 +459,10 @@ private slots:
         browser->eval("a", "window.beforeReload = true; location.reload()");
         QVERIFY(browser->waitFor("a", "!window.beforeReload && " + kLive));
         QVERIFY2(browser->eval("a", "document.querySelector('#tokenBox').hidden").toBool(),
-                 qPrintable(browser->eval("a", "document.querySelector('#tokenProblem')"
-                                               ".textContent")
+                 qPrintable(browser
+                                ->eval("a",
+                                       "document.querySelector('#tokenProblem')"
+                                       ".textContent")
                                 .toString()));
         QVERIFY(open(rig, "b"));
         QVERIFY(browser->waitFor("b", "!document.querySelector('#tokenBox').hidden"));

@@ -161,6 +161,7 @@
       throw new Error(subscribed.error.message);
     applyList(listed.result);
     showLink(subscribed.result.link);
+    showTally(subscribed.result.tally);
     await fill();
     page.attempt = 0;
     page.live = true;
@@ -277,7 +278,7 @@
     } else if (m.event === 'result') {
       showResult(m);
     } else if (m.event === 'tally') {
-      showTally(m);
+      showTally(m.cameras);
     }
   }
 
@@ -307,14 +308,24 @@
     setText(el, link.online ? `online · queue ${link.queue}` : `OFFLINE · queue ${link.queue}`);
   }
 
-  function showTally(m) {
-    if (m.camera !== page.camera && !(m.camera === 0 && !page.multiCamera))
-      return;
+  // The vision mixer's lamps, where the panel hears them: the shown camera's beside its name,
+  // every camera's on its button. An unknown state says so, never a silent "off air".
+  const TALLY_TEXTS = { programme: 'ON AIR', preview: 'PREVIEW', no_tally: 'NO TALLY' };
+  function showTally(cameras) {
+    page.tally = new Map(Object.entries(cameras || {}).map(([c, t]) => [Number(c), t]));
+    renderTally();
+  }
+  function renderTally() {
     const el = $('#tally');
-    const text = m.programme || m.program ? 'ON AIR' : m.preview ? 'PREVIEW' : '';
+    const t = page.live && page.tally ? page.tally.get(page.camera) : undefined;
+    const text = TALLY_TEXTS[t] || '';
     el.hidden = !text;
-    el.className = m.programme || m.program ? 'programme' : 'preview';
+    el.className = t || '';
     setText(el, text);
+    for (const b of $$('#cameras button')) {
+      const lamp = page.live && page.tally ? page.tally.get(Number(b.dataset.camera)) : undefined;
+      b.dataset.tally = lamp || '';
+    }
   }
 
   // ---- drawing ---------------------------------------------------------------------------
@@ -350,6 +361,7 @@
       b.disabled = !page.live;
     renderIdentity();
     renderCameras();
+    renderTally();
   }
 
   function renderIdentity() {
