@@ -2,7 +2,7 @@
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
 //   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--delays 0,5] [--pacing completion,tick]
 //               [--idle-seconds S] [--noise-seconds S] [--api-seconds S] [--api-only]
-//               [--traffic-only] [--page-only]
+//               [--traffic-only] [--page-only] [--fade-only]
 // Network lines are measured through the distribution's ser2net on the loopback.
 // Figures are medians over the runs, each printed beside its goal. Needs a Qt platform
 // (offscreen is fine).
@@ -27,6 +27,7 @@
 #include <QWebSocket>
 
 #include "BenchRig.h"
+#include "FadeBench.h"
 #include "NetworkBench.h"
 #include "PageBench.h"
 #include "api/ApiHost.h"
@@ -812,10 +813,11 @@ int main(int argc, char** argv) {
     QCommandLineOption apiOnlyOpt("api-only", "Only the control API's figures.");
     QCommandLineOption trafficOpt("traffic-only", "Only the traffic log's figures.");
     QCommandLineOption pageOnlyOpt("page-only", "Only the tablet page's figures.");
+    QCommandLineOption fadeOnlyOpt("fade-only", "Only the scene fade's figures.");
     QCommandLineOption programOpt("program-only",
                                   "Only the program's figures: start-up, memory, idle CPU, end.");
     parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, apiSecondsOpt,
-                       apiOnlyOpt, trafficOpt, pageOnlyOpt, programOpt});
+                       apiOnlyOpt, trafficOpt, pageOnlyOpt, programOpt, fadeOnlyOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
@@ -835,6 +837,12 @@ int main(int argc, char** argv) {
     };
     if (parser.isSet(pageOnlyOpt))
         return page() && failures == 0 ? 0 : 1;
+    if (parser.isSet(fadeOnlyOpt)) {
+        QList<int> speeds;
+        for (const QString& speedText : parser.value(speedsOpt).split(','))
+            speeds << speedText.toInt();
+        return FadeBench(camsim()).report(speeds, runs, median, verdict) && failures == 0 ? 0 : 1;
+    }
     if (parser.isSet(trafficOpt)) {
         std::printf("traffic log at 9600 baud, sent on completion (medians of %d runs)\n", runs);
         return measureTraffic(runs) && failures == 0 ? 0 : 1;
@@ -849,6 +857,12 @@ int main(int argc, char** argv) {
                 ok = ok && measureSpeed(speedText.toInt(), delayText.toInt(), tick, runs);
             }
         }
+    }
+    if (ok) {
+        QList<int> speeds;
+        for (const QString& speedText : parser.value(speedsOpt).split(','))
+            speeds << speedText.toInt();
+        ok = FadeBench(camsim()).report(speeds, runs, median, verdict);
     }
     if (ok)
         ok = NetworkBench(camsim()).report(9600, runs, median);

@@ -8,6 +8,7 @@
 #include "link/Frames.h"
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
+#include "support/OneWay.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace orvex;
@@ -92,16 +93,6 @@ QList<int> valuesAt(const QList<QByteArray>& frames, const QString& reg,
     return out;
 }
 
-bool monotonic(const QList<int>& v) {
-    bool up = true;
-    bool down = true;
-    for (int i = 1; i < v.size(); ++i) {
-        up = up && v[i] >= v[i - 1];
-        down = down && v[i] <= v[i - 1];
-    }
-    return up || down;
-}
-
 // Scene 2 of camera cam: far from the defaults in every bar, two switches changed.
 void fillScene2(Session& s, int cam) {
     s.table.CopyScene(cam, 2, 0);
@@ -146,7 +137,7 @@ private slots:
         int steps = 0;
         for (const QString& reg : kBars) {
             const QList<int> v = valuesAt(frames, reg);
-            QVERIFY2(monotonic(v), qPrintable(reg));
+            QVERIFY2(test::OneWay(v), qPrintable(reg));
             steps += v.size();
         }
         QCOMPARE(valuesAt(frames, "30/18").last(), 60);
@@ -274,7 +265,7 @@ private slots:
         rig.finish();
         const QList<QByteArray> frames = rig.port->frames();
         for (const QString& reg : kBars)
-            QVERIFY2(monotonic(valuesAt(frames, reg)), qPrintable(reg));
+            QVERIFY2(test::OneWay(valuesAt(frames, reg)), qPrintable(reg));
         QCOMPARE(valuesAt(frames, "30/18").last(), 60);
         QCOMPARE(valuesAt(frames, "30/1A").last(), -40);
     }
@@ -384,7 +375,7 @@ private slots:
         const QList<QByteArray> frames = rig.port->frames();
         for (const QByteArray& id : {QByteArray("C02"), QByteArray("C03")}) {
             const QList<int> red = valuesAt(frames, "30/18", id);
-            QVERIFY(monotonic(red));
+            QVERIFY(test::OneWay(red));
             QCOMPARE(red.last(), 50);
             QCOMPARE(valuesAt(frames, "30/21", id).last(), -30);
         }

@@ -23,6 +23,7 @@
 #include "detail/MatchCamerasDialog.h"
 #include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
+#include "support/OneWay.h"
 
 using namespace orvex;
 using orvex::test::CamSimState;
@@ -62,16 +63,6 @@ QList<int> valuesOf(const QList<Write>& writes, const QString& reg, int camera =
             out << w.data1;
     }
     return out;
-}
-
-bool monotonic(const QList<int>& v) {
-    bool up = true;
-    bool down = true;
-    for (int i = 1; i < v.size(); ++i) {
-        up = up && v[i] >= v[i - 1];
-        down = down && v[i] <= v[i - 1];
-    }
-    return up || down;
 }
 
 // A value register as the simulator holds it, DATA1 as a signed byte.
@@ -189,7 +180,7 @@ private slots:
         int barWrites = 0;
         for (const Bar& b : kBars) {
             const QList<int> v = valuesOf(writes, QLatin1String(b.reg));
-            QVERIFY2(monotonic(v), b.reg);
+            QVERIFY2(test::OneWay(v), b.reg);
             QCOMPARE(v.last(), b.target);
             QCOMPARE(held(rig.camera(), b.address), b.target);
             barWrites += v.size();
@@ -262,7 +253,7 @@ private slots:
         QVERIFY(rig.waitIdle());
         const QList<Write> writes = rig.writes();
         for (const Bar& b : kBars) {
-            QVERIFY2(monotonic(valuesOf(writes, QLatin1String(b.reg))), b.reg);
+            QVERIFY2(test::OneWay(valuesOf(writes, QLatin1String(b.reg))), b.reg);
             QCOMPARE(held(rig.camera(), b.address), b.target);
         }
     }
@@ -368,7 +359,7 @@ private slots:
         for (int c : {0, 1}) {  // the simulator's numbers of A1 and B2
             const QList<int> v = valuesOf(faded, "30/18", c);
             QVERIFY(v.size() > 3);
-            QVERIFY(monotonic(v));
+            QVERIFY(test::OneWay(v));
             QCOMPARE(v.last(), -50);
         }
         QCOMPARE(rig.sim.state().violationTotal(), 0);

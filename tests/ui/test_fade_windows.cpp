@@ -6,11 +6,13 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "app/PanelActions.h"
 #include "app/ParameterHistory.h"
+#include "detail/ManualWindow.h"
 #include "detail/MatchCamerasDialog.h"
 #include "detail/PreferencesDialog.h"
 #include "main/BlockStatus.h"
@@ -170,12 +172,24 @@ private slots:
         rig.clearQueue();
         QTest::mouseClick(d->sendButton(), Qt::LeftButton);
         QCOMPARE(rig.queued(), (QStringList{"30/18 14 00", "30/2B FC 00", "30/2B FC 00"}));
-        QCOMPARE(d->summary()->text(), QStringLiteral("Camera 2 (B2): 2 setting(s) sent\n"
-                                                      "Camera 3: 1 setting(s) sent"));
+        QCOMPARE(d->summary()->text(), QStringLiteral("Camera 2 (B2): 2 settings sent\n"
+                                                      "Camera 3: 1 setting sent"));
         QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("already the same"));
         QVERIFY(!d->sendButton()->isEnabled());
         QCOMPARE(rig.main.history()->stack(2).count(), 1);
         QCOMPARE(rig.main.history()->stack(1).count(), 0);
+    }
+
+    // Help shows the manual with the pictures of both.
+    void manual_showsThePictures() {
+        ui::ManualWindow manual;
+        auto* text = manual.findChild<QTextBrowser*>(QStringLiteral("ManualText"));
+        for (const char* picture : {"scene-fade.png", "match-cameras.png"}) {
+            QVERIFY(text->toMarkdown().contains(QLatin1String(picture)));
+            const QVariant data =
+                text->loadResource(QTextDocument::ImageResource, QUrl(QLatin1String(picture)));
+            QVERIFY2(!QImage::fromData(data.toByteArray()).isNull(), picture);
+        }
     }
 };
 

@@ -2,8 +2,10 @@
 // the offscreen one included:  orvex-snapshot [directory]   (default: docs)
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
@@ -18,6 +20,7 @@
 
 #include "app/Session.h"
 #include "detail/LensWindow.h"
+#include "detail/MatchCamerasDialog.h"
 #include "detail/MessageWindow.h"
 #include "detail/MonitorWindow.h"
 #include "detail/ProcessWindow.h"
@@ -78,15 +81,18 @@ void scriptTraffic(orvex::Session& s, orvex::test::FakeSerialPort& port,
     traffic.service().model();  // the batch in waiting
 }
 
+// A settings file of the multi-camera mode in dir.
+bool writeMultiCameraSettings(const QString& dir) {
+    QFile ini(QDir(dir).filePath(QStringLiteral("ORVX.INI")));
+    return ini.open(QIODevice::WriteOnly) && ini.write("Control mode= PDM\r\n") > 0;
+}
+
 // The multi-camera panel with camera 2 on programme and camera 3 on preview, camera 2 chosen,
 // and the on-air guard's question over it as the operator presses BAR: one picture of both.
 bool saveOnAir(const QString& dir) {
     QTemporaryDir work;
-    QFile ini(QDir(work.path()).filePath(QStringLiteral("ORVX.INI")));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!writeMultiCameraSettings(work.path()))
         return false;
-    ini.write("Control mode= PDM\r\n");
-    ini.close();
     auto boxes = std::make_unique<orvex::ui::MessageBoxPrompter>();
     orvex::ui::MessageBoxPrompter* prompter = boxes.get();
     orvex::Session session(std::make_unique<orvex::test::FakeSerialPort>(), std::move(boxes),
@@ -132,6 +138,85 @@ bool saveOnAir(const QString& dir) {
     p.drawRect(QRect(at, question.size()).adjusted(0, 0, -1, -1));
     p.end();
     return both.save(QDir(dir).filePath(QStringLiteral("on-air.png")));
+}
+
+// A panel of its own on a scripted port in a scratch directory, started, its link stopped:
+// the picture steps what it shows.
+struct Panel {
+    QTemporaryDir work;
+    orvex::test::FakeSerialPort* port = new orvex::test::FakeSerialPort;
+    std::unique_ptr<orvex::Session> session;
+    std::unique_ptr<orvex::ui::MainWindow> main;
+
+    explicit Panel(bool multiCamera) {
+        if (multiCamera)
+            writeMultiCameraSettings(work.path());
+        session = std::make_unique<orvex::Session>(
+            std::unique_ptr<orvex::SerialPort>(port),
+            std::make_unique<orvex::test::ScriptedPrompter>(), work.path());
+        main = std::make_unique<orvex::ui::MainWindow>(*session);
+        main->start();
+        session->shutDownLink();
+    }
+    ~Panel() { main.reset(); }
+};
+
+// A fade of two seconds to scene 2, 40 % of the way: the bars on their way, the fade time
+// beside the scene buttons, the status line with its progress and Cancel.
+bool saveFade(const QString& dir) {
+    Panel panel(false);
+    orvex::Session& session = *panel.session;
+    orvex::ui::MainWindow& main = *panel.main;
+    orvex::test::FakeSerialPort* port = panel.port;
+    qint64 clock = 0;
+    session.fades.setClock([&clock] { return clock; });
+    session.fades.setAutomatic(false);
+    session.table.CopyScene(0, 2, 0);
+    const std::pair<orvex::Scene, int> scene[] = {
+        {orvex::Scene::RedGain, 60},   {orvex::Scene::BlueGain, -45},
+        {orvex::Scene::RedBlack, 25},  {orvex::Scene::BlueBlack, -20},
+        {orvex::Scene::IrisLevel, 70}, {orvex::Scene::MasterBlack, -30}};
+    for (const auto& [entry, value] : scene)
+        session.table.at(entry, 0, 2) = static_cast<qint16>(value);
+    main.fadeTime()->setValue(2.0);
+    session.link.ackWaitTick();  // past the start-up wait
+    session.link.answerWaitTick();
+    main.show();
+    QMetaObject::invokeMethod(main.findChild<QAbstractButton*>(QStringLiteral("LoadScene(2)")),
+                              "click");
+    // The line at 9600 baud: an exchange every 11 ms, each acknowledged.
+    for (; clock < 800; clock += 11) {
+        session.fades.advance();
+        session.link.tick();
+        port->feed(QByteArray(1, orvex::ACK));
+    }
+    session.fades.advance();
+    QApplication::processEvents();
+    return main.grab().save(QDir(dir).filePath(QStringLiteral("scene-fade.png")));
+}
+
+// Camera, Match cameras... on the multi-camera unit: camera 1's paint and master to cameras 2
+// and 3, their differences listed before anything is sent.
+bool saveMatch(const QString& dir) {
+    Panel panel(true);
+    orvex::Session& session = *panel.session;
+    orvex::ui::MainWindow& main = *panel.main;
+    const char* ids[] = {"A1", "B2", "C3"};
+    const int red[] = {12, -6, 12}, blue[] = {-8, 4, 0}, black[] = {3, 3, -2};
+    for (int cam = 1; cam <= 3; ++cam) {
+        session.table.CamId[cam] = QLatin1String(ids[cam - 1]);
+        session.table.work(orvex::Scene::RedGain, cam) = static_cast<qint16>(red[cam - 1]);
+        session.table.work(orvex::Scene::BlueGain, cam) = static_cast<qint16>(blue[cam - 1]);
+        session.table.work(orvex::Scene::MasterBlack, cam) = static_cast<qint16>(black[cam - 1]);
+    }
+    main.ShowCamIds();
+    main.matchCameras();
+    orvex::ui::MatchCamerasDialog* d = main.matchDialog();
+    d->targetBox(2)->setChecked(true);
+    d->targetBox(3)->setChecked(true);
+    d->fadeField()->setValue(2.0);
+    QApplication::processEvents();
+    return d->grab().save(QDir(dir).filePath(QStringLiteral("match-cameras.png")));
 }
 
 bool save(QWidget* w, const QString& dir, const QString& name) {
@@ -197,5 +282,7 @@ int main(int argc, char** argv) {
     else
         ok = false;
     ok &= saveOnAir(out);
+    ok &= saveFade(out);
+    ok &= saveMatch(out);
     return ok ? 0 : 1;
 }

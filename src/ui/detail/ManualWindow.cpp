@@ -16,6 +16,8 @@ ManualWindow::ManualWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     text_ = new QTextBrowser(this);
     text_->setObjectName(QStringLiteral("ManualText"));
     text_->setOpenLinks(false);
+    // The pictures beside the manual in the resources.
+    text_->setSearchPaths({QStringLiteral(":/help")});
     QFile file(resourcePath());
     if (file.open(QIODevice::ReadOnly | QIODevice::Text))
         text_->setMarkdown(QString::fromUtf8(file.readAll()));

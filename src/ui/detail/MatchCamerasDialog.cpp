@@ -163,9 +163,9 @@ void MatchCamerasDialog::showDifferences() {
         const QList<MatchDifference> diffs = MatchDifferences(s_, source(), target, groups());
         auto* top = new QTreeWidgetItem(differences_);
         top->setText(0, cameraName(s_, target));
-        top->setText(1, diffs.isEmpty()
-                            ? tr("already the same")
-                            : tr("%n setting(s) differ", nullptr, static_cast<int>(diffs.size())));
+        top->setText(1, diffs.isEmpty()     ? tr("already the same")
+                        : diffs.size() == 1 ? tr("1 setting differs")
+                                            : tr("%1 settings differ").arg(diffs.size()));
         top->setFirstColumnSpanned(diffs.isEmpty());
         for (const MatchDifference& d : diffs)
             new QTreeWidgetItem(top, {d.label, d.nowText, d.copiedText});
@@ -181,8 +181,10 @@ void MatchCamerasDialog::send() {
         MatchCameras(s_, source(), targets(), groups(), fadeMs(), Origin::Operator);
     QStringList lines;
     for (const MatchOutcome& o : done) {
-        QString line = tr("%1: %n setting(s) sent", nullptr, static_cast<int>(o.sent.size()))
-                           .arg(cameraName(s_, o.camera));
+        QString line =
+            o.sent.size() == 1
+                ? tr("%1: 1 setting sent").arg(cameraName(s_, o.camera))
+                : tr("%1: %2 settings sent").arg(cameraName(s_, o.camera)).arg(o.sent.size());
         for (const auto& [entry, why] : o.refused)
             line += tr("; %1 not sent: %2").arg(ParameterLabel(entry), why.message);
         lines << line;
