@@ -49,8 +49,13 @@ struct ChoiceMember {
 struct ParameterInfo {
     QString name;  // stable dotted name: "paint.red_gain", "id.title"
     ParameterKind kind = ParameterKind::Number;
-    int minimum = 0;  // Number: the accepted range now, inclusive
+    int minimum = 0;  // Number: the limits in force now, inclusive
     int maximum = 0;
+    // Number: the widest range it ever takes. Requests are checked against it; the panel
+    // judges the limits of the moment by the state the whole request leaves (gain.max and
+    // gain.high set together).
+    int lowest = 0;
+    int highest = 0;
     QList<int> skipped;           // Number: values inside the range it never takes
     QString form;                 // Number: how the window shows it: "plain", "plus_one", "db",
                                   // "lock_scan"
@@ -63,6 +68,7 @@ struct ParameterInfo {
 
     bool operator==(const ParameterInfo& o) const {
         return name == o.name && kind == o.kind && minimum == o.minimum && maximum == o.maximum &&
+               lowest == o.lowest && highest == o.highest &&
                skipped == o.skipped && form == o.form && unit == o.unit &&
                members == o.members && maxLength == o.maxLength &&
                scene == o.scene && available == o.available && description == o.description;

@@ -3,6 +3,8 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
+#include <cmath>
 
 #include "api/PeerAddress.h"
 #include "api/Values.h"
@@ -41,20 +43,41 @@ std::optional<bool> forceArgument(const QVariant& v) {
     return std::nullopt;
 }
 
+// /orvex/1/paint/red_gain for camera 1's paint.red_gain.
+QByteArray OscPath(int camera, const QString& name) {
+    QString path = name;
+    return kPrefix + QByteArray::number(camera) + '/' +
+           path.replace(QLatin1Char('.'), QLatin1Char('/')).toUtf8();
+}
+
 }  // namespace
 
 // What one message asks for, once its address and argument are understood.
 struct OscServer::Action {
     // Arm: the first message of a bulk operation, which only waits for its confirmation.
     // AskTally: the camera's tally lamp.
-    enum Kind { Set, Ask, AskTally, Run, Arm, Fade, Nothing } kind = Nothing;
+    // Subscribe, Unsubscribe, List, Info: the panel-wide addresses.
+    enum Kind {
+        Set,
+        Ask,
+        AskTally,
+        Run,
+        Arm,
+        Fade,
+        Subscribe,
+        Unsubscribe,
+        List,
+        Info,
+        Nothing
+    } kind = Nothing;
     QByteArray path;
     int camera = 0;
     const ParameterInfo* parameter = nullptr;
     Value value;
     bool force = false;  // a Set past the on-air guard
     OperationRequest request;
-    double seconds = 0;  // Fade
+    double seconds = 0;  // Fade; Subscribe: the lease
+    bool fader = false;  // Set, Ask: the /fader form; Subscribe: numbers pushed so
 };
 
 // Answers and errors for one sender.
@@ -80,6 +103,85 @@ OscServer::OscServer(ControlBackend& backend, OscOptions options, QObject* paren
     connect(&nextTurn_, &QTimer::timeout, this, &OscServer::readAll);
     connect(&backend_, &ControlBackend::catalogueChanged, this,
             [this] { catalogueValid_ = false; });
+    connect(&backend_, &ControlBackend::changed, this,
+            [this](int camera, const QString& name, const Value& value, Origin) {
+                pushChange(camera, name, value);
+            });
+    connect(&backend_, &ControlBackend::linkStateChanged, this, &OscServer::pushLink);
+}
+
+std::optional<int> OscServer::FromFader(const ParameterInfo& p, double f, int current) {
+    if (!std::isfinite(f) || f < 0.0 || f > 1.0 || p.maximum < p.minimum)
+        return std::nullopt;
+    int v = p.minimum + static_cast<int>(std::lround(f * (p.maximum - p.minimum)));
+    const int step = v >= current ? 1 : -1;
+    for (int tries = 0; p.skipped.contains(v) && tries < 2; ++tries) {
+        int w = v;
+        while (p.skipped.contains(w))
+            w += tries == 0 ? step : -step;
+        if (w >= p.minimum && w <= p.maximum) {
+            v = w;
+            break;
+        }
+    }
+    return v;
+}
+
+double OscServer::ToFader(const ParameterInfo& p, int v) {
+    if (p.maximum <= p.minimum)
+        return 0.0;
+    return std::clamp(double(v - p.minimum) / (p.maximum - p.minimum), 0.0, 1.0);
+}
+
+void OscServer::send(const QByteArray& bytes, const QHostAddress& to, quint16 port) {
+    const bool v6 = PlainAddress(to).protocol() == QAbstractSocket::IPv6Protocol;
+    for (const auto& socket : sockets_) {
+        const auto family = socket->localAddress().protocol();
+        if (family == QAbstractSocket::AnyIPProtocol ||
+            (family == QAbstractSocket::IPv6Protocol) == v6) {
+            socket->writeDatagram(bytes, to, port);
+            return;
+        }
+    }
+}
+
+void OscServer::dropExpired() {
+    const qint64 now = clock_.elapsed();
+    subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
+                                      [now](const Subscriber& s) { return s.until < now; }),
+                       subscribers_.end());
+}
+
+void OscServer::pushChange(int camera, const QString& name, const Value& value) {
+    dropExpired();
+    if (subscribers_.isEmpty())
+        return;
+    const ParameterInfo* p = find(name);
+    const QByteArray path = OscPath(camera, name);
+    QByteArray plain, fader;
+    for (const Subscriber& s : subscribers_) {
+        QByteArray* message = &plain;
+        if (s.faders && p && p->kind == ParameterKind::Number) {
+            if (fader.isEmpty())
+                fader = EncodeOscMessage(path + "/fader", {ToFader(*p, std::get<int>(value))});
+            message = &fader;
+        } else if (plain.isEmpty()) {
+            plain = EncodeOscMessage(path, {std::holds_alternative<int>(value)
+                                                ? QVariant(std::get<int>(value))
+                                                : QVariant(std::get<QString>(value))});
+        }
+        send(*message, s.address, s.port);
+    }
+}
+
+void OscServer::pushLink(const LinkState& state) {
+    dropExpired();
+    if (subscribers_.isEmpty())
+        return;
+    const QByteArray message =
+        EncodeOscMessage("/orvex/link", {state.online ? 1 : 0, state.queueLength});
+    for (const Subscriber& s : subscribers_)
+        send(message, s.address, s.port);
 }
 
 OscServer::~OscServer() {
@@ -201,12 +303,16 @@ QList<OscServer::Datagram> OscServer::handle(const QByteArray& packet, const QHo
     return out;
 }
 
-const ParameterInfo* OscServer::find(const QString& name) {
+const QList<ParameterInfo>& OscServer::catalogue() {
     if (!catalogueValid_) {
         catalogue_ = backend_.catalogue();
         catalogueValid_ = true;
     }
-    for (const ParameterInfo& p : catalogue_)
+    return catalogue_;
+}
+
+const ParameterInfo* OscServer::find(const QString& name) {
+    for (const ParameterInfo& p : catalogue())
         if (p.name == name)
             return &p;
     return nullptr;
@@ -264,9 +370,12 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
                               a.path);
                 continue;
             }
-            answers.send(a.path, {std::holds_alternative<int>(*it)
-                                      ? QVariant(std::get<int>(*it))
-                                      : QVariant(std::get<QString>(*it))});
+            if (a.fader)
+                answers.send(a.path, {ToFader(*a.parameter, std::get<int>(*it))});
+            else
+                answers.send(a.path, {std::holds_alternative<int>(*it)
+                                          ? QVariant(std::get<int>(*it))
+                                          : QVariant(std::get<QString>(*it))});
         } else if (a.kind == Action::AskTally) {
             const Tally t = backend_.tally(a.camera);
             if (t == Tally::NotSetUp)
@@ -282,6 +391,22 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
             const auto fade = backend_.fadeToScene(a.camera, a.request.scene, a.seconds);
             if (const Failure* f = std::get_if<Failure>(&fade))
                 answers.error(*f, a.path);
+        } else if (a.kind == Action::Subscribe) {
+            subscribe(a, answers);
+        } else if (a.kind == Action::Unsubscribe) {
+            subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
+                                              [&](const Subscriber& s) {
+                                                  return s.address == answers.to &&
+                                                         s.port == answers.port;
+                                              }),
+                               subscribers_.end());
+            answers.send("/orvex/unsubscribed", {});
+        } else if (a.kind == Action::List) {
+            describe(answers);
+        } else if (a.kind == Action::Info) {
+            const PanelInfo i = backend_.info();
+            answers.send("/orvex/info", {kApiVersion, i.version, i.controlMode, i.system,
+                                         i.currentCamera, backend_.linkState().online ? 1 : 0});
         } else if (a.kind == Action::Arm) {
             arm(answers.key, a.request);
             answers.send("/orvex/confirm", {QString::fromUtf8(a.path + "/confirm"),
@@ -328,6 +453,8 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
         return fail(ErrorCode::UnknownParameter,
                     QStringLiteral("addresses start with /orvex/<camera>/"));
     const QList<QByteArray> parts = m.path.mid(kPrefix.size()).split('/');
+    if (parts.size() == 1)
+        return resolvePanelWide(m);
     bool ok = false;
     const int camera = parts.value(0).toInt(&ok);
     if (!ok || parts.value(0).startsWith('+') || parts.value(0).startsWith('-') ||
@@ -424,11 +551,18 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
         return fail(ErrorCode::UnknownParameter,
                     QStringLiteral("no operation %1").arg(path.join(QLatin1Char('.')).left(64)));
 
+    // A number's fader: a float 0.0-1.0 over the limits in force.
+    action.fader = path.size() >= 2 && path.last() == QLatin1String("fader");
+    if (action.fader)
+        path.removeLast();
     const ParameterInfo* p = find(path.join(QLatin1Char('.')));
     if (!p)
         return fail(ErrorCode::UnknownParameter,
                     QStringLiteral("no parameter %1").arg(path.join(QLatin1Char('.')).left(64)));
     action.parameter = p;
+    if (action.fader && p->kind != ParameterKind::Number)
+        return fail(ErrorCode::WrongType,
+                    QStringLiteral("%1 is no number: it has no fader").arg(p->name));
     if (m.args.isEmpty()) {
         action.kind = Action::Ask;
         return action;
@@ -439,15 +573,128 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
         return fail(ErrorCode::Malformed,
                     QStringLiteral("one value per message, and a 1 after it to force it on air"));
     action.force = *force;
-    if (!p->available)
-        return fail(ErrorCode::NotAvailable,
-                    QStringLiteral("%1 does not apply in this control mode").arg(p->name));
+    // Whether it is taken is judged by the panel, by the state the whole bundle leaves.
+    if (action.fader) {
+        const QVariant& arg = m.args.first();
+        const int type = arg.typeId();
+        if (type != QMetaType::Float && type != QMetaType::Double && type != QMetaType::Int &&
+            type != QMetaType::LongLong)
+            return fail(ErrorCode::WrongType,
+                        QStringLiteral("%1's fader takes a float 0.0 to 1.0").arg(p->name));
+        const QMap<QString, Value> held = backend_.get(camera, {p->name});
+        const Value now = held.value(p->name, Value(p->minimum));
+        const std::optional<int> v = FromFader(*p, arg.toDouble(),
+                                               std::holds_alternative<int>(now) ? std::get<int>(now)
+                                                                                : p->minimum);
+        if (!v)
+            return fail(ErrorCode::OutOfRange,
+                        QStringLiteral("%1's fader takes 0.0 to 1.0, not %2")
+                            .arg(p->name)
+                            .arg(arg.toDouble()));
+        action.kind = Action::Set;
+        action.value = *v;
+        return action;
+    }
     auto value = ValueFromOsc(*p, m.args.first());
     if (const Failure* f = std::get_if<Failure>(&value))
         return *f;
     action.kind = Action::Set;
     action.value = std::get<Value>(value);
     return action;
+}
+
+// /orvex/subscribe [i seconds] [s "fader"], /orvex/unsubscribe, /orvex/list, /orvex/info.
+std::variant<OscServer::Action, Failure> OscServer::resolvePanelWide(const OscMessage& m) {
+    const auto fail = [](ErrorCode code, const QString& message) {
+        return Failure{code, message};
+    };
+    Action action;
+    action.path = m.path;
+    const QByteArray what = m.path.mid(kPrefix.size());
+    if (what == "subscribe") {
+        action.kind = Action::Subscribe;
+        action.seconds = options_.defaultLeaseSeconds;
+        for (const QVariant& arg : m.args) {
+            const int type = arg.typeId();
+            if (type == QMetaType::QString && arg.toString() == QLatin1String("fader")) {
+                action.fader = true;
+            } else if (type == QMetaType::Int || type == QMetaType::LongLong ||
+                       type == QMetaType::Float || type == QMetaType::Double) {
+                action.seconds = arg.toDouble();
+                if (!std::isfinite(action.seconds) || action.seconds < 1 ||
+                    action.seconds > options_.maxLeaseSeconds)
+                    return fail(ErrorCode::OutOfRange,
+                                QStringLiteral("a lease is 1 to %1 seconds")
+                                    .arg(options_.maxLeaseSeconds));
+            } else {
+                return fail(ErrorCode::Malformed,
+                            QStringLiteral("/orvex/subscribe takes the lease in seconds and "
+                                           "\"fader\""));
+            }
+        }
+        return action;
+    }
+    if (!m.args.isEmpty())
+        return fail(ErrorCode::Malformed,
+                    QStringLiteral("%1 takes no argument").arg(QString::fromUtf8(m.path)));
+    if (what == "unsubscribe")
+        action.kind = Action::Unsubscribe;
+    else if (what == "list")
+        action.kind = Action::List;
+    else if (what == "info")
+        action.kind = Action::Info;
+    else
+        return fail(ErrorCode::UnknownParameter,
+                    QStringLiteral("no address %1; parameters are /orvex/<camera>/<parameter>")
+                        .arg(QString::fromUtf8(m.path.left(64))));
+    return action;
+}
+
+void OscServer::subscribe(const Action& a, Answers& answers) {
+    dropExpired();
+    const qint64 until = clock_.elapsed() + static_cast<qint64>(a.seconds * 1000);
+    for (Subscriber& s : subscribers_) {
+        if (s.address == answers.to && s.port == answers.port) {
+            s.until = until;
+            s.faders = a.fader;
+            answers.send("/orvex/subscribed", {static_cast<int>(a.seconds)});
+            return;
+        }
+    }
+    if (subscribers_.size() >= options_.maxSubscribers) {
+        answers.error(Failure{ErrorCode::TooManyClients,
+                              QStringLiteral("at most %1 OSC subscribers at once")
+                                  .arg(options_.maxSubscribers)},
+                      a.path);
+        return;
+    }
+    subscribers_.append({answers.to, answers.port, until, a.fader});
+    answers.send("/orvex/subscribed", {static_cast<int>(a.seconds)});
+}
+
+// One message per parameter and per operation, then the end with their counts.
+void OscServer::describe(Answers& answers) {
+    for (const ParameterInfo& p : catalogue()) {
+        QStringList members;
+        for (const ChoiceMember& m : p.members)
+            members << QStringLiteral("%1=%2").arg(m.name).arg(m.value);
+        QString path = p.name;
+        answers.send("/orvex/list/parameter",
+                     {p.name, QStringLiteral("/orvex/<camera>/") + path.replace('.', '/'),
+                      KindName(p.kind), p.minimum, p.maximum, members.join(QLatin1Char(',')),
+                      p.form, p.unit, p.available ? 1 : 0});
+    }
+    for (const Operation op : AllOperations()) {
+        QString path = OperationName(op);
+        path.replace('.', '/');
+        if (TakesScene(op))
+            path += QStringLiteral("/<1-4>");
+        answers.send("/orvex/list/operation",
+                     {OperationName(op), QStringLiteral("/orvex/<camera>/") + path,
+                      NeedsConfirmation(op) ? 1 : 0});
+    }
+    answers.send("/orvex/list/end",
+                 {static_cast<int>(catalogue_.size()), static_cast<int>(AllOperations().size())});
 }
 
 }  // namespace orvex::api

@@ -83,8 +83,8 @@ QList<ParameterInfo> PanelCatalogue() {
         ParameterInfo p;
         p.name = QLatin1String(row.name);
         p.kind = row.kind;
-        p.minimum = ParameterMinimum(row);
-        p.maximum = ParameterMaximum(row);
+        p.minimum = p.lowest = ParameterMinimum(row);
+        p.maximum = p.highest = ParameterMaximum(row);
         for (int v = 0; v < 16; ++v)
             if (row.kind == orvex::ParameterKind::Number && (row.holes & (1u << v)))
                 p.skipped.append(v);
@@ -199,7 +199,10 @@ QString PanelBackend::displayText(int, const QString& name, const Value& value) 
         return QString();
     if (const QString* text = std::get_if<QString>(&value))
         return *text;
-    return ValueText(row->entry, std::get<int>(value), s_.settings.CamSystem);
+    // A number exactly as its label shows it (" 18dB"), a choice by its button, on/off as ON/OFF.
+    const bool pal = s_.settings.CamSystem == QLatin1String("PAL");
+    return row->kind == orvex::ParameterKind::Number ? ShownText(*row, std::get<int>(value), pal)
+                                                     : ValueText(*row, std::get<int>(value), pal);
 }
 
 int PanelBackend::currentCamera() const {

@@ -307,10 +307,7 @@ QJsonObject RequestHandler::set(const Request& r) {
             return ErrorReply(r.id,
                               fail(ErrorCode::UnknownParameter,
                                    QStringLiteral("no parameter \"%1\"").arg(it.key().left(64))));
-        if (!p->available)
-            return ErrorReply(
-                r.id, fail(ErrorCode::NotAvailable,
-                           QStringLiteral("%1 does not apply in this control mode").arg(p->name)));
+        // Whether it is taken is judged by the panel, by the state the whole set leaves.
         auto v = ValueFromJson(*p, it.value());
         if (const Failure* f = std::get_if<Failure>(&v))
             return ErrorReply(r.id, *f);

@@ -97,11 +97,11 @@ Outcome CheckValue(const ParameterInfo& p, const Value& value) {
         return wrongType(p);
     switch (p.kind) {
         case ParameterKind::Number:
-            if (*n < p.minimum || *n > p.maximum)
+            if (*n < p.lowest || *n > p.highest)
                 return fail(ErrorCode::OutOfRange, QStringLiteral("%1 takes %2 to %3, not %4")
                                                        .arg(p.name)
-                                                       .arg(p.minimum)
-                                                       .arg(p.maximum)
+                                                       .arg(p.lowest)
+                                                       .arg(p.highest)
                                                        .arg(*n));
             if (p.skipped.contains(*n))
                 return fail(ErrorCode::OutOfRange,

@@ -13,8 +13,9 @@ namespace orvex::api {
 // A double that is a whole number within the range of int, or nothing.
 std::optional<int> WholeNumber(double d);
 
-// Checks a value against its parameter: range of a number, members of a choice, 0/1 of an
-// on/off, length and characters of a text. Nothing is clamped.
+// Checks a value against its parameter: the widest range of a number (the limits of the moment
+// are the panel's to judge, by the state a whole request leaves), members of a choice, 0/1 of
+// an on/off, length and characters of a text. Nothing is clamped.
 Outcome CheckValue(const ParameterInfo& parameter, const Value& value);
 
 // JSON carries a number as an integer, a choice as its member's name (or its value), an on/off

@@ -111,6 +111,12 @@ private slots:
     void sendersOffTheLoopback_needTheAllowList();
     void untrustedLoopback_dropsUnlistedSenders();
     void rateLimit_dropsTheFlood_withOneAnswer();
+    void subscription_pushesChangesUntilItsLeaseRunsOut();
+    void list_andInfo_describeThePanel();
+    void fader_data();
+    void fader();
+    void faderMapping_data();
+    void faderMapping();
     void burst_neverMakesTheServerDeaf_data();
     void burst_neverMakesTheServerDeaf();
 };
@@ -471,6 +477,145 @@ void TestApiOsc::burst_neverMakesTheServerDeaf() {
         QVERIFY2(answer, qPrintable(QStringLiteral("deaf after round %1").arg(round)));
         QCOMPARE(answer->args, QVariantList{5});
     }
+}
+
+// A hub subscribes with a lease and hears every change at its port, motor faders as floats
+// when it asks for them; nothing after the lease has run out, unless renewed.
+void TestApiOsc::subscription_pushesChangesUntilItsLeaseRunsOut() {
+    const quint16 dumpPort = freeUdpPort();
+    OscOptions o;
+    o.replyPort = dumpPort;
+    Rig rig(o);
+    Dump dump(dumpPort);
+    QVERIFY(rig.send("/orvex/subscribe", {"i", "1"}));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 1"));
+    QCOMPARE(rig.server->subscriberCount(), 1);
+    rig.backend.change(1, "paint.red_gain", Value(33), Origin::Operator);
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/1/paint/red_gain i 33"));
+    rig.backend.change(2, "id.title", Value(QStringLiteral("NEWS")), Origin::CameraAnswer);
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/2/id/title s \"NEWS\""));
+    rig.backend.setLink({false, 4, {}, {}, {}});
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/link ii 0 4"));
+    // Renewed, now as faders.
+    QVERIFY(rig.send("/orvex/subscribe", {"is", "1", "fader"}));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 1"));
+    rig.backend.change(1, "paint.red_gain", Value(51), Origin::Operator);
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/1/paint/red_gain/fader f 0.200000"));
+    rig.backend.change(1, "white_balance.mode", Value(2), Origin::Operator);
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/1/white_balance/mode i 2"));
+    // The lease runs out: silence.
+    QTest::qWait(1200);
+    rig.backend.change(1, "paint.red_gain", Value(9), Origin::Operator);
+    QVERIFY(!QTest::qWaitFor([&] { return dump.process.canReadLine(); }, 300));
+    QCOMPARE(rig.server->subscriberCount(), 0);
+    QVERIFY(rig.send("/orvex/subscribe", {"i", "61"}));
+    QVERIFY(dump.next().startsWith("/orvex/error sss \"out_of_range\""));
+    QVERIFY(rig.send("/orvex/subscribe"));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 10"));
+    QVERIFY(rig.send("/orvex/unsubscribe"));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/unsubscribed"));
+    QCOMPARE(rig.server->subscriberCount(), 0);
+}
+
+void TestApiOsc::list_andInfo_describeThePanel() {
+    const quint16 dumpPort = freeUdpPort();
+    OscOptions o;
+    o.replyPort = dumpPort;
+    Rig rig(o);
+    Dump dump(dumpPort);
+    QVERIFY(rig.send("/orvex/list"));
+    QStringList parameters, operations;
+    for (QString line = dump.next(); !line.startsWith("/orvex/list/end"); line = dump.next()) {
+        QVERIFY2(!line.isEmpty(), "the list ended early");
+        (line.startsWith("/orvex/list/parameter") ? parameters : operations) << line;
+    }
+    QCOMPARE(parameters.size(), rig.backend.params.size());
+    QCOMPARE(operations.size(), AllOperations().size());
+    QCOMPARE(parameters[0], QStringLiteral("/orvex/list/parameter sssiisssi \"paint.red_gain\" "
+                                           "\"/orvex/<camera>/paint/red_gain\" \"number\" 0 255 "
+                                           "\"\" \"\" \"\" 1"));
+    QVERIFY2(parameters[2].contains("\"preset=0,memory=1,auto=2\""), qPrintable(parameters[2]));
+    QVERIFY2(parameters.last().endsWith(" 0"), qPrintable(parameters.last()));  // not taken now
+    QVERIFY(operations.contains("/orvex/list/operation ssi \"block.read\" "
+                                "\"/orvex/<camera>/block/read\" 1"));
+    QVERIFY(rig.send("/orvex/info"));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/info isssii 1 \"0.0-test\" \"multi_camera\" "
+                                         "\"NTSC\" 1 1"));
+    QVERIFY(rig.send("/orvex/nothing"));
+    QVERIFY(dump.next().startsWith("/orvex/error sss \"unknown_parameter\""));
+}
+
+// A fader sends 0.0-1.0 over the limits in force and is answered the same way.
+void TestApiOsc::fader_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("value");  // -1: refused
+    QTest::addColumn<QString>("error");
+    QTest::newRow("bottom") << QStringList{"f", "0"} << "/orvex/1/master/black/fader" << -99 << "";
+    QTest::newRow("top") << QStringList{"f", "1"} << "/orvex/1/master/black/fader" << 99 << "";
+    QTest::newRow("middle, half away from zero")
+        << QStringList{"f", "0.5"} << "/orvex/1/paint/red_gain/fader" << 128 << "";
+    QTest::newRow("an int 1 is the top") << QStringList{"i", "1"} << "/orvex/1/paint/red_gain/fader"
+                                        << 255 << "";
+    QTest::newRow("above 1") << QStringList{"f", "1.5"} << "/orvex/1/paint/red_gain/fader" << -1
+                             << "out_of_range";
+    QTest::newRow("below 0") << QStringList{"f", "-0.1"} << "/orvex/1/paint/red_gain/fader" << -1
+                             << "out_of_range";
+    QTest::newRow("a word") << QStringList{"s", "up"} << "/orvex/1/paint/red_gain/fader" << -1
+                            << "wrong_type";
+    QTest::newRow("a choice has none") << QStringList{"f", "0.5"}
+                                       << "/orvex/1/white_balance/mode/fader" << -1 << "wrong_type";
+}
+
+void TestApiOsc::fader() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, address);
+    QFETCH(int, value);
+    QFETCH(QString, error);
+    const quint16 dumpPort = freeUdpPort();
+    OscOptions o;
+    o.replyPort = dumpPort;
+    Rig rig(o);
+    Dump dump(dumpPort);
+    QVERIFY(rig.send(address, args));
+    if (!error.isEmpty()) {
+        QVERIFY(dump.next().startsWith("/orvex/error sss \"" + error + '"'));
+        QVERIFY(rig.backend.sets.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(rig.backend.sets.size(), 1);
+    QCOMPARE(rig.backend.sets[0].value, Value(value));
+    QVERIFY(rig.send(address));
+    const QString answer = dump.next();
+    QVERIFY2(answer.startsWith(address + " f "), qPrintable(answer));
+}
+
+// The mapping itself: rounding, and a value the number skips passed in the direction of
+// travel (the lock scan's 0 and 1), as the window's bar passes it.
+void TestApiOsc::faderMapping_data() {
+    QTest::addColumn<double>("f");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("value");
+    QTest::newRow("0") << 0.0 << 5 << -4;
+    QTest::newRow("1") << 1.0 << 5 << 5;
+    QTest::newRow("just below a half step") << 0.0555 << 5 << -4;
+    QTest::newRow("a half step rounds up") << 1.0 / 18 << 5 << -3;
+    QTest::newRow("onto the gap, going down") << 4.0 / 9 << 5 << -1;
+    QTest::newRow("onto the gap, going up") << 5.0 / 9 << -3 << 2;
+    QTest::newRow("onto the gap's top, going up") << 4.0 / 9 << -3 << 2;
+}
+
+void TestApiOsc::faderMapping() {
+    QFETCH(double, f);
+    QFETCH(int, current);
+    QFETCH(int, value);
+    ParameterInfo p;
+    p.kind = ParameterKind::Number;
+    p.minimum = -4;
+    p.maximum = 5;
+    p.skipped = {0, 1};
+    QCOMPARE(OscServer::FromFader(p, f, current), std::optional<int>(value));
+    QVERIFY(std::abs(OscServer::ToFader(p, value) - (value + 4) / 9.0) < 1e-9);
 }
 
 QTEST_GUILESS_MAIN(TestApiOsc)

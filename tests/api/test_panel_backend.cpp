@@ -11,6 +11,7 @@
 #include "api/ApiHost.h"
 #include "api/OscCodec.h"
 #include "api/PanelBackend.h"
+#include "api/RequestHandler.h"
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "link/Frames.h"
@@ -202,6 +203,32 @@ private slots:
         QVERIFY(!rig.frames().isEmpty());
     }
 
+    // The same through the request path: a value switched off now but on in the state the set
+    // leaves, or beyond a limit the set itself moves, is not refused before the panel judges.
+    void webSocketSet_isJudgedByTheStateItProduces() {
+        Rig rig;
+        rig.work(Scene::CamMode) = 1;
+        rig.work(Scene::MaxGain) = 10;
+        api::RequestHandler handler(rig.backend);
+        api::ClientState client;
+        client.level = api::AccessLevel::Control;
+        const auto run = [&](const char* json) {
+            return handler.execute(
+                std::get<api::Request>(api::ParseRequest(QByteArray(json))), client);
+        };
+        QVERIFY(run(R"({"id":1,"op":"set","values":{"camera.mode":"manual","paint.red_gain":5}})")
+                    .contains("result"));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(5));
+        QVERIFY(run(R"({"id":2,"op":"set","values":{"gain.high":12,"gain.max":13}})")
+                    .contains("result"));
+        QCOMPARE(rig.work(Scene::HighGain), qint16(12));
+        const QJsonObject refused =
+            run(R"({"id":3,"op":"set","values":{"camera.mode":"auto","paint.red_gain":9}})");
+        QCOMPARE(refused.value("error").toObject().value("code"), QJsonValue("not_available"));
+        QCOMPARE(rig.work(Scene::CamMode), qint16(0));
+        QCOMPARE(rig.work(Scene::RedGain), qint16(5));
+    }
+
     // Over OSC a bundle is one such set: AUTO and paint in one bundle change nothing.
     void oscBundle_isOneSet() {
         Rig rig;
@@ -278,6 +305,29 @@ private slots:
         rig.session.ClosePort();
         rig.session.OpenPort();
         QTRY_COMPARE(catalogue.size(), 1);
+    }
+
+    // Values worded as their windows show them.
+    void displayText_isTheWindowsText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dB") << "gain.max" << 18 << " 18dB";
+        QTest::newRow("AGC limit") << "agc.limit" << 6 << " 6dB";
+        QTest::newRow("plain") << "paint.red_gain" << -4 << "-4";
+        QTest::newRow("one higher") << "iris_gate.size" << 2 << "3";
+        QTest::newRow("lock scan frames") << "shutter.lock_scan" << -2 << " 2/30";
+        QTest::newRow("lock scan beyond the field") << "shutter.lock_scan" << 300 << "300 lines";
+        QTest::newRow("choice") << "white_balance.mode" << 2 << "AUTO";
+        QTest::newRow("trigger") << "shutter.trigger" << 0 << "1 TRIG";
+        QTest::newRow("on") << "contrast.on" << 1 << "ON";
+    }
+    void displayText_isTheWindowsText() {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        Rig rig;
+        QCOMPARE(rig.backend.displayText(0, name, value), text);
     }
 
     // The catalogue gives the limits and availability in force, and says when they change.

@@ -195,6 +195,37 @@ private slots:
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
+    // A hub's motor fader follows the operator: subscribed over OSC, it hears the bar's value,
+    // as an integer or, asked so, as a fader float over the limits in force.
+    void oscSubscriber_followsTheOperator() {
+        ApiRig rig;
+        const quint16 dumpPort = freeUdpPort();
+        rig.oscReplyPort = dumpPort;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        Dump dump(dumpPort);
+        // The link's pushes come between, as frames go out and are acknowledged.
+        const auto next = [&] {
+            QString line = dump.next();
+            while (line.startsWith("/orvex/link "))
+                line = dump.next();
+            return line;
+        };
+        QVERIFY(rig.oscsend("/orvex/subscribe", {"i", "10"}));
+        QCOMPARE(next(), QStringLiteral("/orvex/subscribed i 10"));
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(-64);
+        QCOMPARE(next(), QStringLiteral("/orvex/0/paint/red_gain i -64"));
+        QVERIFY(rig.oscsend("/orvex/subscribe", {"is", "10", "fader"}));
+        QCOMPARE(next(), QStringLiteral("/orvex/subscribed i 10"));
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(127);
+        QCOMPARE(next(), QStringLiteral("/orvex/0/paint/red_gain/fader f 1.000000"));
+        // And the fader moves the bar.
+        QVERIFY(rig.oscsend("/orvex/0/paint/red_gain/fader", {"f", "0"}));
+        QTRY_COMPARE(rig.main->findChild<QScrollBar*>("VScroll4")->value(), -128);
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(-128));
+    }
+
     // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
     void bulkOperations_withoutConfirm_doNothing_data() {
         QTest::addColumn<QString>("op");

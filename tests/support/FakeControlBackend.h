@@ -18,8 +18,8 @@ public:
             api::ParameterInfo p;
             p.name = QLatin1String(name);
             p.kind = ParameterKind::Number;
-            p.minimum = low;
-            p.maximum = high;
+            p.minimum = p.lowest = low;
+            p.maximum = p.highest = high;
             p.scene = scene;
             p.available = available;
             p.description = QLatin1String(description);
@@ -38,7 +38,7 @@ public:
         api::ParameterInfo onOff;
         onOff.name = QStringLiteral("lens.close_adjust");
         onOff.kind = ParameterKind::OnOff;
-        onOff.maximum = 1;
+        onOff.maximum = onOff.highest = 1;
         onOff.description = QStringLiteral("Close limit adjust");
         api::ParameterInfo text;
         text.name = QStringLiteral("id.title");
@@ -81,6 +81,14 @@ public:
                                     bool force = false) override {
         lastSetForced = force;
         QMap<QString, api::Failure> failed;
+        // As the panel does: a parameter that is not taken now is refused, the set whole.
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            for (const auto& p : params)
+                if (p.name == it.key() && !p.available)
+                    failed.insert(it.key(), {api::ErrorCode::NotAvailable,
+                                             it.key() + QStringLiteral(" is not taken now")});
+        if (!failed.isEmpty())
+            return failed;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             if (failing.contains(it.key())) {
                 failed.insert(it.key(), failing.value(it.key()));
