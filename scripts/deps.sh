@@ -56,6 +56,18 @@ orvex_page_test_deps() {
     fi
 }
 
+# The tally end-to-end tests' TSL 5.0 sender: Node and tsl-umd-v5 from npm. Without npm's
+# registry those cases say so and are skipped.
+orvex_tally_test_deps() {
+    command -v node >/dev/null 2>&1 || orvex_install_packages nodejs npm
+    local dir=tests/e2e/tally
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] \
+        || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
+            || echo "npm could not install $dir's packages: the tally sender's cases will be skipped" >&2
+    fi
+}
+
 orvex_jobs() {
     nproc 2>/dev/null || echo 2
 }
