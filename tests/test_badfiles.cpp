@@ -220,6 +220,10 @@ private slots:
 
     void dataFile_saveThatCannotCreateItsTemporaryFile_keepsThePreviousFile() {
         Rig rig;
+        // A save here first: a sanitizer checks a virtual call by reading memory through a
+        // pipe, which the child without a free descriptor cannot make; the check the parent
+        // made is remembered in the child.
+        QVERIFY(rig.s.SaveDataFile());
         rig.write("ORVX.DAT", "previous\r\n");
         const QStringList answer = rig.saveInChild("ORVX.DAT", test::ChildLimit::NoFreeFile, 0);
         QCOMPARE(answer.size(), 2);
