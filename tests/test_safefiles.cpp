@@ -170,7 +170,8 @@ private slots:
                  {std::pair{Kind::Fifo, "FIFO"}, std::pair{Kind::Socket, "socket"},
                   std::pair{Kind::Directory, "directory"}}) {
                 for (const bool link : {false, true}) {
-                    QTest::addRow("%s, %s%s", kWriters[w].name, kindName, link ? " behind a link" : "")
+                    QTest::addRow("%s, %s%s", kWriters[w].name, kindName,
+                                  link ? " behind a link" : "")
                         << w << int(kind) << link;
                 }
             }
@@ -339,7 +340,7 @@ private slots:
     void save_syncsTheDirectoryAfterTheRename() {
         QFETCH(QString, file);
         Rig rig;
-        rig.s.settings.CamSystem = QStringLiteral("PAL");
+        rig.s.settings.system = TvSystem::Pal;
         DirectorySyncs syncs;
         syncs.watchedFile = rig.path(file);
         syncs.newContents =

@@ -27,7 +27,7 @@ struct Rig {
 
     explicit Rig(GuardMode mode, bool tally = true,
                  const QString& ctlMode = QStringLiteral("PDM")) {
-        s.settings.CtlMode = ctlMode;
+        s.settings.mode = *ControlModeNamed(ctlMode);
         s.table.InitDefaults();
         s.table.CamNo = 2;
         s.ApplyCurCamRule();

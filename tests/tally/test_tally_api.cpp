@@ -110,7 +110,7 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     auto* boxes = new test::ScriptedPrompter;
     Session s(std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(boxes),
               dir.path());
-    s.settings.CtlMode = QStringLiteral("PDM");
+    s.settings.mode = ControlMode::MultiCamera;
     s.table.InitDefaults();
     s.table.CamNo = 2;
     s.ApplyCurCamRule();
