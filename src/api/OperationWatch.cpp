@@ -40,7 +40,7 @@ OperationWatch::OperationWatch(Session& session, QObject* parent) : QObject(pare
     connect(&recount_, &QTimer::timeout, this, &OperationWatch::recountOwn);
     connect(&s_, &Session::autoSetupRequested, this, [this](const QString& request) {
         if (const auto op = autoSetupOf(request))
-            tell(Watched{*op, s_.CurCam}, OperationEvent::Doing);
+            tell(Watched{*op, s_.currentCamera}, OperationEvent::Doing);
     });
     connect(&s_.answers, &AnswerRouter::autoSetupAnswered, this,
             [this](const QString& request, const QString& code) {
@@ -48,7 +48,7 @@ OperationWatch::OperationWatch(Session& session, QObject* parent) : QObject(pare
                 if (!op)
                     return;
                 const AutoSetupOutcome result = AutoSetupResult(request, code);
-                tell(Watched{*op, s_.CurCam},
+                tell(Watched{*op, s_.currentCamera},
                      result.ok ? OperationEvent::Done : OperationEvent::Failed, result.text);
             });
     connect(&s_.blocks, &BlockOperations::progressChanged, this, &OperationWatch::onProgress);
@@ -72,7 +72,7 @@ void OperationWatch::onProgress() {
     for (const BlockOperations::Progress& p : s_.blocks.blocks()) {
         auto it = blocks_.find(p.block);
         if (it == blocks_.end()) {
-            Watched w{operationOf(p.kind), s_.CurCam, p.scene};
+            Watched w{operationOf(p.kind), s_.currentCamera, p.scene};
             w.total = p.total;
             it = blocks_.insert(p.block, w);
         }
@@ -87,7 +87,7 @@ void OperationWatch::onProgress() {
 void OperationWatch::onEnded(const BlockOperations::Progress& block, bool cancelled) {
     Watched w = blocks_.take(block.block);
     if (w.total == 0) {  // ended before its start was seen
-        w = Watched{operationOf(block.kind), s_.CurCam, block.scene};
+        w = Watched{operationOf(block.kind), s_.currentCamera, block.scene};
         w.total = block.total;
     }
     w.done = block.done;

@@ -132,7 +132,7 @@ void AnswerRouter::route(const RegisterAnswer& answer, const std::function<void(
         return;
     }
     toPanel();
-    emit answerTaken(s_.CurCam, answer, true);
+    emit answerTaken(s_.currentCamera, answer, true);
 }
 
 void AnswerRouter::DecodeSwitchReply(const QString& group, const QString& address,

@@ -138,7 +138,7 @@ Session::~Session() {
 }
 
 void Session::start() {
-    RemoveSaveLeftovers();
+    removeSaveLeftovers();
     ReadSettings();
     table.InitDefaults();
     savedScenes_ = table;
@@ -161,7 +161,7 @@ void Session::applySettings(const Settings& next) {
 }
 
 void Session::applyControlMode() {
-    ApplyCurCamRule();
+    applyCurrentCameraRule();
     applyModeTimers();
 }
 
@@ -235,8 +235,8 @@ QString Session::filePath(const QString& name) const {
     return workDir_.isEmpty() ? name : QDir(workDir_).filePath(name);
 }
 
-void Session::RemoveSaveLeftovers() {
-    orvex::RemoveSaveLeftovers(workDir_, {SettingsFileName(), DataFileName()});
+void Session::removeSaveLeftovers() {
+    orvex::removeSaveLeftovers(workDir_, {SettingsFileName(), DataFileName()});
 }
 
 void Session::ReadSettings() {
@@ -350,7 +350,7 @@ bool Session::readCamera() {
     if (rules().form == FrameForm::OneWay)
         return false;
     blocks.run(BlockKind::Read, [this] { RequestAllSettings(link); });
-    emit cameraReadQueued(CurCam);
+    emit cameraReadQueued(currentCamera);
     return true;
 }
 
@@ -359,8 +359,8 @@ void Session::cameraSelected() {
         readCamera();
 }
 
-void Session::ApplyCurCamRule() {
-    CurCam = rules().cameraSelection ? table.CamNo : 0;
+void Session::applyCurrentCameraRule() {
+    currentCamera = rules().cameraSelection ? table.CamNo : 0;
 }
 
 FrameTarget Session::frameTarget() const {
@@ -375,7 +375,7 @@ FrameTarget Session::frameTarget() const {
     return t;
 }
 
-QString Session::ConditionLine() const {
+QString Session::conditionLine() const {
     const QString text = ConditionText(settings);
     return offline() ? text + QStringLiteral("  OFFLINE") : text;
 }
