@@ -278,8 +278,10 @@ void TestTallyListener::flood_isCutToTheRate() {
             flooder.writeDatagram(packet, kLoopback, t.port());
         QTRY_COMPARE(t.counters().accepted + t.counters().flooded, sent);
     }
+    // A full bucket, then the rate over the span the service measured: its clock and this one
+    // both count whole milliseconds, so its span may read one more than elapsed().
     const qint64 allowed = TallyService::kPacketsPerSecond +
-                           elapsed.elapsed() * TallyService::kPacketsPerSecond / 1000 + 1;
+                           (elapsed.elapsed() + 1) * TallyService::kPacketsPerSecond / 1000;
     QVERIFY2(t.counters().accepted <= allowed,
              qPrintable(QStringLiteral("%1 accepted, %2 allowed in %3 ms")
                             .arg(t.counters().accepted)
