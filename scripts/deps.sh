@@ -9,6 +9,9 @@ orvex_packages=(
     qt6-websockets-dev liblo-dev liblo-tools
     # QR codes of the tablet page's address in the preferences
     libqrencode-dev
+    # DNS-SD announcement of the control API through the system's Avahi daemon; the daemon,
+    # its system bus, avahi-browse and Python's WebSocket client for the API's tests
+    libavahi-client-dev avahi-daemon avahi-utils dbus python3-websockets
     # the network-line tests put the distribution's ser2net in front of the camera simulator
     ser2net
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
@@ -54,6 +57,27 @@ orvex_page_test_deps() {
         (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
             || echo "npm could not install $dir's packages: the page's browser tests will be skipped" >&2
     fi
+}
+
+# The DNS-SD test needs an Avahi daemon on the system bus. Where none runs (a fresh container,
+# CI), both are started when this user may; otherwise the test says so and is skipped.
+orvex_avahi_up() {
+    command -v avahi-daemon >/dev/null 2>&1 || return 0
+    avahi-daemon --check 2>/dev/null && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo -n true 2>/dev/null || {
+            echo "no avahi-daemon runs and this user cannot start one: the DNS-SD test will be skipped" >&2
+            return 0
+        }
+        sudo=(sudo -n)
+    fi
+    if [ ! -S /run/dbus/system_bus_socket ]; then
+        "${sudo[@]}" mkdir -p /run/dbus
+        "${sudo[@]}" dbus-daemon --system --fork >/dev/null 2>&1 || true
+    fi
+    "${sudo[@]}" avahi-daemon --daemonize >/dev/null 2>&1 \
+        || echo "avahi-daemon did not start: the DNS-SD test will be skipped" >&2
 }
 
 orvex_jobs() {

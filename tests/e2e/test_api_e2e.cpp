@@ -225,6 +225,46 @@ private slots:
         QCOMPARE(rig.camera().word(0x18), redGainWord(-128));
     }
 
+    // A client of another make (Python's websockets) speaks the protocol as documented: info,
+    // a subscription to chosen kinds, a set and its one push.
+    void pythonClient_getsInfoAndItsOnePush() {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {"-c", "import websockets"}) != 0)
+            QSKIP("Debian's python3-websockets is missing (scripts/deps.sh installs it)");
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(python, {QStringLiteral(ORVX_SOURCE_DIR "/tests/e2e/ws_client.py"),
+                              QString::number(rig.wsPort())});
+        QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(client.exitCode(), 0);
+        QList<QJsonObject> lines;
+        for (const QByteArray& l : client.readAllStandardOutput().split('\n'))
+            if (!l.isEmpty())
+                lines << QJsonDocument::fromJson(l).object();
+        QVERIFY(lines.size() >= 4);
+        const QJsonObject info = lines[0].value("result").toObject();
+        QCOMPARE(info.value("api"), QJsonValue(1));
+        QCOMPARE(info.value("controlMode"), QJsonValue("two_way"));
+        QCOMPARE(info.value("cameras").toArray(), (QJsonArray{QJsonObject{{"camera", 0}}}));
+        QCOMPARE(lines[1].value("result").toObject().value("events"), QJsonValue(QJsonArray{"changed"}));
+        QJsonObject pushed;
+        for (const QJsonObject& l : lines)
+            if (l.value("event") == QJsonValue("changed"))
+                pushed = l;
+        QCOMPARE(pushed.value("name"), QJsonValue("paint.red_gain"));
+        QCOMPARE(pushed.value("value"), QJsonValue(12));
+        QCOMPARE(pushed.value("text"), QJsonValue("12"));
+        QCOMPARE(pushed.value("origin"), QJsonValue("remote"));
+        // Only the kind it chose: no state or link pushes came.
+        for (const QJsonObject& l : lines)
+            QVERIFY(!l.contains("event") || l.value("event") == QJsonValue("changed"));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(12));
+    }
+
     // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
     void bulkOperations_withoutConfirm_doNothing_data() {
         QTest::addColumn<QString>("op");
