@@ -141,6 +141,7 @@ void Session::start() {
     RemoveSaveLeftovers();
     ReadSettings();
     table.InitDefaults();
+    savedScenes_ = table;
     applyControlMode();
     emit defaultsLoaded();
     OpenPort();
@@ -267,8 +268,10 @@ bool Session::WriteSettings() {
 
 QString Session::saveDataFileQuietly() {
     const QString error = WriteWholeFile(filePath(DataFileName()), DataFileText(table));
-    if (error.isEmpty())
+    if (error.isEmpty()) {
+        savedScenes_ = table;
         return QString();
+    }
     return QStringLiteral("The data file could not be saved; the previous file is unchanged.\n") +
            error;
 }
@@ -293,6 +296,7 @@ QString Session::loadDataFileQuietly(QString* refusedNote, QList<RefusedValue>* 
     if (!error.isEmpty())
         return QStringLiteral("The data file could not be loaded; nothing was changed.\n") + error;
     const QList<RefusedValue> refused = LoadDataFileText(text, &table);
+    savedScenes_ = table;
     confirmed.forget(-1, QStringLiteral("a data file was loaded"));
     emit dataFileLoaded();
     if (refusedNote)

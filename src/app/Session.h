@@ -65,6 +65,9 @@ public:
     // operator's load goes through the on-air guard first (a remote one: see PanelBackend).
     bool SaveDataFile();
     bool LoadDataFile();
+    // Scenes stored (or loaded from elsewhere) since the data file was last saved or loaded:
+    // Exit and File, Load would lose them.
+    bool scenesUnsaved() const { return !SameStoredScenes(table, savedScenes_); }
     // The same without a box, for remote requests: the text the box would show, empty on
     // success. Values a load did not take are listed in *refusedNote (the load succeeds).
     QString saveDataFileQuietly();
@@ -196,6 +199,8 @@ private:
     bool heldElsewhereShown_ = false;
     Preferences preferences_;
     Preferences stored_;
+    // The table as the data file last held it (saved or loaded), or as the start left it.
+    ParamTable savedScenes_;
     RunOverrides overrides_;
 };
 

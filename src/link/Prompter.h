@@ -13,8 +13,9 @@ public:
         Question = 33,     // OK and Cancel, question icon
         Exclamation = 48,  // OK only, exclamation icon
         Information = 64,  // OK only, information icon
+        SaveQuestion = 35,  // Yes, No and Cancel, question icon: save first, go on, or stop
     };
-    enum Answer { Ok = 1, Cancel = 2 };
+    enum Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
     virtual ~Prompter() = default;
 

@@ -74,4 +74,16 @@ bool ParamTable::operator==(const ParamTable& o) const {
            StoreSceneNo == o.StoreSceneNo;
 }
 
+bool SameStoredScenes(const ParamTable& a, const ParamTable& b) {
+    for (int e = 0; e < kSceneEntries; ++e) {
+        for (int cam = 0; cam < kCameras; ++cam) {
+            for (int slot = 1; slot <= kScenes; ++slot) {
+                if (a.at(Scene(e), cam, slot) != b.at(Scene(e), cam, slot))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace orvex

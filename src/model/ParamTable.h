@@ -128,6 +128,10 @@ private:
     qint16 camera_[kCamEntries][kCameras]{};
 };
 
+// Whether the stored scenes (slots 1..4 of every camera) of two tables are the same; the
+// working sets do not count.
+bool SameStoredScenes(const ParamTable& a, const ParamTable& b);
+
 // Whether a slot index can be used on the table: scene numbers from a file are not trusted.
 inline bool IsSceneSlot(int slot) {
     return slot >= 1 && slot <= kScenes;

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
+#include "detail/StoreSceneDialog.h"
 #include "main/Shortcuts.h"
 #include "support/UiRig.h"
 #include "widgets/Design.h"
@@ -133,6 +135,74 @@ private slots:
         }
         QCOMPARE(visited, want);
         QVERIFY(want.size() >= 5);  // not passed for want of anything to reach
+    }
+
+    // Tab into a group of picture buttons lands on the pressed member, as in a group of option
+    // buttons, from either side: Space on arrival then changes nothing on the live camera.
+    // The arrows still choose the neighbours, and Tab leaves the group at once.
+    void tabIntoAPictureGroup_landsOnThePressedMember_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("DTL after SHUTTER") << "ShutterSel(0)" << false << "DtlSel" << 2;
+        QTest::newRow("DTL before WHITE BAL, backwards") << "WhiteBalSel(1)" << true << "DtlSel" << 2;
+        QTest::newRow("SHUTTER after CAMERA NO") << "CamSel(8)" << false << "ShutterSel" << 0;
+        QTest::newRow("GAIN after BAR/CAM") << "BarcamSel(0)" << false << "GainSel" << 0;
+    }
+    void tabIntoAPictureGroup_landsOnThePressedMember() {
+        QFETCH(QString, from);
+        QFETCH(bool, back);
+        QFETCH(QString, group);
+        QFETCH(int, pressed);
+        UiRig rig("Control mode= PDM\r\n");
+        activate(&rig.main);
+        UiRig::find(&rig.main, from)->setFocus(Qt::TabFocusReason);
+        rig.clearQueue();
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), ui::memberName(group, pressed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(UiRig::pressed(&rig.main, ui::memberName(group, pressed)));
+        QCOMPARE(rig.queued(), QStringList());
+        // Tab goes on to the next frame, not to the group's next member.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!QApplication::focusWidget()->objectName().startsWith(group + QLatin1Char('(')));
+    }
+
+    // The Store dialog from the keyboard: Enter stores (Ok is the default), the arrows choose
+    // the scene first, Escape and Chancel with the focus leave every scene as it was.
+    void storeDialog_enterStores_escapeCancels_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("into");  // 0: nothing stored
+        QTest::newRow("Enter at once: the loaded scene") << QList<int>{Qt::Key_Return} << 2;
+        QTest::newRow("Right twice, Enter") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Enter} << 4;
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << 0;
+        QTest::newRow("Tab to Chancel, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 0;
+    }
+    void storeDialog_enterStores_escapeCancels() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, into);
+        UiRig rig;
+        rig.s.table.SceneNo[0] = 2;
+        rig.main.RefreshAll();
+        rig.work(Scene::RedGain) = 55;
+        const ParamTable before = rig.s.table;
+        activate(&rig.main);
+        rig.click(&rig.main, "SceneStore");
+        ui::StoreSceneDialog* d = rig.main.storeDialog();
+        activate(d);
+        QTRY_COMPARE(QApplication::activeWindow(), d);
+        // The keys go to the control that has the dialog's focus, as the window system sends
+        // them to the active window's.
+        QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("StoreScene(2)"));
+        for (int key : keys)
+            QTest::keyClick(d->focusWidget(), Qt::Key(key));
+        QVERIFY(d->isHidden());
+        for (int slot = 1; slot <= 4; ++slot) {
+            QCOMPARE(int(rig.s.table.at(Scene::RedGain, 0, slot)),
+                     slot == into ? 55 : int(before.at(Scene::RedGain, 0, slot)));
+        }
     }
 
     // Up and Page Up raise a bar's value, as the up arrow and a click above the thumb do.
@@ -281,6 +351,42 @@ private slots:
         QCOMPARE(int(rig.s.table.SceneNo[rig.s.CurCam]), scene);
         QCOMPARE(rig.queued().isEmpty(), !(takes && box.isEmpty()));
         QVERIFY(target->hasFocus());
+    }
+
+    // The menus show the keys the manual lists beside the designed captions, and the keys act
+    // once, from the window and from the open menu alike.
+    void menuItems_showTheirShortcuts_besideTheDesignedCaptions_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("Load") << "Filie" << "Load" << "&Load " << QKeySequence(Qt::CTRL | Qt::Key_L)
+                              << "Load file ?";
+        QTest::newRow("Save") << "Filie" << "Save" << "&Save" << QKeySequence(Qt::CTRL | Qt::Key_S)
+                              << "Save file ?";
+        QTest::newRow("Read") << "CameraFile" << "BlockRead" << "&Read   "
+                              << QKeySequence(Qt::CTRL | Qt::Key_R) << "Read data from camera ?";
+        QTest::newRow("Write") << "CameraFile" << "BlockWrite" << "&Write"
+                               << QKeySequence(Qt::CTRL | Qt::Key_W) << "Write data to camera ?";
+    }
+    void menuItems_showTheirShortcuts_besideTheDesignedCaptions() {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, question);
+        UiRig rig;
+        activate(&rig.main);
+        auto* action = UiRig::find<QMenu>(&rig.main, menu)->findChild<QAction*>(item);
+        if (!action)
+            action = rig.main.findChild<QAction*>(item);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), keys);
+        rig.prompter->answers << Prompter::Cancel;
+        QTest::keySequence(UiRig::find(&rig.main, "VScroll4"), keys);
+        QCOMPARE(rig.prompter->texts(), QStringList{question});
     }
 
     void shortcutsAndTheirKeys_areDocumentedInTheManual() {

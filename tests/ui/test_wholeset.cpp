@@ -201,6 +201,76 @@ private slots:
         }
     }
 
+    // Scenes stored since the last File, Save are offered to be saved before Exit and File,
+    // Load throw them away: an added question before the designed one. Yes saves and goes on
+    // to the designed question, No goes on without saving, Cancel stops there. With nothing
+    // stored since the last save or load, only the designed question comes.
+    void exitAndLoad_offerToSaveStoredScenesFirst_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("before");  // what happened before the item
+        QTest::addColumn<int>("answer");      // to the added question
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("wentOn");  // the designed question came (answered OK)
+        for (const char* item : {"END", "Load"}) {
+            QTest::addRow("%s, stored, Yes", item) << item << "store" << int(Prompter::Yes) << true << true << true;
+            QTest::addRow("%s, stored, No", item) << item << "store" << int(Prompter::No) << true << false << true;
+            QTest::addRow("%s, stored, Cancel", item) << item << "store" << int(Prompter::Cancel) << true << false << false;
+            QTest::addRow("%s, stored then saved", item) << item << "store, save" << 0 << false << false << true;
+            QTest::addRow("%s, only painted", item) << item << "paint" << 0 << false << false << true;
+        }
+    }
+    void exitAndLoad_offerToSaveStoredScenesFirst() {
+        QFETCH(QString, item);
+        QFETCH(QString, before);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, saved);
+        QFETCH(bool, wentOn);
+        UiRig rig;
+        rig.main.show();
+        UiRig::moveBar(&rig.main, "VScroll4", 21);  // the working set only: never saved
+        if (before.contains(QLatin1String("store"))) {
+            rig.click(&rig.main, "SceneStore");
+            rig.click(rig.main.storeDialog(), "StoreScene(3)");
+            rig.click(rig.main.storeDialog(), "StoreOk");
+        }
+        if (before.contains(QLatin1String("save")))
+            rig.main.findChild<QAction*>("Save")->trigger();
+        const QByteArray onDisk = rig.readFile(QStringLiteral("ORVX.DAT"));
+        rig.prompter->boxes.clear();
+        if (asked)
+            rig.prompter->answers << Prompter::Answer(answer);
+        rig.main.findChild<QAction*>(item)->trigger();
+
+        const bool exit = item == QLatin1String("END");
+        const QString title = exit ? AppTitle() : QStringLiteral("File load");
+        int box = 0;
+        if (asked) {
+            QVERIFY(rig.prompter->boxes.size() >= 1);
+            QCOMPARE(rig.prompter->boxes[0].type, Prompter::SaveQuestion);
+            QCOMPARE(rig.prompter->boxes[0].title, title);
+            QVERIFY2(rig.prompter->boxes[0].text.contains(QLatin1String("ORVX.DAT")),
+                     qPrintable(rig.prompter->boxes[0].text));
+            box = 1;
+        }
+        if (wentOn) {
+            QVERIFY(rig.prompter->boxes.size() > box);
+            expectBox(rig.prompter->boxes[box], exit ? "Exit PC control ?" : "Load file ?",
+                      Prompter::Question, title);
+        } else {
+            QCOMPARE(rig.prompter->boxes.size(), box);
+        }
+        QCOMPARE(rig.exits, exit && wentOn ? 1 : 0);
+        const QByteArray now = rig.readFile(QStringLiteral("ORVX.DAT"));
+        if (saved) {
+            QCOMPARE(now, DataFileText(rig.s.table));
+            QCOMPARE(int(rig.s.table.at(Scene::RedGain, 0, 3)), 21);
+        } else {
+            QCOMPARE(now, onDisk);
+        }
+    }
+
     void help_showsTheVersionInOneBox() {
         UiRig rig;
         rig.main.findChild<QAction*>("Help")->trigger();

@@ -1,6 +1,7 @@
 #include "detail/StoreSceneDialog.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "app/PanelActions.h"
@@ -39,12 +40,22 @@ StoreSceneDialog::StoreSceneDialog(Session& session, MainWindow& main, QWidget* 
     cancel->setGeometry(twRect(2160, 1560, 1095, 375));
     connect(ok, &QPushButton::clicked, this, &StoreSceneDialog::onStoreConfirmed);
     connect(cancel, &QPushButton::clicked, this, &StoreSceneDialog::onStoreCancelled);
+    // Ok is the default: Enter stores into the scene chosen, unless Chancel has the focus;
+    // Escape is Chancel, as in every dialog.
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    cancel->setAutoDefault(true);
+    ok_ = ok;
+    cancel_ = cancel;
 
     placeWindow(this, 2865, 2685, 3750, 2220);
 }
 
 void StoreSceneDialog::showScene(int scene) {
     sceneGroup.select(scene);
+    // The keys act at once: the arrows choose another scene, Enter stores.
+    if (SSRibbon* b = sceneGroup(scene))
+        b->setFocus(Qt::OtherFocusReason);
 }
 
 void StoreSceneDialog::chooseScene(int scene) {
@@ -59,6 +70,21 @@ void StoreSceneDialog::onStoreConfirmed() {
 
 void StoreSceneDialog::onStoreCancelled() {
     hide();
+}
+
+void StoreSceneDialog::keyPressEvent(QKeyEvent* event) {
+    // Not a QDialog (it is modeless and only hidden), so the keys of one are given here.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ok_->click();
+            return;
+        case Qt::Key_Escape:
+            cancel_->click();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 }  // namespace orvex::ui

@@ -28,10 +28,15 @@ public:
     void onStoreConfirmed();
     void onStoreCancelled();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Session& s_;
     MainWindow& main_;
     OptionArray<SSRibbon> sceneGroup{this};
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 }  // namespace orvex::ui

@@ -431,6 +431,8 @@ void MainWindow::showControlMode() {
 bool MainWindow::exitPanel() {
     if (ended_)
         return true;
+    if (!saveScenesFirst(AppTitle()))
+        return false;
     if (s_.prompter().MsgBox(QStringLiteral("Exit PC control ?"), Prompter::Question, AppTitle()) !=
         Prompter::Ok) {
         return false;

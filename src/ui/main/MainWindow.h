@@ -184,6 +184,9 @@ private:
     // The set-up's frame, so that its failure on the line reaches the status line.
     void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);
+    // Before Exit and File, Load: scenes stored since the last save are offered to be saved.
+    // False when the operator stopped (or the save failed): nothing is to go on.
+    bool saveScenesFirst(const QString& title);
     // The chosen camera's button pressed and its number and ID on the status line.
     void markChosenCamera();
     // "what at 18:22:05" on the status line for a few seconds.

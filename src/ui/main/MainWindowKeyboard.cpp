@@ -24,14 +24,19 @@ void MainWindow::buildShortcuts() {
                                 b->click();
                         });
     }
-    shortcuts_->add("readShortcut", tr("Camera, Read"), Qt::CTRL | Qt::Key_R,
-                    [this] { readItem->trigger(); });
-    shortcuts_->add("writeShortcut", tr("Camera, Write"), Qt::CTRL | Qt::Key_W,
-                    [this] { writeItem->trigger(); });
-    shortcuts_->add("saveShortcut", tr("File, Save"), Qt::CTRL | Qt::Key_S,
-                    [this] { saveItem->trigger(); });
-    shortcuts_->add("loadShortcut", tr("File, Load"), Qt::CTRL | Qt::Key_L,
-                    [this] { loadItem->trigger(); });
+    // The menu items show their keys beside the designed captions. The keys themselves act
+    // through the shortcuts above, in every window; on the items they act only while their
+    // menu is open, so the two never compete for a key.
+    const auto menuKeys = [this](const char* name, const QString& text, QAction* item,
+                                 QKeyCombination keys) {
+        shortcuts_->add(name, text, keys, [item] { item->trigger(); });
+        item->setShortcut(QKeySequence(keys));
+        item->setShortcutContext(Qt::WidgetShortcut);
+    };
+    menuKeys("readShortcut", tr("Camera, Read"), readItem, Qt::CTRL | Qt::Key_R);
+    menuKeys("writeShortcut", tr("Camera, Write"), writeItem, Qt::CTRL | Qt::Key_W);
+    menuKeys("saveShortcut", tr("File, Save"), saveItem, Qt::CTRL | Qt::Key_S);
+    menuKeys("loadShortcut", tr("File, Load"), loadItem, Qt::CTRL | Qt::Key_L);
     shortcuts_->addWindow(lensWindow_);
     shortcuts_->addWindow(processWindow_);
 }

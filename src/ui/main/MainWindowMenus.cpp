@@ -18,7 +18,29 @@ bool MainWindow::confirm(const QString& text, const QString& title) {
     return s_.prompter().MsgBox(text, Prompter::Question, title) == Prompter::Ok;
 }
 
+bool MainWindow::saveScenesFirst(const QString& title) {
+    // Asked before the designed question, only when there is something to lose.
+    if (!s_.scenesUnsaved())
+        return true;
+    const Prompter::Answer answer = s_.prompter().MsgBox(
+        tr("Scenes were stored since the last File, Save and are not in %1 yet.\n"
+           "Save them to %1 first?")
+            .arg(DataFileName()),
+        Prompter::SaveQuestion, title);
+    if (answer == Prompter::Cancel)
+        return false;
+    if (answer == Prompter::No)
+        return true;
+    // A save that failed has said why; nothing goes on then.
+    if (!s_.SaveDataFile())
+        return false;
+    noteDone(tr("Save: the scenes saved in %1").arg(DataFileName()));
+    return true;
+}
+
 void MainWindow::loadFile() {
+    if (!saveScenesFirst(QStringLiteral("File load")))
+        return;
     if (!confirm(QStringLiteral("Load file ?"), QStringLiteral("File load")))
         return;
     // A file that could not be read has been reported; refreshing now would throw away the

@@ -36,8 +36,14 @@ Prompter::Answer MessageBoxPrompter::MsgBox(const QString& text, Type type, cons
         case Plain:
             box.setIcon(QMessageBox::NoIcon);
             break;
+        case SaveQuestion:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
     }
-    if (type != Question)
+    if (type != Question && type != SaveQuestion)
         box.setStandardButtons(QMessageBox::Ok);
     // At least as wide as the title bar needs for the whole caption: a short text ("Load file
     // ?") would give a box whose title the window manager cuts.
@@ -46,7 +52,16 @@ Prompter::Answer MessageBoxPrompter::MsgBox(const QString& text, Type type, cons
                                       QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
-    return box.exec() == QMessageBox::Ok ? Ok : Cancel;
+    switch (box.exec()) {
+        case QMessageBox::Ok:
+            return Ok;
+        case QMessageBox::Yes:
+            return Yes;
+        case QMessageBox::No:
+            return No;
+        default:
+            return Cancel;
+    }
 }
 
 }  // namespace orvex::ui

@@ -1,5 +1,6 @@
 #include "widgets/SSRibbon.h"
 
+#include <QButtonGroup>
 #include <QPainter>
 
 #include "widgets/Design.h"
@@ -11,7 +12,21 @@ SSRibbon::SSRibbon(const QString& word, Look look, QWidget* parent)
     setText(word);
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
+    // The arrow keys move to any member of the group, whether Tab stops on it or not.
+    setAutoExclusive(true);
     setFont(systemFont(look == Look::Scene ? 9.75 : 6.75));
+    connect(this, &QAbstractButton::toggled, this, &SSRibbon::updateTabStops);
+}
+
+void SSRibbon::updateTabStops() {
+    // Tab stops on the pressed member only, as in a group of option buttons, so that Space on
+    // arrival presses what is pressed already. A group with none pressed is reached at its top.
+    QButtonGroup* g = group();
+    if (!g)
+        return;
+    const QAbstractButton* pressed = g->checkedButton();
+    for (QAbstractButton* b : g->buttons())
+        b->setFocusPolicy(!pressed || b == pressed ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void SSRibbon::paintEvent(QPaintEvent*) {

@@ -5,7 +5,8 @@
 namespace orvex::ui {
 
 // A picture toggle button: draws its word or digit itself, black on light grey when up.
-// Members of one group (a QButtonGroup) act as option buttons.
+// Members of one group (a QButtonGroup) act as option buttons: Tab stops on the pressed one,
+// the arrow keys choose among them.
 class SSRibbon : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateTabStops();
+
     Look look_;
 };
 
