@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "E2eRig.h"
+#include "OscDump.h"
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "api/OscCodec.h"
@@ -60,29 +61,7 @@ QJsonObject setRequest(const QString& name, const QJsonValue& value) {
     return request("set", {{QStringLiteral("values"), QJsonObject{{name, value}}}});
 }
 
-quint16 freeUdpPort() {
-    QUdpSocket s;
-    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.localPort();
-}
 
-// oscdump on a port: the next line, without its time tag.
-struct Dump {
-    explicit Dump(quint16 port) {
-        process.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
-        process.waitForStarted(5000);
-        QTest::qWait(200);  // until it is bound
-    }
-    ~Dump() {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    QString next() {
-        (void)QTest::qWaitFor([this] { return process.canReadLine(); }, 5000);
-        return QString::fromUtf8(process.readLine()).trimmed().section(QLatin1Char(' '), 1);
-    }
-    QProcess process;
-};
 
 // Red gain's register as the simulator holds it: the value byte, then 00h.
 int redGainWord(int v) {
@@ -153,10 +132,10 @@ private slots:
 
     void oscsend_setsAndAsks_againstTheRealBackend() {
         ApiRig rig;
-        const quint16 dumpPort = freeUdpPort();
+        const quint16 dumpPort = test::FreeUdpPort();
         rig.oscReplyPort = dumpPort;
         QVERIFY(rig.startApi());
-        Dump dump(dumpPort);
+        test::OscDump dump(dumpPort);
         QVERIFY(rig.oscsend("/orvex/0/paint/red_gain", {"i", "35"}));
         QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
         QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
@@ -198,11 +177,11 @@ private slots:
     // as an integer or, asked so, as a fader float over the limits in force.
     void oscSubscriber_followsTheOperator() {
         ApiRig rig;
-        const quint16 dumpPort = freeUdpPort();
+        const quint16 dumpPort = test::FreeUdpPort();
         rig.oscReplyPort = dumpPort;
         QVERIFY(rig.startApi());
         QVERIFY(rig.waitIdle());
-        Dump dump(dumpPort);
+        test::OscDump dump(dumpPort);
         // The link's pushes come between, as frames go out and are acknowledged.
         const auto next = [&] {
             QString line = dump.next();
@@ -471,7 +450,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress(QHostAddress::LocalHost)));
         const quint16 wsPort = probe.serverPort();
         probe.close();
-        const quint16 oscPort = freeUdpPort();
+        const quint16 oscPort = test::FreeUdpPort();
         QProcess panel;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
