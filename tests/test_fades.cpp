@@ -249,6 +249,26 @@ private slots:
         QCOMPARE(stack.count(), steps);
     }
 
+    // The camera's history cleared while its fade runs (a read of the camera): the fade ends
+    // with no step to complete, and the next fade makes its own.
+    void historyClearedMidFade_theEndFindsNoStep() {
+        Rig rig;
+        fillScene2(rig.s, 0);
+        FadeToScene(rig.s, 2, 1000, Origin::Operator);
+        rig.run(200);
+        rig.history.clear(0);
+        rig.history.beginGesture();  // new steps take the freed places
+        for (int v = 1; v <= 3; ++v)
+            rig.s.parameters.set(Scene::MasterGain, v, Origin::Operator);
+        rig.history.endGesture();
+        rig.finish();
+        QCOMPARE(rig.history.stack(0).count(), 1);
+        QCOMPARE(rig.history.stack(0).text(0), QString::fromUtf8("Master gain 0 → 3"));
+        FadeToScene(rig.s, 1, 200, Origin::Operator);
+        rig.finish();
+        QCOMPARE(rig.history.stack(0).count(), 2);
+    }
+
     // A lost line takes no steps; a fade whose time runs out meanwhile queues its end values,
     // which reach the camera when the line is back.
     void lineLost_theEndArrivesWhenItIsBack() {

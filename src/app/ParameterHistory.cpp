@@ -149,6 +149,8 @@ class FadeCommand : public QUndoCommand {
 public:
     FadeCommand(ParameterHistory& h, int fade, const QString& text, ValuesSnapshot before)
         : QUndoCommand(text), h_(h), fade_(fade), before_(std::move(before)) {}
+    // Dropped by the stack (cleared, or past the step limit) while its fade may still run.
+    ~FadeCommand() override { h_.forgetFadeStep(this); }
 
     void ended(ValuesSnapshot after) {
         after_ = std::move(after);
@@ -188,14 +190,6 @@ private:
     bool fresh_ = true;
 };
 
-bool onStack(const QUndoStack& stack, const QUndoCommand* command) {
-    for (int i = 0; i < stack.count(); ++i) {
-        if (stack.command(i) == command)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QString ChangeText(EntryRef p, const ParameterValue& before, const ParameterValue& after,
@@ -217,7 +211,20 @@ ParameterHistory::ParameterHistory(Session& session, QObject* parent)
     connect(&s_.fades, &FadeEngine::ended, this, &ParameterHistory::onFadeEnded);
 }
 
-ParameterHistory::~ParameterHistory() = default;
+ParameterHistory::~ParameterHistory() {
+    // The steps go while the record of the running fades' steps is still there.
+    for (QUndoStack* stack : stacks_)
+        stack->clear();
+}
+
+void ParameterHistory::forgetFadeStep(const QUndoCommand* step) {
+    for (auto it = fadeSteps_.begin(); it != fadeSteps_.end();) {
+        if (it.value() == step)
+            it = fadeSteps_.erase(it);
+        else
+            ++it;
+    }
+}
 
 QUndoStack& ParameterHistory::stack(int camera) {
     return *stacks_[qBound(0, camera, kCameras - 1)];
@@ -331,9 +338,8 @@ void ParameterHistory::onFadeBegan(int fade, int camera, Origin origin, const QS
 }
 
 void ParameterHistory::onFadeEnded(int fade, int camera) {
-    QUndoCommand* step = fadeSteps_.take(fade);
-    // Gone when the camera's history was cleared meanwhile.
-    if (step && onStack(stack(camera), step))
+    // None when the camera's history was cleared meanwhile.
+    if (QUndoCommand* step = fadeSteps_.take(fade))
         static_cast<FadeCommand*>(step)->ended(snapshot(false, camera));
 }
 

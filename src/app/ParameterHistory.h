@@ -79,6 +79,8 @@ public:
     void apply(int camera, const QList<std::pair<EntryRef, ParameterValue>>& values);
 
     Session& session() { return s_; }
+    // A fade's step is gone from its stack: its fade's end has nothing to complete.
+    void forgetFadeStep(const QUndoCommand* step);
     bool replaying() const { return replaying_; }
 
 signals:
