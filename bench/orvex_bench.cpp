@@ -2,7 +2,7 @@
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
 //   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--delays 0,5] [--pacing completion,tick]
 //               [--idle-seconds S] [--noise-seconds S] [--api-seconds S] [--api-only]
-//               [--traffic-only] [--page-only] [--fade-only]
+//               [--traffic-only] [--page-only] [--tally-only] [--fade-only]
 // Network lines are measured through the distribution's ser2net on the loopback.
 // Figures are medians over the runs, each printed beside its goal. Needs a Qt platform
 // (offscreen is fine).
@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <QUdpSocket>
 #include <QWebSocket>
 
 #include "BenchRig.h"
@@ -35,6 +36,7 @@
 #include "app/traffic/TrafficService.h"
 #include "detail/TrafficWindow.h"
 #include "link/DeviceHolders.h"
+#include "main/TallyLamps.h"
 #include "widgets/Design.h"
 
 using namespace orvex;
@@ -768,6 +770,109 @@ bool measureTraffic(int runs) {
     return ok;
 }
 
+// Tally: a TSL 5.0 datagram on the loopback to the lamp on the status line, with the line idle
+// and while a bar is dragged; and the windows' event loop while a sender floods the listener.
+constexpr double kTallyLampGoalMs = 50.0;
+constexpr int kTallyFloodPerSecond = 20000;  // ten times what a sender is allowed
+
+QByteArray tallyPacket(int index, int control) {
+    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
+    p.append(static_cast<char>(index & 0xFF));
+    p.append(static_cast<char>(index >> 8));
+    p.append(static_cast<char>(control));
+    p.append(QByteArray(3, '\0'));
+    return p;
+}
+
+bool measureTally(int runs) {
+    PanelRig rig(camsim());
+    if (!rig.start(9600))
+        return false;
+    Preferences prefs = rig.s->preferences();
+    prefs.tally.enabled = true;
+    prefs.tally.port = 0;
+    prefs.tally.silenceMs = 0;
+    rig.s->setPreferences(prefs);
+    const quint16 port = rig.s->tally.port();
+    ui::TallyLamps& lamps = *rig.main->tallyLamps();
+    QUdpSocket mixer;
+    QElapsedTimer clock;
+    clock.start();
+    // Programme and preview by turns on the camera of the single-camera mode, display 0.
+    const auto cuts = [&](int count) {
+        std::vector<double> ms;
+        for (int i = 0; i < count; ++i) {
+            const bool onAir = i % 2 == 0;
+            const QString wanted = onAir ? QStringLiteral("ON AIR") : QStringLiteral("PREVIEW");
+            const qint64 t0 = clock.nsecsElapsed();
+            mixer.writeDatagram(tallyPacket(0, onAir ? 0xC1 : 0xC2), QHostAddress::LocalHost, port);
+            if (!PanelRig::waitFor([&] { return lamps.statusText() == wanted; }, 2000))
+                return std::vector<double>{};
+            ms.push_back((clock.nsecsElapsed() - t0) / 1e6);
+            QThread::msleep(3);
+        }
+        return ms;
+    };
+    const int count = std::max(20, runs * 8);
+    const std::vector<double> idle = cuts(count);
+    // A drag of the red paint gain, one step every 10 ms, while the cuts come.
+    QScrollBar* bar = rig.main->findChild<QScrollBar*>(QStringLiteral("VScroll4"));
+    QTimer drag;
+    int step = 0;
+    QObject::connect(&drag, &QTimer::timeout, [&] { bar->setValue((step++ % 100) - 50); });
+    drag.start(10);
+    const std::vector<double> dragging = cuts(count);
+    drag.stop();
+    if (idle.empty() || dragging.empty())
+        return false;
+    const auto slowest = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    };
+    std::printf("tally (TSL 5.0 over UDP on the loopback, %d cuts each)\n", count);
+    std::printf("  %-32s %8.1f ms   slowest %6.1f ms   goal %5.1f ms  %-6s\n",
+                "datagram to lamp, line idle", median(idle), slowest(idle), kTallyLampGoalMs,
+                verdict(slowest(idle) <= kTallyLampGoalMs));
+    std::printf("  %-32s %8.1f ms   slowest %6.1f ms   goal %5.1f ms  %-6s\n",
+                "datagram to lamp, during a drag", median(dragging), slowest(dragging),
+                kTallyLampGoalMs, verdict(slowest(dragging) <= kTallyLampGoalMs));
+
+    // A sender on another thread floods the listener for two seconds; the windows' loop must
+    // keep its turns and the listener cut the sender to its rate.
+    std::atomic<bool> flooding{true};
+    std::atomic<int> sent{0};
+    std::thread flooder([&] {
+        QUdpSocket s;
+        const QByteArray packet = tallyPacket(0, 0xC1);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000) {
+            const int due = static_cast<int>(t.elapsed() * kTallyFloodPerSecond / 1000);
+            while (sent < due) {
+                s.writeDatagram(packet, QHostAddress::LocalHost, port);
+                ++sent;
+            }
+            QThread::usleep(500);
+        }
+        flooding = false;
+    });
+    const TallyCounters before = rig.s->tally.counters();
+    LatenessProbe probe;
+    PanelRig::waitFor([&] { return !flooding.load(); }, 5000);
+    flooder.join();
+    PanelRig::waitFor([&] { return false; }, 200);  // what is still in the socket
+    probe.stop();
+    const TallyCounters& after = rig.s->tally.counters();
+    const qint64 taken = after.accepted - before.accepted;
+    const qint64 cut = after.flooded - before.flooded;
+    std::printf(
+        "  %-32s %8.1f ms   goal %5.1f ms  %-6s (%d sent, %lld taken, %lld cut to the "
+        "rate, %lld lost in the socket)\n",
+        "event loop lateness in a flood", probe.worst, kAnswerGoalMs,
+        verdict(probe.worst <= kAnswerGoalMs), sent.load(), static_cast<long long>(taken),
+        static_cast<long long>(cut), static_cast<long long>(sent.load() - taken - cut));
+    return rig.prompter->problems == 0;
+}
+
 }  // namespace
 
 // Block read, block write, single adjustment and drag at one speed, camera delay and pacing.
@@ -813,11 +918,12 @@ int main(int argc, char** argv) {
     QCommandLineOption apiOnlyOpt("api-only", "Only the control API's figures.");
     QCommandLineOption trafficOpt("traffic-only", "Only the traffic log's figures.");
     QCommandLineOption pageOnlyOpt("page-only", "Only the tablet page's figures.");
+    QCommandLineOption tallyOnlyOpt("tally-only", "Only the tally listener's figures.");
     QCommandLineOption fadeOnlyOpt("fade-only", "Only the scene fade's figures.");
     QCommandLineOption programOpt("program-only",
                                   "Only the program's figures: start-up, memory, idle CPU, end.");
     parser.addOptions({runsOpt, speedsOpt, delaysOpt, pacingOpt, idleOpt, noiseOpt, apiSecondsOpt,
-                       apiOnlyOpt, trafficOpt, pageOnlyOpt, programOpt, fadeOnlyOpt});
+                       apiOnlyOpt, trafficOpt, pageOnlyOpt, tallyOnlyOpt, programOpt, fadeOnlyOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
@@ -832,10 +938,13 @@ int main(int argc, char** argv) {
         return measureProgram(runs, parser.value(idleOpt).toInt()) && failures == 0 ? 0 : 1;
     }
     const auto page = [&] {
-        return PageBench(camsim(), QStringLiteral(ORVX_PAGE_DRIVER)).report(9600, runs, median, verdict);
+        return PageBench(camsim(), QStringLiteral(ORVX_PAGE_DRIVER))
+            .report(9600, runs, median, verdict);
     };
     if (parser.isSet(pageOnlyOpt))
         return page() && failures == 0 ? 0 : 1;
+    if (parser.isSet(tallyOnlyOpt))
+        return measureTally(runs) && failures == 0 ? 0 : 1;
     if (parser.isSet(fadeOnlyOpt)) {
         QList<int> speeds;
         for (const QString& speedText : parser.value(speedsOpt).split(','))
@@ -874,6 +983,8 @@ int main(int argc, char** argv) {
             measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
     if (ok)
         ok = page();
+    if (ok)
+        ok = measureTally(runs);
     if (ok) {
         std::printf("line noise at 9600 baud, no camera\n");
         for (const QString& pacing : parser.value(pacingOpt).split(','))

@@ -24,7 +24,8 @@ foreach(line IN LISTS lines)
         string(APPEND content
                "add_test([[${PREFIX}${function}]] [[${TEST_PROGRAM}]] [[${function}]])\n"
                "set_tests_properties([[${PREFIX}${function}]] PROPERTIES "
-               "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${TIMEOUT})\n")
+               "ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${TIMEOUT} "
+               "SKIP_REGULAR_EXPRESSION [[SKIP   : [^\n]* cannot run here: ]])\n")
         math(EXPR count "${count} + 1")
     endif()
 endforeach()

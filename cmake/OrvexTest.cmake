@@ -9,7 +9,8 @@
 # with a time-out (default 120 s). With EACH_CASE, CTest gets one entry per test function,
 # <prefix><function>, so cases that wait on real lines run side by side: after every link the
 # program lists its own functions (-functions) into a file that CTest reads, so a new private
-# slot becomes a CTest entry without touching this file.
+# slot becomes a CTest entry without touching this file. A case that QSKIPs with a message
+# containing "cannot run here: " (a peer that is not installed) is reported skipped, not passed.
 
 set(ORVX_LIST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvexListCases.cmake)
 

@@ -59,8 +59,21 @@ orvex_page_test_deps() {
     fi
 }
 
+# The tally end-to-end tests' TSL 5.0 sender: Node and tsl-umd-v5 from npm. Without npm's
+# registry those cases say so and are skipped.
+orvex_tally_test_deps() {
+    command -v node >/dev/null 2>&1 || orvex_install_packages nodejs npm
+    local dir=tests/e2e/tally
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] \
+        || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
+            || echo "npm could not install $dir's packages: the tally sender's cases will be skipped" >&2
+    fi
+}
+
 # The DNS-SD test needs an Avahi daemon on the system bus. Where none runs (a fresh container,
-# CI), both are started when this user may; otherwise the test says so and is skipped.
+# CI), both are started when this user may; otherwise the test says so and is skipped. A bus or
+# daemon that died leaves its socket and pid file behind: those are cleared, not trusted.
 orvex_avahi_up() {
     command -v avahi-daemon >/dev/null 2>&1 || return 0
     avahi-daemon --check 2>/dev/null && return 0
@@ -72,12 +85,23 @@ orvex_avahi_up() {
         }
         sudo=(sudo -n)
     fi
-    if [ ! -S /run/dbus/system_bus_socket ]; then
+    local bus_pid
+    bus_pid=$(cat /run/dbus/pid 2>/dev/null)
+    if [ -z "$bus_pid" ] || [ ! -d "/proc/$bus_pid" ]; then
+        "${sudo[@]}" rm -f /run/dbus/pid /run/dbus/system_bus_socket
         "${sudo[@]}" mkdir -p /run/dbus
-        "${sudo[@]}" dbus-daemon --system --fork >/dev/null 2>&1 || true
+        "${sudo[@]}" dbus-daemon --system --fork >/dev/null 2>&1 \
+            || echo "the system bus did not start: the DNS-SD test will be skipped" >&2
     fi
-    "${sudo[@]}" avahi-daemon --daemonize >/dev/null 2>&1 \
+    # --no-rlimits: a container may refuse the limits the daemon sets on itself.
+    "${sudo[@]}" avahi-daemon --daemonize --no-rlimits >/dev/null 2>&1 \
         || echo "avahi-daemon did not start: the DNS-SD test will be skipped" >&2
+    # The daemon registers on the bus a moment after it forks.
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        avahi-daemon --check 2>/dev/null && return 0
+        sleep 0.2
+    done
 }
 
 orvex_jobs() {

@@ -250,14 +250,19 @@ void TestTallyListener::tcp_packetsSplitAcrossWritesAndClients() {
     QTRY_COMPARE(::lamps(t), QStringLiteral("-VVPP----"));
     QCOMPARE(t.counters().malformed, 1);
     QCOMPARE(t.counters().accepted, 3);
-    // A mixer that connects, sends and goes, as some do for every change.
+    // A mixer that connects, sends and goes for every display, eight displays at once.
     first.disconnectFromHost();
-    QTcpSocket third;
-    third.connectToHost(kLoopback, t.port());
-    QVERIFY(third.waitForConnected(3000));
-    third.write(framed(umd5(0, {{4, kRightGreen}})));
-    third.disconnectFromHost();
-    QTRY_COMPARE(::lamps(t), QStringLiteral("-VVPV----"));
+    std::vector<std::unique_ptr<QTcpSocket>> burst;
+    for (int camera = 1; camera <= 8; ++camera) {
+        burst.push_back(std::make_unique<QTcpSocket>());
+        burst.back()->connectToHost(kLoopback, t.port());
+        QVERIFY(burst.back()->waitForConnected(3000));
+        burst.back()->write(framed(umd5(0, {{camera, camera == 5 ? kRightRed : kLeftGreen}})));
+        burst.back()->disconnectFromHost();
+    }
+    // Camera 3 listens to index FEh: it keeps its programme.
+    QTRY_COMPARE(::lamps(t), QStringLiteral("-VVPVPVVV"));
+    QCOMPARE(t.counters().flooded, 0);
 }
 
 void TestTallyListener::allowList_otherSendersChangeNothing() {
@@ -299,7 +304,7 @@ void TestTallyListener::flood_isCutToTheRate() {
     QUdpSocket flooder;
     const QByteArray packet = umd5(0, {{1, kRightRed}});
     constexpr int kSent = 3 * TallyService::kPacketsPerSecond;
-    constexpr int kBatch = 100;  // within what the socket buffers, so the kernel drops none
+    constexpr int kBatch = 50;  // well within what the socket buffers: the kernel drops none
     QElapsedTimer elapsed;
     elapsed.start();
     for (int sent = kBatch; sent <= kSent; sent += kBatch) {

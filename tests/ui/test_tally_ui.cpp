@@ -77,6 +77,8 @@ private slots:
     void block_saysHowToOverride_andShiftDoesIt();
     void autoBlack_askedOnlyOnTheLiveCamera();
     void paintDrag_onAir_isNeverHeld();
+    void heldButtons_goBackAndTheirRulesStay_data();
+    void heldButtons_goBackAndTheirRulesStay();
     void preferences_tallySectionIsStoredAndListens();
 };
 
@@ -189,6 +191,41 @@ void TestTallyUi::paintDrag_onAir_isNeverHeld() {
     QVERIFY(!rig.queued().isEmpty());
     QVERIFY(rig.prompter->boxes.isEmpty());
     QCOMPARE(rig.main.statusBar()->currentMessage(), QString());
+}
+
+void TestTallyUi::heldButtons_goBackAndTheirRulesStay_data() {
+    QTest::addColumn<int>("window");  // 0 main, 1 detail window 1
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("stays");
+    QTest::newRow("camera mode AUTO") << 0 << "CamModeSel(1)" << "CamModeSel(0)";
+    QTest::newRow("ID shown at the top") << 1 << "IdDspSel(1)" << "IdDspSel(0)";
+    QTest::newRow("title shown at the bottom") << 1 << "TtDspSel(2)" << "TtDspSel(0)";
+    QTest::newRow("iris gate ADJUST") << 1 << "IrisGateSel(3)" << "IrisGateSel(0)";
+}
+
+// Cancelled on air, the button goes back, nothing is sent, and what the setting governs stays
+// as it was (AUTO would have greyed white balance, AGC, shutter and paint).
+void TestTallyUi::heldButtons_goBackAndTheirRulesStay() {
+    QFETCH(int, window);
+    QFETCH(QString, pressed);
+    QFETCH(QString, stays);
+    TallyRig rig(GuardMode::Ask);
+    rig.tally(1, 2);
+    QWidget* w = window == 0 ? static_cast<QWidget*>(&rig.main) : rig.main.lensWindow();
+    rig.prompter->answers << Prompter::Cancel;
+    rig.click(w, pressed);
+    QCOMPARE(rig.questions().size(), 1);
+    QVERIFY(UiRig::pressed(w, stays));
+    QVERIFY(!UiRig::pressed(w, pressed));
+    QCOMPARE(rig.queued(), QStringList());
+    QVERIFY(UiRig::find(&rig.main, QStringLiteral("WhiteBalFrm"))->isEnabled());
+    QVERIFY(UiRig::find(&rig.main, QStringLiteral("PaintFrm"))->isEnabled());
+    // The same on a camera off air goes through without a word.
+    rig.tally(3, 1);
+    rig.click(w, pressed);
+    QCOMPARE(rig.questions().size(), 1);
+    QVERIFY(UiRig::pressed(w, pressed));
+    QVERIFY(!rig.queued().isEmpty());
 }
 
 void TestTallyUi::preferences_tallySectionIsStoredAndListens() {

@@ -15,6 +15,9 @@ namespace {
 constexpr int kMaxDatagramBytes = 4096;
 // What the kernel may hold for one TCP client before it slows the sender down.
 constexpr qint64 kTcpReadBuffer = 256 * 1024;
+// A 3.1 router sends one datagram per display: a refresh of a few hundred of them arrives at
+// once, while the windows may be busy for a moment.
+constexpr int kUdpReceiveBuffer = 1024 * 1024;
 // The counters in the preferences move at most this often.
 constexpr int kCountersMs = 250;
 
@@ -99,6 +102,8 @@ bool TallyService::configure(const TallyConfig& config, QString* error) {
     } else {
         udp_ = std::make_unique<QUdpSocket>();
         if (udp_->bind(address, config.port)) {
+            udp_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                  kUdpReceiveBuffer);
             connect(udp_.get(), &QUdpSocket::readyRead, this, &TallyService::readDatagrams);
             return true;
         }

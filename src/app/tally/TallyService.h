@@ -51,8 +51,9 @@ public:
     // Per sender address; beyond it packets are dropped. A big router refreshes a few hundred
     // displays a second.
     static constexpr int kPacketsPerSecond = 2000;
-    // Mixers that speak TCP connect once and stay; more than this at once are turned away.
-    static constexpr int kMaxTcpClients = 4;
+    // Mixers that speak TCP connect once and stay, or connect for every message (a cut of
+    // eight cameras is eight connections at once); more than this at once are turned away.
+    static constexpr int kMaxTcpClients = 16;
     // Work done for the network in one turn of the event loop, then the windows get theirs.
     static constexpr int kDatagramsPerTurn = 256;
     static constexpr qint64 kTcpBytesPerTurn = 64 * 1024;
