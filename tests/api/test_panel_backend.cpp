@@ -1,11 +1,14 @@
 // The control API's backend over a real session (with a scripted port): what each request does
 // to the table, the queue and the edit mark, and what it refuses, without a window or a box.
+#include <algorithm>
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -504,6 +507,15 @@ private slots:
                   "where it may): the DNS-SD announcement is not tested here");
         if (QStandardPaths::findExecutable(QStringLiteral("avahi-browse")).isEmpty())
             QSKIP("avahi-browse (avahi-utils) is missing: scripts/deps.sh installs it");
+        // Avahi publishes on multicast interfaces only (never the loopback): without one even
+        // this machine's own browser sees nothing.
+        const auto ifaces = QNetworkInterface::allInterfaces();
+        if (std::none_of(ifaces.begin(), ifaces.end(), [](const QNetworkInterface& i) {
+                const auto f = i.flags();
+                return (f & QNetworkInterface::IsUp) && (f & QNetworkInterface::CanMulticast) &&
+                       !(f & QNetworkInterface::IsLoopBack);
+            }))
+            QSKIP("no network interface here takes multicast: Avahi has nowhere to announce");
         Rig rig;
         api::ApiHost host(rig.session, rig.dir.filePath("api-tokens"));
         Preferences prefs;
