@@ -134,7 +134,7 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     const Outcome recall = backend.run({Operation::SceneRecall, 2, 3});
     QVERIFY(recall && recall->code == ErrorCode::OnAir);
     QVERIFY2(recall->message.contains(QLatin1String("scene 3")), qPrintable(recall->message));
-    QCOMPARE(s.link.TxCount(), 0);
+    QCOMPARE(s.link.queueLength(), 0);
     QVERIFY(boxes->boxes.isEmpty());
 
     // All or nothing: the paint in the same set is not applied either.
