@@ -121,6 +121,8 @@ int Link::cancelBlock(int block) {
         queue_.head().cancelled = true;
     if (answerBlock_ == block && answerWait_ > 0)
         endAnswerWait();
+    if (givenUpRead_ && givenUpRead_->block == block)
+        givenUpRead_.reset();
     // Reported once the queue holds only what is still to go, so that observers can tell
     // whether a later frame carries the same field.
     for (const QueuedFrame& f : dropped)
@@ -132,10 +134,34 @@ void Link::awaitAnswerOfHead() {
     if (queue_.isEmpty() || queue_.head().kind != 'R' || queue_.head().cancelled)
         return;
     armAnswer();
+    // The camera took a newer request: an answer to one it did not take is not expected now.
+    givenUpRead_.reset();
     answerBlock_ = queue_.head().block;
     answerGroup_ = queue_.head().group;
     answerAddress_ = queue_.head().address;
     answerIntent_ = queue_.head().intent;
+}
+
+void Link::rememberGivenUpRead() {
+    if (queue_.isEmpty() || queue_.head().kind != 'R' || queue_.head().cancelled)
+        return;
+    const QueuedFrame& head = queue_.head();
+    const qint64 answerTimeout = qint64(kAnswerTimeoutTicks) * kTimer3Ms * kMicrosPerMs;
+    givenUpRead_ = GivenUpRead{head.group, head.address, head.block, head.intent,
+                               now() + answerTimeout};
+}
+
+bool Link::takeGivenUpAnswer(const FrameAssembler::Piece& frame) {
+    if (!givenUpRead_ || answerWait_ > 0 || now() >= givenUpRead_->until ||
+        !answers(frame.answer, givenUpRead_->group, givenUpRead_->address))
+        return false;
+    // Taken as if awaited: the same report, decoding and ACK.
+    answerGroup_ = givenUpRead_->group;
+    answerAddress_ = givenUpRead_->address;
+    answerBlock_ = givenUpRead_->block;
+    answerIntent_ = givenUpRead_->intent;
+    givenUpRead_.reset();
+    return true;
 }
 
 void Link::showBox(const std::function<void()>& show) {
@@ -195,6 +221,7 @@ void Link::resumeAfterReopen() {
         ackWait_ = -1;
     if (answerWait_ > 0)
         endAnswerWait();
+    givenUpRead_.reset();
     if (owed)
         startGuard();
 }
@@ -395,7 +422,8 @@ void Link::takeAnswer(const FrameAssembler::Piece& frame) {
         unsure_ = false;
         takeHandshake(ACK);
     }
-    if (answerWait_ <= 0 || !answers(frame.answer, answerGroup_, answerAddress_)) {
+    const bool awaited = answerWait_ > 0 && answers(frame.answer, answerGroup_, answerAddress_);
+    if (!awaited && !takeGivenUpAnswer(frame)) {
         // Not what the request on the line asked for: an answer to a request given up, or one
         // never made. Taking it could put another register's or another camera's value into
         // the table; the camera still gets its ACK, so it does not send it again.
@@ -485,7 +513,7 @@ void Link::ackWaitTick() {
         });
     }
     ackWait_ = -1;
-    awaitAnswerOfHead();
+    rememberGivenUpRead();
     DropHeadFrame();
     startGuard();
 }

@@ -231,9 +231,12 @@ private:
         if (!queue_.isEmpty())
             report(kind, queue_.head());
     }
-    // After the head frame's ACK or its time-out: a read waits for its answer, unless its
-    // block was cancelled.
+    // After the head frame's ACK: a read waits for its answer, unless its block was cancelled.
     void awaitAnswerOfHead();
+    // After the head frame's ACK time-out: a read request the camera did not take is not
+    // waited for, but its answer is still taken if it comes (see givenUpRead_).
+    void rememberGivenUpRead();
+    bool takeGivenUpAnswer(const FrameAssembler::Piece& frame);
     void endAnswerWait() {
         answerWait_ = -1;
         answerBlock_ = 0;
@@ -278,6 +281,17 @@ private:
     quint8 answerGroup_ = 0;  // the register of the request whose answer is awaited
     quint8 answerAddress_ = 0;
     FrameIntent answerIntent_;  // what the sender of the request whose answer is awaited knew
+    // The last read request whose ACK never came. The line goes on without waiting for its
+    // answer; one that comes all the same, while no other answer is awaited and within the
+    // answer time-out, is taken as the answer to it.
+    struct GivenUpRead {
+        quint8 group = 0;
+        quint8 address = 0;
+        int block = 0;
+        FrameIntent intent;
+        qint64 until = 0;  // microseconds
+    };
+    std::optional<GivenUpRead> givenUpRead_;
     Clock clock_;
     qint64 guardStart_ = 0;
     qint64 guardUntil_ = 0;  // microseconds; 0 when no guard runs
