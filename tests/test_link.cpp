@@ -406,6 +406,49 @@ private slots:
         QCOMPARE(rig.port.frames().size(), 2);
     }
 
+    // With a box event the link never waits for its boxes: each says what it is about, and
+    // the line goes on while it is open.
+    void boxEvent_namesTheFramesCameraAndBlock_andTheLineGoesOn() {
+        Rig rig;
+        QList<LinkBox> boxes;
+        LinkEvents e;
+        e.box = [&](const LinkBox& b) {
+            QVERIFY(!rig.link.held());
+            boxes << b;
+        };
+        rig.setEvents(std::move(e));
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0, FrameIntent{4, {}, 0});
+        const int block = rig.link.openBlock();
+        rig.link.QueueReadFrame(0x33, 0x1A, FrameIntent{5, {}, 0});
+        rig.link.closeBlock();
+        rig.link.QueueWriteFrame(0x30, 0x21, 3, 0);
+        rig.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.link.ackWaitTick();
+        rig.pass(kLateReplyGuardMs + kTimer1Ms);
+        rig.tick(kAck);  // the read request is taken; its answer never comes
+        rig.pass(kLateReplyQuietMs);
+        for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+            rig.link.answerWaitTick();
+        rig.port.failWrites = true;
+        rig.port.errorWord = 0x0008;
+        rig.pass(kLateReplyGuardMs + kTimer1Ms);
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes[0].text, QStringLiteral("No Acknowledge"));
+        QCOMPARE(boxes[0].title, QStringLiteral("Acknowledge"));
+        QCOMPARE(boxes[0].camera, 4);
+        QCOMPARE(boxes[0].block, 0);
+        QCOMPARE(boxes[1].text, QStringLiteral("No Answer"));
+        QCOMPARE(boxes[1].title, QStringLiteral("Answer from Camera"));
+        QCOMPARE(boxes[1].camera, 5);
+        QCOMPARE(boxes[1].block, block);
+        QCOMPARE(boxes[2].text, QStringLiteral("フレーミナグエラーを検出\r\n"));
+        QCOMPARE(boxes[2].type, Prompter::Plain);
+        QCOMPARE(boxes[2].camera, -1);
+        QVERIFY(rig.prompter.boxes.isEmpty());
+        QCOMPARE(rig.port.frames().size(), 3);
+    }
+
     void badAnswerChecksum_isRefusedWithNak_andRestartsTheAnswerWait() {
         Rig rig;
         rig.link.QueueReadFrame(0x33, 0x18);

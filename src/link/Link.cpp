@@ -164,10 +164,23 @@ bool Link::takeGivenUpAnswer(const FrameAssembler::Piece& frame) {
     return true;
 }
 
-void Link::showBox(const std::function<void()>& show) {
+void Link::showBox(const LinkBox& box) {
+    if (events_.box) {
+        events_.box(box);
+        return;
+    }
     held_ = true;
-    show();
+    prompter_.MsgBox(box.text, box.type, box.title);
     held_ = false;
+}
+
+LinkBox Link::headBox(const QString& text, const QString& title) const {
+    LinkBox box{text, title, Prompter::Exclamation, -1, 0};
+    if (!queue_.isEmpty()) {
+        box.camera = queue_.head().intent.camera;
+        box.block = queue_.head().block;
+    }
+    return box;
 }
 
 void Link::SendFrame(const QByteArray& frame) {
@@ -195,7 +208,7 @@ void Link::showErrorWord() {
     if (word == 0)
         return;
     const QString detail = port_->failureDetail();
-    showBox([&] { ShowCommError(prompter_, word, detail); });
+    showBox(LinkBox{WithDetail(CommErrorText(word), detail), AppTitle(), Prompter::Plain});
 }
 
 void Link::sendByte(char byte) {
@@ -507,10 +520,7 @@ void Link::ackWaitTick() {
     reportHead(LinkExchange::AckTimedOut);
     const bool cancelled = !queue_.isEmpty() && queue_.head().cancelled;
     if (!cancelled) {
-        showBox([&] {
-            prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
-                             QStringLiteral("Acknowledge"));
-        });
+        showBox(headBox(QStringLiteral("No Acknowledge"), QStringLiteral("Acknowledge")));
     }
     ackWait_ = -1;
     rememberGivenUpRead();
@@ -527,10 +537,8 @@ void Link::answerWaitTick() {
     if (answerWait_ != 0)
         return;
     report(LinkExchange::AnswerTimedOut, QByteArray(), 0, answerBlock_, answerIntent_);
-    showBox([&] {
-        prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
-                         QStringLiteral("Answer from Camera"));
-    });
+    showBox(LinkBox{QStringLiteral("No Answer"), QStringLiteral("Answer from Camera"),
+                    Prompter::Exclamation, answerIntent_.camera, answerBlock_});
     endAnswerWait();
     startGuard();
 }
