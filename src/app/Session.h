@@ -76,7 +76,7 @@ public:
     QString loadDataFileQuietly(QString* refusedNote = nullptr,
                                 QList<RefusedValue>* refused = nullptr);
 
-    ControlModeRules rules() const { return RulesFor(settings.CtlMode); }
+    ControlModeRules rules() const { return RulesFor(settings.mode); }
     // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.
     void ApplyCurCamRule();
     FrameTarget frameTarget() const;
@@ -103,7 +103,7 @@ public:
     const RunOverrides& runOverrides() const { return overrides_; }
     void setRunOverrides(const RunOverrides& overrides);
 
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ParamTable table;
     int CurCam = 0;
 

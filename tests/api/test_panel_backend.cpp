@@ -34,7 +34,7 @@ struct Rig {
     api::PanelBackend backend{session};
 
     explicit Rig(const QString& ctlMode = QStringLiteral("SVW"), int camNo = 1) {
-        session.settings.CtlMode = ctlMode;
+        session.settings.mode = *ControlModeNamed(ctlMode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
         session.ApplyCurCamRule();
@@ -72,7 +72,7 @@ private slots:
         auto* port = new test::FakeSerialPort;
         Session session{std::unique_ptr<SerialPort>(port),
                         std::make_unique<test::ScriptedPrompter>(), dir.path()};
-        session.settings.CtlMode = QStringLiteral("SVW");
+        session.settings.mode = ControlMode::Standard;
         session.table.InitDefaults();
         session.ApplyCurCamRule();
         session.OpenPort();
@@ -301,7 +301,7 @@ private slots:
     void newControlMode_announcesTheCatalogue() {
         Rig rig;
         QSignalSpy catalogue(&rig.backend, &api::ControlBackend::catalogueChanged);
-        rig.session.settings.CtlMode = QStringLiteral("PDM");
+        rig.session.settings.mode = ControlMode::MultiCamera;
         rig.session.ClosePort();
         rig.session.OpenPort();
         QTRY_COMPARE(catalogue.size(), 1);
@@ -367,7 +367,7 @@ private slots:
         QVERIFY(rig.backend.set(0, {{"master.black", 3}}).isEmpty());
         QTest::qWait(20);
         QCOMPARE(news.size(), 2);
-        rig.session.settings.CamSystem = QStringLiteral("PAL");
+        rig.session.settings.system = TvSystem::Pal;
         rig.session.ClosePort();
         rig.session.OpenPort();
         QTRY_COMPARE(news.size(), 3);

@@ -12,6 +12,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TallyPackets.h"
 
 using namespace orvex;
 using namespace orvex::api;
@@ -37,15 +38,6 @@ QString oscAnswer(OscServer& server, const QByteArray& path, const QVariantList&
     for (const QVariant& a : decoded->first().args)
         words << a.toString();
     return words.join(QLatin1Char(' '));
-}
-
-// A 5.0 packet: index on programme, right lamp red.
-QByteArray onAir(int index) {
-    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
-    p.append(static_cast<char>(index));
-    p.append('\0');
-    p.append(QByteArray::fromHex("c100 0000"));
-    return p;
 }
 
 }  // namespace
@@ -118,7 +110,7 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     auto* boxes = new test::ScriptedPrompter;
     Session s(std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(boxes),
               dir.path());
-    s.settings.CtlMode = QStringLiteral("PDM");
+    s.settings.mode = ControlMode::MultiCamera;
     s.table.InitDefaults();
     s.table.CamNo = 2;
     s.ApplyCurCamRule();
@@ -128,7 +120,8 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     s.setPreferences(prefs);
     PanelBackend backend(s);
     QSignalSpy tallyPushes(&backend, &ControlBackend::tallyChanged);
-    s.tally.takeDatagram(onAir(2), QHostAddress(QHostAddress::LocalHost));
+    s.tally.takeDatagram(test::Umd5Packet(0, {{2, test::kRightRed}}),
+                         QHostAddress(QHostAddress::LocalHost));
     QCOMPARE(backend.tally(2), Tally::Programme);
     QCOMPARE(backend.tally(1), Tally::Off);
     QTRY_COMPARE(tallyPushes.size(), 1);
