@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(rows.at(8).section(" | ", 0, 1), QStringLiteral("frame | bad checksum, NAK sent"));
         QCOMPARE(rows.at(9).section(" | ", 0, 1), QStringLiteral("line | line lost"));
         QCOMPARE(rows.at(10).section(" | ", 0, 1), QStringLiteral("line | line back"));
-        QCOMPARE(rig.prompter->texts(), (QStringList{"No Acknowledge", "No Answer"}));
+        QCOMPARE(rig.session.linkBoxes.texts(), (QStringList{"No Acknowledge", "No Answer"}));
     }
 
     void stepsAroundAnExchange_data() {

@@ -104,7 +104,7 @@ private slots:
         rig.s.link.tick();
         for (int i = 0; i < kAckTimeoutTicks; ++i)
             rig.s.link.ackWaitTick();
-        QCOMPARE(rig.prompter->boxes.size(), 1);  // No Acknowledge
+        QCOMPARE(rig.s.linkBoxes.texts(), QStringList{"No Acknowledge"});
         QVERIFY(!w->isVisible());
         auto* monitor = rig.main.receiveMonitor();
         QTest::mouseDClick(monitor->label(), Qt::LeftButton, Qt::NoModifier,
