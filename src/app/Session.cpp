@@ -103,8 +103,10 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
             qCDebug(lcLink).noquote() << LinkStepName(step.kind) << MonitorText(step.bytes);
         answers.take(step);
         confirmed.take(step);
-        answering.take(step);
         emit linkExchange(step);
+        // After the step itself, so that a traffic log shows the time-out before its camera's
+        // silence.
+        answering.take(step);
     };
     events.answer = [this](const LinkAnswer& a) { answers.takeAnswer(a); };
     // Never waited for: the other frames and cameras are served while a box is open.
