@@ -111,9 +111,10 @@ private slots:
                            monitor->label()->rect().center());
         QTRY_VERIFY(w->isVisible());
         const QList<TrafficRow> rows = w->service().model().shownRows();
-        QVERIFY(!rows.isEmpty());
-        QCOMPARE(rows.last().what, QStringLiteral("R GAIN = 7"));
-        QCOMPARE(rows.last().result, QStringLiteral("No Acknowledge"));
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows.at(rows.size() - 2).what, QStringLiteral("R GAIN = 7"));
+        QCOMPARE(rows.at(rows.size() - 2).result, QStringLiteral("No Acknowledge"));
+        QCOMPARE(rows.last().result, QStringLiteral("not answering"));
         QVERIFY(w->view->model()->rowCount() >= 1);
     }
 
