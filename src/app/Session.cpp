@@ -398,7 +398,7 @@ QString Session::ConditionLine() const {
     const QString text = ConditionText(settings);
     if (offline())
         return text + QStringLiteral("  OFFLINE");
-    return answering.answering(CurCam) ? text : text + QStringLiteral("  NOT ANSWERING");
+    return answering.answering(CurCam) ? text : text + QStringLiteral("  NO REPLY");
 }
 
 void Session::OpenPort() {

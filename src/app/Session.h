@@ -81,8 +81,8 @@ public:
     void ApplyCurCamRule();
     FrameTarget frameTarget() const;
 
-    // The status line: the four settings, and a word when the link is offline or the current
-    // camera is not answering.
+    // The status line: the four settings, and a word when the link is offline ("OFFLINE") or
+    // the current camera is not answering ("NO REPLY", short enough for the label).
     QString ConditionLine() const;
     bool offline() const { return !port_->isOpen(); }
 

@@ -125,7 +125,9 @@ private slots:
         QTest::keyClick(UiRig::find<QScrollBar>(&rig.main, QStringLiteral("VScroll4")), Qt::Key_Up);
         rig.s.link.tick();
         rig.noAcknowledge();
-        QVERIFY(condition->text().endsWith(QStringLiteral("PDM  NOT ANSWERING")));
+        QVERIFY(condition->text().endsWith(QStringLiteral("PDM  NO REPLY")));
+        QVERIFY(condition->fontMetrics().horizontalAdvance(condition->text()) <=
+                condition->contentsRect().width());
         QVERIFY(status->isVisible());
         QCOMPARE(status->text(), QStringLiteral("Camera 2 not answering"));
         QVERIFY(mark2->isVisible());
