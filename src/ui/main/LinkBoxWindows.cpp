@@ -51,7 +51,7 @@ void LinkBoxWindows::open(int id) {
     box->setStandardButtons(QMessageBox::Ok);
     // Wide enough for the whole caption in the title bar.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-        grid->addItem(new QSpacerItem(MessageBoxPrompter::TitleBarWidth(box->windowTitle()), 0,
+        grid->addItem(new QSpacerItem(MessageBoxPrompter::titleBarWidth(box->windowTitle()), 0,
                                       QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
