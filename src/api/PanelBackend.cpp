@@ -50,15 +50,7 @@ bool onCurrentCamera(Operation op) {
 }
 
 Failure failureOf(const Rejection& r) {
-    switch (r.reason) {
-        case Rejection::WrongType:
-            return Failure{ErrorCode::WrongType, r.message};
-        case Rejection::OutOfRange:
-            return Failure{ErrorCode::OutOfRange, r.message};
-        case Rejection::NotAvailable:
-            break;
-    }
-    return Failure{ErrorCode::NotAvailable, r.message};
+    return Failure{codeOf(r.reason), r.message};
 }
 
 }  // namespace
