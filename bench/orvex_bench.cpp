@@ -37,6 +37,7 @@
 #include "detail/TrafficWindow.h"
 #include "link/DeviceHolders.h"
 #include "main/TallyLamps.h"
+#include "support/TallyPackets.h"
 #include "widgets/Design.h"
 
 using namespace orvex;
@@ -734,18 +735,11 @@ void measureTrafficSteps() {
             traffic.setWindowOpen(true);
         if (t == TrafficSetUp::LogOn)
             traffic.setLogEnabled(true);
-        const QByteArray frame = BuildFrame(FrameTarget{}, WriteBody(0x30, 0x18, 0x05, 0x00));
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < exchanges; ++i) {
-            emit s.linkExchange(LinkExchange{LinkExchange::Sent, frame, 'S'});
-            emit s.linkExchange(LinkExchange{LinkExchange::Acked, frame, 'S'});
-        }
-        const double ns = double(timer.nsecsElapsed()) / exchanges;
+        const double us = stepsUs(s, exchanges);
         if (traffic.log())
             traffic.log()->drain();
         std::printf("  %-32s %10.2f us per exchange on the panel thread (%d exchanges)\n",
-                    (std::string("recording, ") + trafficName(t)).c_str(), ns / 1000.0, exchanges);
+                    (std::string("recording, ") + trafficName(t)).c_str(), us, exchanges);
     }
 }
 
@@ -775,15 +769,6 @@ bool measureTraffic(int runs) {
 constexpr double kTallyLampGoalMs = 50.0;
 constexpr int kTallyFloodPerSecond = 20000;  // ten times what a sender is allowed
 
-QByteArray tallyPacket(int index, int control) {
-    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
-    p.append(static_cast<char>(index & 0xFF));
-    p.append(static_cast<char>(index >> 8));
-    p.append(static_cast<char>(control));
-    p.append(QByteArray(3, '\0'));
-    return p;
-}
-
 bool measureTally(int runs) {
     PanelRig rig(camsim());
     if (!rig.start(9600))
@@ -805,7 +790,8 @@ bool measureTally(int runs) {
             const bool onAir = i % 2 == 0;
             const QString wanted = onAir ? QStringLiteral("ON AIR") : QStringLiteral("PREVIEW");
             const qint64 t0 = clock.nsecsElapsed();
-            mixer.writeDatagram(tallyPacket(0, onAir ? 0xC1 : 0xC2), QHostAddress::LocalHost, port);
+            mixer.writeDatagram(test::Umd5Packet(0, {{0, onAir ? test::kRightRed : test::kRightGreen}}),
+                                QHostAddress::LocalHost, port);
             if (!PanelRig::waitFor([&] { return lamps.statusText() == wanted; }, 2000))
                 return std::vector<double>{};
             ms.push_back((clock.nsecsElapsed() - t0) / 1e6);
@@ -842,7 +828,7 @@ bool measureTally(int runs) {
     std::atomic<int> sent{0};
     std::thread flooder([&] {
         QUdpSocket s;
-        const QByteArray packet = tallyPacket(0, 0xC1);
+        const QByteArray packet = test::Umd5Packet(0, {{0, test::kRightRed}});
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 2000) {

@@ -187,7 +187,7 @@ private slots:
             QCOMPARE(int(rig.s.table.at(Scene::MasterGain, 0, 1)), refused ? 0 : 5);
         } else {
             rig.s.ReadSettings();
-            QCOMPARE(rig.s.settings.CamSystem, QString::fromLatin1(refused ? "NTSC" : "PAL"));
+            QCOMPARE(rig.s.settings.system, refused ? TvSystem::Ntsc : TvSystem::Pal);
         }
         QCOMPARE(rig.prompter->boxes.size(), refused ? 1 : 0);
         if (refused) {
@@ -220,6 +220,10 @@ private slots:
 
     void dataFile_saveThatCannotCreateItsTemporaryFile_keepsThePreviousFile() {
         Rig rig;
+        // A save here first: a sanitizer checks a virtual call by reading memory through a
+        // pipe, which the child without a free descriptor cannot make; the check the parent
+        // made is remembered in the child.
+        QVERIFY(rig.s.SaveDataFile());
         rig.write("ORVX.DAT", "previous\r\n");
         const QStringList answer = rig.saveInChild("ORVX.DAT", test::ChildLimit::NoFreeFile, 0);
         QCOMPARE(answer.size(), 2);
@@ -250,7 +254,8 @@ private slots:
         QFETCH(bool, fromWhole);
         QFETCH(bool, saved);
         Rig rig;
-        rig.s.settings = Settings{"PAL", "COM2", "4800", "PDM"};
+        rig.s.settings =
+            Settings{TvSystem::Pal, ComPort::Com2, LineSpeed::Baud4800, ControlMode::MultiCamera};
         rig.s.table.at(Scene::RedGain, 4, 2) = -7;
         const QByteArray whole =
             file == DataFileName() ? DataFileText(rig.s.table) : SettingsText(rig.s.settings);
@@ -297,10 +302,10 @@ private slots:
         Rig rig;
         rig.write("ORVX.INI", content);
         rig.s.ReadSettings();
-        QCOMPARE(rig.s.settings.CamSystem, system);
-        QVERIFY(QStringList({"COM1", "COM2", "COM3"}).contains(rig.s.settings.ComPort));
-        QVERIFY(QStringList({"2400", "4800", "9600"}).contains(rig.s.settings.ComSpeed));
-        QVERIFY(QStringList({"KMW", "SVW", "PDM"}).contains(rig.s.settings.CtlMode));
+        QCOMPARE(SettingText(rig.s.settings.system), system);
+        QVERIFY(QStringList({"COM1", "COM2", "COM3"}).contains(SettingText(rig.s.settings.port)));
+        QVERIFY(QStringList({"2400", "4800", "9600"}).contains(SettingText(rig.s.settings.speed)));
+        QVERIFY(QStringList({"KMW", "SVW", "PDM"}).contains(SettingText(rig.s.settings.mode)));
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 };

@@ -4,9 +4,9 @@
 #include "app/ParameterHistory.h"
 #include "app/RegisterTransfer.h"
 #include "app/Session.h"
+#include "support/FakeCamera.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
-#include "support/FakeCamera.h"
 
 using namespace orvex;
 
@@ -25,7 +25,7 @@ struct Rig {
 
     explicit Rig(const QString& mode = QStringLiteral("SVW")) {
         session.link.setClock(lineClock.fn());
-        session.settings.CtlMode = mode;
+        session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
         session.OpenPort();
         test::PastStartUpWait(session.link);
@@ -175,7 +175,7 @@ private slots:
         auto* port = new test::FakeSerialPort;
         Session session(std::unique_ptr<SerialPort>(port),
                         std::make_unique<test::ScriptedPrompter>(), dir.path());
-        session.settings.CtlMode = QStringLiteral("PDM");
+        session.settings.mode = ControlMode::MultiCamera;
         Preferences prefs;
         prefs.readCameraOnConnect = on;
         session.setPreferences(prefs);

@@ -28,7 +28,7 @@ struct Rig {
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 0) {
         confirmed.setClock([this] { return now; });
         session.link.setClock(lineClock.fn());
-        session.settings.CtlMode = mode;
+        session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
         session.ApplyCurCamRule();

@@ -28,7 +28,7 @@ struct Rig {
     int mostWaiting = 0;  // the longest the queue grew while a fade ran
 
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 0) {
-        s.settings.CtlMode = mode;
+        s.settings.mode = *ControlModeNamed(mode);
         s.table.InitDefaults();
         for (int c = 1; c < kCameras; ++c)
             s.table.CamId[c] = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));

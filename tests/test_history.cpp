@@ -21,7 +21,7 @@ struct Rig {
     ParameterHistory history{session};
 
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 0) {
-        session.settings.CtlMode = mode;
+        session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
         session.table.CamId[2] = QStringLiteral("C02");
         session.table.CamId[3] = QStringLiteral("C03");

@@ -376,10 +376,10 @@ private slots:
         QVERIFY(state.count() >= 2);  // offline while connecting, then online
         QVERIFY(!s.ConditionLine().endsWith("OFFLINE"));
 
-        s.link.Timer2_Timer();  // the waits start from "none awaited"
-        s.link.Timer3_Timer();
-        s.link.QueueWriteFrame("30", "18", 1, 0);
-        s.link.Timer1_Timer();
+        s.link.ackWaitTick();  // the waits start from "none awaited"
+        s.link.answerWaitTick();
+        s.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        s.link.tick();
         QTRY_COMPARE(peer.got.size(), 8);
         const QByteArray head = peer.got;
         peer.vanish();
@@ -388,33 +388,33 @@ private slots:
         QCOMPARE(prompter->boxes[0].text, "デバイスをオープンできない\n" + lineTo("tcp", port) +
                                               ": the server closed the connection");
         QVERIFY(s.ConditionLine().endsWith("OFFLINE"));
-        s.link.QueueWriteFrame("30", "1A", 2, 0);
+        s.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         for (int i = 0; i < 30; ++i) {  // 1.2 s of ticks: no time-outs while it is gone
-            s.link.Timer1_Timer();
-            s.link.Timer2_Timer();
+            s.link.tick();
+            s.link.ackWaitTick();
             QTest::qWait(40);
         }
-        QCOMPARE(s.link.TxCount(), 2);
+        QCOMPARE(s.link.queueLength(), 2);
         QCOMPARE(prompter->boxes.size(), 1);
 
         peer.got.clear();
         QVERIFY(peer.listen(port));
         QTRY_VERIFY_WITH_TIMEOUT(!s.offline(), 5000);
         // The line has to be quiet before the head goes again: a reply to it may still come.
-        s.link.Timer1_Timer();
+        s.link.tick();
         QTest::qWait(50);
         QCOMPARE(peer.got.size(), 0);
         QTest::qWait(kLateReplyGuardMs);
-        s.link.Timer1_Timer();
+        s.link.tick();
         QTRY_COMPARE(peer.got, head);  // the head frame again, and only it until its ACK
         peer.send(hex("06"));
         QTest::qWait(50);
-        s.link.Timer1_Timer();
+        s.link.tick();
         // That ACK counts once the line stayed quiet after it.
         QTest::qWait(kLateReplyQuietMs + 20);
-        s.link.Timer1_Timer();
+        s.link.tick();
         QTRY_COMPARE(peer.got.size(), 16);
-        QCOMPARE(s.link.TxCount(), 1);
+        QCOMPARE(s.link.queueLength(), 1);
         QCOMPARE(prompter->boxes.size(), 1);
     }
 };

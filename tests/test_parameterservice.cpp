@@ -30,7 +30,7 @@ struct Rig {
     QList<bool> marks;
 
     explicit Rig(const QString& ctlMode = QStringLiteral("SVW"), int camera = 0) {
-        session.settings.CtlMode = ctlMode;
+        session.settings.mode = *ControlModeNamed(ctlMode);
         session.table.InitDefaults();
         session.CurCam = camera;
         QObject::connect(&service, &ParameterService::changed,
@@ -215,7 +215,7 @@ private slots:
         QFETCH(int, reason);
         QFETCH(QString, message);
         Rig rig;
-        rig.session.settings.CamSystem = system;
+        rig.session.settings.system = *TvSystemNamed(system);
         const ParamTable before = rig.session.table;
         const SetResult r = rig.service.set(named(name), valueOf(value), Origin::Remote);
         QVERIFY(r.has_value());
@@ -273,11 +273,11 @@ private slots:
 
     void gateBounds_followTheTelevisionSystem() {
         Rig rig;
-        rig.session.settings.CamSystem = QStringLiteral("PAL");
+        rig.session.settings.system = TvSystem::Pal;
         QCOMPARE(rig.service.maximum(Cam::IrisGateV), 8);
         QCOMPARE(rig.service.set(Cam::IrisGateV, 8, Origin::Remote), std::nullopt);
         QCOMPARE(rig.frames(), QStringList{"28/05 08 F0"});
-        rig.session.settings.CamSystem = QStringLiteral("NTSC");
+        rig.session.settings.system = TvSystem::Ntsc;
         QCOMPARE(rig.service.maximum(Cam::IrisGateSize), 2);
         // A larger stored value stays; the arrows only refuse to go further.
         QCOMPARE(rig.cam(Cam::IrisGateV), 8);

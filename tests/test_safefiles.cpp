@@ -170,7 +170,8 @@ private slots:
                  {std::pair{Kind::Fifo, "FIFO"}, std::pair{Kind::Socket, "socket"},
                   std::pair{Kind::Directory, "directory"}}) {
                 for (const bool link : {false, true}) {
-                    QTest::addRow("%s, %s%s", kWriters[w].name, kindName, link ? " behind a link" : "")
+                    QTest::addRow("%s, %s%s", kWriters[w].name, kindName,
+                                  link ? " behind a link" : "")
                         << w << int(kind) << link;
                 }
             }
@@ -289,6 +290,29 @@ private slots:
         QCOMPARE(typeOf(path), mode_t(S_IFIFO));
     }
 
+    // QSettings' lock file beside the preferences is under the same rule: a FIFO there is not
+    // waited on while the preferences are written.
+    void preferences_withAFifoAsTheirLockFile_areNotWritten() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("orvex-control.ini"));
+        const QString lock = path + QStringLiteral(".lock");
+        QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+        QElapsedTimer clock;
+        clock.start();
+        QString problem;
+        bool saved = true;
+        {
+            const FifoRescue rescue(lock);
+            Preferences p;
+            p.paceByTick = true;
+            saved = p.save(path, &problem);
+        }
+        QVERIFY2(clock.elapsed() < FifoRescue::kAfterMs, "the save waited on the FIFO");
+        QVERIFY(!saved);
+        QVERIFY2(problem.contains(lock), qPrintable(problem));
+        QCOMPARE(typeOf(lock), mode_t(S_IFIFO));
+    }
+
     // The token file is not read through a link either: the tokens a link leads to are not
     // taken, and nothing is written in their place.
     void tokenFile_behindALink_isNotRead() {
@@ -316,7 +340,7 @@ private slots:
     void save_syncsTheDirectoryAfterTheRename() {
         QFETCH(QString, file);
         Rig rig;
-        rig.s.settings.CamSystem = QStringLiteral("PAL");
+        rig.s.settings.system = TvSystem::Pal;
         DirectorySyncs syncs;
         syncs.watchedFile = rig.path(file);
         syncs.newContents =

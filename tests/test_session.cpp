@@ -61,7 +61,8 @@ private slots:
     void writeSettings_replacesTheWholeFile() {
         Rig rig;
         rig.writeFile("ORVX.INI", "junk\r\nCom speed= 2400\r\nmore junk\r\n");
-        rig.session.settings = Settings{"PAL", "COM2", "4800", "PDM"};
+        rig.session.settings =
+            Settings{TvSystem::Pal, ComPort::Com2, LineSpeed::Baud4800, ControlMode::MultiCamera};
         QVERIFY(rig.session.WriteSettings());
         QCOMPARE(rig.file("ORVX.INI"), QByteArray("Camera system= PAL\r\nCom number= COM2\r\n"
                                                   "Com speed= 4800\r\nControl mode= PDM\r\n"));
@@ -118,7 +119,7 @@ private slots:
         rig.session.table.InitDefaults();
         rig.session.table.CamNo = 3;
         rig.session.table.CamId[3] = "ID3";
-        rig.session.settings.CtlMode = mode;
+        rig.session.settings.mode = *ControlModeNamed(mode);
         rig.session.ApplyCurCamRule();
         QCOMPARE(rig.session.CurCam, curCam);
         QCOMPARE(rig.session.rules().timeoutTimers, timers);
@@ -142,7 +143,7 @@ private slots:
         Rig rig;
         test::ManualClock clock;
         rig.session.link.setClock(clock.fn());
-        rig.session.settings.ComSpeed = "4800";
+        rig.session.settings.speed = LineSpeed::Baud4800;
         rig.session.OpenPort();
         QVERIFY(!rig.session.offline());
         QSignalSpy changes(&rig.session, &Session::linkStateChanged);
@@ -336,7 +337,7 @@ private slots:
 
     void oneWay_sendsOneFramePerTick_whateverThePacing() {
         Rig rig;
-        rig.session.settings.CtlMode = "KMW";
+        rig.session.settings.mode = ControlMode::OneWay;
         QVERIFY(rig.session.sendsOnCompletion() == false);
         rig.session.OpenPort();
         rig.session.applyModeTimers();
@@ -451,7 +452,8 @@ private slots:
         };
         QObject::connect(&rig.session, &Session::settingsChanged, [&] { note("changed"); });
         QObject::connect(&rig.session, &Session::settingsApplied, [&] { note("applied"); });
-        const Settings next{"PAL", "COM2", "4800", mode};
+        const Settings next{TvSystem::Pal, ComPort::Com2, LineSpeed::Baud4800,
+                            *ControlModeNamed(mode)};
         rig.session.applySettings(next);
 
         const QString shown = "PAL  COM2  4800  " + mode + "  OFFLINE";

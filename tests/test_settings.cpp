@@ -46,16 +46,16 @@ private slots:
     void readSettings() {
         QFETCH(QByteArray, file);
         QFETCH(QString, condition);
-        Settings s = Settings::Defaults();
+        Settings s = Settings::defaults();
         ReadSettingsText(file, &s);
         QCOMPARE(ConditionText(s), condition);
     }
 
     void writeSettings_exactlyFourCrLfLines() {
-        const Settings s{"PAL", "COM3", "2400", "KMW"};
+        const Settings s{TvSystem::Pal, ComPort::Com3, LineSpeed::Baud2400, ControlMode::OneWay};
         QCOMPARE(SettingsText(s), QByteArray("Camera system= PAL\r\nCom number= COM3\r\n"
                                              "Com speed= 2400\r\nControl mode= KMW\r\n"));
-        Settings back = Settings::Defaults();
+        Settings back = Settings::defaults();
         ReadSettingsText(SettingsText(s), &back);
         QVERIFY(back == s);
     }

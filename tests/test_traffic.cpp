@@ -235,7 +235,7 @@ private slots:
     void camerasAndOneWay_areNamedInTheRows() {
         Rig rig;
         rig.service.setWindowOpen(true);
-        rig.session.settings.CtlMode = QStringLiteral("PDM");
+        rig.session.settings.mode = ControlMode::MultiCamera;
         rig.session.table.CamNo = 2;
         rig.session.table.CamId[2] = QStringLiteral("B2");
         rig.session.ApplyCurCamRule();
@@ -246,7 +246,7 @@ private slots:
         rig.session.link.QueueWriteFrame("30", "1A", 8, 0);
         rig.tick();
         rig.tick(kAck);
-        rig.session.settings.CtlMode = QStringLiteral("KMW");
+        rig.session.settings.mode = ControlMode::OneWay;
         rig.session.ApplyCurCamRule();
         rig.session.link.QueueStoreCommand();
         rig.tick();
@@ -293,11 +293,11 @@ private slots:
         QFETCH(bool, isAnswer);
         QFETCH(QString, text);
         const QByteArray frame = BuildFrame(FrameTarget{}, body);
-        const FrameWords w = isAnswer ? DescribeAnswer(frame, QStringLiteral("NTSC"))
-                                      : DescribeCommand(frame, QStringLiteral("NTSC"));
+        const FrameWords w = isAnswer ? DescribeAnswer(frame, TvSystem::Ntsc)
+                                      : DescribeCommand(frame, TvSystem::Ntsc);
         QVERIFY(w.parsed);
         QCOMPARE(w.text, text);
-        QVERIFY(!DescribeCommand(hex("02 09 30"), QStringLiteral("NTSC")).parsed);
+        QVERIFY(!DescribeCommand(hex("02 09 30"), TvSystem::Ntsc).parsed);
     }
 
     void filters_showTheMatchingRows_data() {

@@ -9,9 +9,9 @@
 #include "app/PanelActions.h"
 #include "app/Session.h"
 #include "app/Version.h"
-#include "model/ParameterText.h"
 #include "model/ParameterCatalogue.h"
 #include "model/ParameterRules.h"
+#include "model/ParameterText.h"
 #include "model/RegisterWrites.h"
 
 namespace orvex::api {
@@ -171,10 +171,10 @@ PanelInfo PanelBackend::info() const {
     PanelInfo i;
     i.version = QString::fromLatin1(orvex::kVersion);
     const ControlModeRules rules = s_.rules();
-    i.controlMode = rules.cameraSelection       ? QStringLiteral("multi_camera")
-                    : rules.repliesRead         ? QStringLiteral("two_way")
-                                                : QStringLiteral("one_way");
-    i.system = s_.settings.CamSystem;
+    i.controlMode = rules.cameraSelection ? QStringLiteral("multi_camera")
+                    : rules.repliesRead   ? QStringLiteral("two_way")
+                                          : QStringLiteral("one_way");
+    i.system = SettingText(s_.settings.system);
     if (rules.cameraSelection) {
         for (int c = 1; c < kCameras; ++c)
             i.cameras.append({c, s_.table.CamId[c]});
@@ -192,9 +192,10 @@ QString PanelBackend::displayText(int, const QString& name, const Value& value) 
     if (const QString* text = std::get_if<QString>(&value))
         return *text;
     // A number exactly as its label shows it (" 18dB"), a choice by its button, on/off as ON/OFF.
-    const bool pal = s_.settings.CamSystem == QLatin1String("PAL");
-    return row->kind == orvex::ParameterKind::Number ? ShownText(*row, std::get<int>(value), pal)
-                                                     : ValueText(*row, std::get<int>(value), pal);
+    const TvSystem system = s_.settings.system;
+    return row->kind == orvex::ParameterKind::Number
+               ? ShownText(*row, std::get<int>(value), system)
+               : ValueText(*row, std::get<int>(value), system);
 }
 
 int PanelBackend::currentCamera() const {
@@ -253,8 +254,9 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
         const int* n = std::get_if<int>(&value);
         if (!n || entry.isText())
             continue;
-        if (const SetResult r = s_.onAir.refusesChange(
-                entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n, orvex::Origin::Remote))
+        if (const SetResult r =
+                s_.onAir.refusesChange(entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n,
+                                       orvex::Origin::Remote))
             failed.insert(QLatin1String(ParameterOf(entry).name),
                           failure(codeOf(r->reason), r->message));
     }

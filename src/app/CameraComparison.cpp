@@ -71,7 +71,7 @@ QList<FieldDifference> CameraComparison::differences() const {
         const int camera = EntryValue(copy_, camera_, row.entry);
         if (panel == camera)
             continue;
-        const QString& system = s_.settings.CamSystem;
+        const TvSystem system = s_.settings.system;
         out.append({row.entry, panel, camera, ParameterLabel(row.entry),
                     ValueText(row.entry, panel, system), ValueText(row.entry, camera, system)});
     }

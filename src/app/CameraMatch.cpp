@@ -112,7 +112,7 @@ QList<MatchDifference> MatchDifferences(const Session& s, int source, int target
         const int copied = EntryValue(s.table, source, f.entry);
         if (now == copied)
             continue;
-        const QString& system = s.settings.CamSystem;
+        const TvSystem system = s.settings.system;
         out.append({f.entry, now, copied, ParameterLabel(f.entry), ValueText(f.entry, now, system),
                     ValueText(f.entry, copied, system)});
     }

@@ -314,7 +314,7 @@ void ConfirmedState::takeAnswer(int camera, const RegisterAnswer& answer, bool i
         } else {
             set(camera, field.entry, Confirmation::Failed,
                 QStringLiteral("the camera holds %1 (compared)")
-                    .arg(ValueText(field.entry, field.value, s_.settings.CamSystem)));
+                    .arg(ValueText(field.entry, field.value, s_.settings.system)));
         }
     }
 }

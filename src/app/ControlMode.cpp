@@ -2,11 +2,15 @@
 
 namespace orvex {
 
-ControlModeRules RulesFor(const QString& ctlMode) {
-    if (ctlMode == QLatin1String("KMW"))
-        return {FrameForm::OneWay, false, false, false, false};
-    if (ctlMode == QLatin1String("PDM"))
-        return {FrameForm::MultiCamera, true, true, true, true};
+ControlModeRules RulesFor(ControlMode mode) {
+    switch (mode) {
+        case ControlMode::OneWay:
+            return {FrameForm::OneWay, false, false, false, false};
+        case ControlMode::MultiCamera:
+            return {FrameForm::MultiCamera, true, true, true, true};
+        case ControlMode::Standard:
+            break;
+    }
     return {FrameForm::Plain, true, true, false, true};
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "link/Frames.h"
+#include "model/Settings.h"
 
 namespace orvex {
 
@@ -15,7 +16,6 @@ struct ControlModeRules {
     bool blockRead;        // Camera, Read is offered
 };
 
-// "KMW" special 1-way, "SVW" standard 2-way, "PDM" multi-camera; anything else is "SVW".
-ControlModeRules RulesFor(const QString& ctlMode);
+ControlModeRules RulesFor(ControlMode mode);
 
 }  // namespace orvex

@@ -22,10 +22,10 @@ bool restorable(EntryRef p) {
     return p != EntryRef::cameraId();
 }
 
-QString shown(EntryRef p, const ParameterValue& v, const QString& camSystem) {
+QString shown(EntryRef p, const ParameterValue& v, TvSystem system) {
     if (const QString* text = std::get_if<QString>(&v))
         return ValueText(*text);
-    return ValueText(p, std::get<int>(v), camSystem);
+    return ValueText(p, std::get<int>(v), system);
 }
 
 // Sets each value through the service as the operator would. The camera mode goes first when
@@ -109,7 +109,7 @@ private:
     void rename() {
         // The operator's own change comes last; what a rule changed with it comes first.
         const Change& c = changes_.last();
-        setText(ChangeText(c.parameter, c.before, c.after, h_.session().settings.CamSystem));
+        setText(ChangeText(c.parameter, c.before, c.after, h_.session().settings.system));
     }
 
     ParameterHistory& h_;
@@ -193,9 +193,9 @@ private:
 }  // namespace
 
 QString ChangeText(EntryRef p, const ParameterValue& before, const ParameterValue& after,
-                   const QString& camSystem) {
+                   TvSystem system) {
     return QStringLiteral("%1 %2 %3 %4")
-        .arg(ParameterLabel(p), shown(p, before, camSystem), kArrow, shown(p, after, camSystem));
+        .arg(ParameterLabel(p), shown(p, before, system), kArrow, shown(p, after, system));
 }
 
 ParameterHistory::ParameterHistory(Session& session, QObject* parent)

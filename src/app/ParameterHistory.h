@@ -132,6 +132,6 @@ private:
 
 // The name of a change: "R gain -10 → -4".
 QString ChangeText(EntryRef parameter, const ParameterValue& before, const ParameterValue& after,
-                   const QString& camSystem);
+                   TvSystem system);
 
 }  // namespace orvex

@@ -83,7 +83,7 @@ PanelState ParameterService::stateOf(int camera) const {
         st.maxGain = EntryValue(s_.table, camera, Scene::MaxGain);
     }
     st.multiCamera = s_.rules().cameraSelection;
-    st.pal = s_.settings.CamSystem == QLatin1String("PAL");
+    st.system = s_.settings.system;
     return st;
 }
 

@@ -49,7 +49,11 @@ int SceneFadeMs(int ms) {
 
 std::unique_ptr<QSettings> OpenConfiguration(const QString& file, QString* problem) {
     const QString path = file.isEmpty() ? UserConfigurationFile() : file;
-    const QString refused = CheckFileTarget(path);
+    // QSettings locks the file for its writes with a lock file beside it, and would wait on a
+    // FIFO there too.
+    QString refused = CheckFileTarget(path);
+    if (refused.isEmpty())
+        refused = CheckFileTarget(path + QStringLiteral(".lock"));
     if (problem)
         *problem = refused;
     if (!refused.isEmpty())

@@ -386,7 +386,7 @@ void Session::OpenPort() {
     // Opening flushes the line: an ACK or answer the camera sent to the old port is gone, so
     // the link resumes as after a lost device and the head frame goes again.
     link.resumeAfterReopen();
-    portControl.OpenPort(settings.ComPort, settings.ComSpeed);
+    portControl.OpenPort(SettingText(settings.port), SettingText(settings.speed));
     updateReopenTimer();
     emit linkStateChanged();
     proceed();
@@ -404,7 +404,7 @@ bool Session::tryReopen() {
         updateReopenTimer();
         return port_->isOpen();
     }
-    const int result = portControl.Reopen(settings.ComPort, settings.ComSpeed);
+    const int result = portControl.Reopen(SettingText(settings.port), SettingText(settings.speed));
     const bool back = result == 0;
     if (result == IE_OPEN && !heldElsewhereShown_) {
         // The device is back under its name but another program holds it: said once, and

@@ -11,9 +11,9 @@
 #include "app/ConfirmedState.h"
 #include "app/ControlMode.h"
 #include "app/FadeEngine.h"
+#include "app/OnAirGuard.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
-#include "app/OnAirGuard.h"
 #include "app/RunOverrides.h"
 #include "app/tally/TallyService.h"
 #include "link/Link.h"
@@ -74,7 +74,7 @@ public:
     QString loadDataFileQuietly(QString* refusedNote = nullptr,
                                 QList<RefusedValue>* refused = nullptr);
 
-    ControlModeRules rules() const { return RulesFor(settings.CtlMode); }
+    ControlModeRules rules() const { return RulesFor(settings.mode); }
     // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.
     void ApplyCurCamRule();
     FrameTarget frameTarget() const;
@@ -100,7 +100,7 @@ public:
     const RunOverrides& runOverrides() const { return overrides_; }
     void setRunOverrides(const RunOverrides& overrides);
 
-    Settings settings = Settings::Defaults();
+    Settings settings = Settings::defaults();
     ParamTable table;
     int CurCam = 0;
 

@@ -33,8 +33,8 @@ QString FormatDb(int v) {
     return SignedNumber(v) + QStringLiteral("dB");
 }
 
-QString LockScanText(int v, const QString& camSystem) {
-    const bool pal = camSystem == QLatin1String("PAL");
+QString LockScanText(int v, TvSystem system) {
+    const bool pal = system == TvSystem::Pal;
     if (v <= 0)
         return numberText(-v) + (pal ? QStringLiteral("/25") : QStringLiteral("/30"));
     const double lines = (pal ? kPalLines : kNtscLines) - v;

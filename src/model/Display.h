@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "model/Settings.h"
+
 namespace orvex {
 
 // A value label: plain decimal ("-5", "0", "12").
@@ -13,8 +15,8 @@ QString SignedNumber(int v);
 // The dB displays: signed-number form followed by "dB" (" 18dB", "-3dB").
 QString FormatDb(int v);
 
-// The lock-scan display for a lock-scan value on "NTSC" or "PAL": a shutter time "1/ 60.4",
+// The lock-scan display for a lock-scan value on NTSC or PAL: a shutter time "1/ 60.4",
 // frames " 2/30", or, beyond the field (above 262 lines on NTSC, 312 on PAL), "300 lines".
-QString LockScanText(int v, const QString& camSystem);
+QString LockScanText(int v, TvSystem system);
 
 }  // namespace orvex

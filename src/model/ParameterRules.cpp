@@ -58,10 +58,10 @@ ValueLimits LimitsNow(const ParameterRow& p, const PanelState& s) {
         case LimitRule::Fixed:
             break;
         case LimitRule::GateVertical:
-            l.high = s.pal ? 8 : 6;
+            l.high = s.system == TvSystem::Pal ? 8 : 6;
             break;
         case LimitRule::GateSize:
-            l.high = s.pal ? 3 : 2;
+            l.high = s.system == TvSystem::Pal ? 3 : 2;
             break;
         case LimitRule::AboveHighGain:
             l.low = std::max(l.low, s.highGain + 1);

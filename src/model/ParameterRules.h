@@ -7,6 +7,7 @@
 // (the control API, the tablet page, the on-air guard) asks these functions with it.
 
 #include "model/ParameterCatalogue.h"
+#include "model/Settings.h"
 
 namespace orvex {
 
@@ -19,7 +20,7 @@ struct PanelState {
     int highGain = 9;
     int maxGain = 18;
     bool multiCamera = false;  // the multi-camera unit
-    bool pal = false;          // PAL's taller picture; NTSC otherwise
+    TvSystem system = TvSystem::Ntsc;
 };
 
 // The AGC mode the windows show and the camera uses: ON while the camera mode is AUTO.

@@ -4,15 +4,7 @@
 
 namespace orvex {
 
-namespace {
-
-bool isPal(const QString& camSystem) {
-    return camSystem == QLatin1String("PAL");
-}
-
-}  // namespace
-
-QString ShownText(const ParameterRow& p, int value, bool pal) {
+QString ShownText(const ParameterRow& p, int value, TvSystem system) {
     switch (p.form) {
         case ValueForm::Plain:
             break;
@@ -21,12 +13,12 @@ QString ShownText(const ParameterRow& p, int value, bool pal) {
         case ValueForm::Db:
             return FormatDb(value);
         case ValueForm::LockScan:
-            return LockScanText(value, pal ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+            return LockScanText(value, system);
     }
     return PlainNumber(value);
 }
 
-QString ValueText(const ParameterRow& p, int value, bool pal) {
+QString ValueText(const ParameterRow& p, int value, TvSystem system) {
     switch (p.kind) {
         case ParameterKind::Choice:
             if (const ChoiceMember* m = MemberOf(p, value))
@@ -39,11 +31,11 @@ QString ValueText(const ParameterRow& p, int value, bool pal) {
         case ParameterKind::Number:
             break;
     }
-    return ShownText(p, value, pal).trimmed();
+    return ShownText(p, value, system).trimmed();
 }
 
-QString ValueText(EntryRef entry, int value, const QString& camSystem) {
-    return ValueText(ParameterOf(entry), value, isPal(camSystem));
+QString ValueText(EntryRef entry, int value, TvSystem system) {
+    return ValueText(ParameterOf(entry), value, system);
 }
 
 QString ValueText(const QString& text) {
@@ -62,8 +54,8 @@ QString FieldName(EntryRef entry) {
     return QLatin1String(ParameterOf(entry).caption);
 }
 
-QString FieldSetting(EntryRef entry, int value, const QString& camSystem) {
-    return FieldName(entry) + QStringLiteral(" = ") + ValueText(entry, value, camSystem);
+QString FieldSetting(EntryRef entry, int value, TvSystem system) {
+    return FieldName(entry) + QStringLiteral(" = ") + ValueText(entry, value, system);
 }
 
 }  // namespace orvex

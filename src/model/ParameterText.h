@@ -7,19 +7,19 @@
 #include <QString>
 
 #include "model/ParameterCatalogue.h"
+#include "model/Settings.h"
 
 namespace orvex {
 
 // The value label's text exactly as the window shows it: "-4", " 18dB", "-3dB", "1/ 60.4",
-// " 2/30", "300 lines", the gate size one higher. pal: the lock scan on PAL's 25 frames.
-QString ShownText(const ParameterRow& p, int value, bool pal);
+// " 2/30", "300 lines", the gate size one higher; the lock scan by the television system.
+QString ShownText(const ParameterRow& p, int value, TvSystem system);
 
 // A value in a sentence: a number as its label shows it without the leading blank ("18dB",
 // "1/ 60.4"), a choice by its button ("AUTO", "1 TRIG", "75ohm"; a value without a button as
 // its number), on/off as "ON"/"OFF".
-QString ValueText(const ParameterRow& p, int value, bool pal);
-// The same for an entry, camSystem being "PAL" or anything else for NTSC.
-QString ValueText(EntryRef entry, int value, const QString& camSystem);
+QString ValueText(const ParameterRow& p, int value, TvSystem system);
+QString ValueText(EntryRef entry, int value, TvSystem system);
 // A text in quotes.
 QString ValueText(const QString& text);
 
@@ -33,6 +33,6 @@ QString ParameterLabel(EntryRef entry);
 // The caption of the field's control, as the traffic log names it: "R GAIN", "WHITE BAL".
 QString FieldName(EntryRef entry);
 // "R GAIN = -10".
-QString FieldSetting(EntryRef entry, int value, const QString& camSystem);
+QString FieldSetting(EntryRef entry, int value, TvSystem system);
 
 }  // namespace orvex

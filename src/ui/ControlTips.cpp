@@ -139,13 +139,11 @@ CommandTips MenuTips() {
     return tips("menus", kMenuItems);
 }
 
-QString ParameterTip(const Binding& row, int value, const QString& camSystem,
-                     const QString& memberWord, const QString& chosenWord) {
+QString ParameterTip(const Binding& row, int value, TvSystem system, const QString& memberWord,
+                     const QString& chosenWord) {
     const ParameterRow& p = ParameterOf(row.parameter);
     QString tip = QString::fromUtf8(p.meaning);
-    auto shown = [&](int v) {
-        return ShownText(p, v, camSystem == QLatin1String("PAL")).trimmed();
-    };
+    auto shown = [&](int v) { return ShownText(p, v, system).trimmed(); };
     switch (row.kind) {
         case ControlKind::Bar:
         case ControlKind::Spin:
@@ -197,8 +195,8 @@ int ControlTips::valueOf(const Binding& row) const {
 QString ControlTips::withState(const Binding& row, QString tip) const {
     // Whether the camera holds the value, as the value label's tip says it too.
     if (ConfirmedState::kept(row.parameter)) {
-        tip += QLatin1Char('\n') + ConfirmationText(s_.confirmed.state(
-                                       row.parameter, s_.parameters.currentCamera()));
+        tip += QLatin1Char('\n') +
+               ConfirmationText(s_.confirmed.state(row.parameter, s_.parameters.currentCamera()));
     }
     return tip;
 }
@@ -232,7 +230,7 @@ void ControlTips::addRow(const Binding& row) {
                 const int v = valueOf(row);
                 QWidget* chosen =
                     window_->findChild<QWidget*>(memberName(QLatin1String(row.control), v));
-                return withState(row, ParameterTip(row, v, s_.settings.CamSystem, buttonWord(w),
+                return withState(row, ParameterTip(row, v, s_.settings.system, buttonWord(w),
                                                    buttonWord(chosen)));
             });
             followState(row, w);
@@ -243,10 +241,10 @@ void ControlTips::addRow(const Binding& row) {
     if (!w)
         return;
     if (row.kind == ControlKind::Text) {
-        add(w, [this, &row] { return withState(row, ParameterTip(row, 0, s_.settings.CamSystem)); });
+        add(w, [this, &row] { return withState(row, ParameterTip(row, 0, s_.settings.system)); });
     } else {
         add(w, [this, &row] {
-            return withState(row, ParameterTip(row, valueOf(row), s_.settings.CamSystem));
+            return withState(row, ParameterTip(row, valueOf(row), s_.settings.system));
         });
     }
     followState(row, w);

@@ -41,7 +41,7 @@ CommandTips MenuTips();
 
 // The tooltip of one bound control (for an option group, of its member memberIndex) with the
 // parameter at value.
-QString ParameterTip(const Binding& row, int value, const QString& camSystem,
+QString ParameterTip(const Binding& row, int value, TvSystem system,
                      const QString& memberWord = QString(), const QString& chosenWord = QString());
 
 // Gives the controls of one window their tooltips and keeps them current.

@@ -30,7 +30,7 @@ struct Rig {
     WsClient ws;
 
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 1) {
-        session.settings.CtlMode = mode;
+        session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
         session.ApplyCurCamRule();

@@ -1,9 +1,9 @@
 // The control API's backend over a real session (with a scripted port): what each request does
 // to the table, the queue and the edit mark, and what it refuses, without a window or a box.
 #include <QFile>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -34,7 +34,7 @@ struct Rig {
     api::PanelBackend backend{session};
 
     explicit Rig(const QString& ctlMode = QStringLiteral("SVW"), int camNo = 1) {
-        session.settings.CtlMode = ctlMode;
+        session.settings.mode = *ControlModeNamed(ctlMode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
         session.ApplyCurCamRule();
@@ -72,7 +72,7 @@ private slots:
         auto* port = new test::FakeSerialPort;
         Session session{std::unique_ptr<SerialPort>(port),
                         std::make_unique<test::ScriptedPrompter>(), dir.path()};
-        session.settings.CtlMode = QStringLiteral("SVW");
+        session.settings.mode = ControlMode::Standard;
         session.table.InitDefaults();
         session.ApplyCurCamRule();
         session.OpenPort();
@@ -139,20 +139,33 @@ private slots:
         QTest::addColumn<QString>("start");  // name=value,... applied to the table first
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("refused");  // the names refused, empty: all applied
-        QTest::newRow("AUTO takes the paint")
-            << "" << "camera.mode=1,paint.red_gain=5" << "paint.red_gain";
-        QTest::newRow("AGC OFF takes the master gain")
-            << "agc.mode=1" << "agc.mode=0,master.gain=21" << "master.gain";
-        QTest::newRow("a VIDEO lens takes the iris level")
-            << "lens.type=1" << "lens.type=0,iris.level=3" << "iris.level";
-        QTest::newRow("MANUAL gives the paint back")
-            << "camera.mode=1" << "camera.mode=0,paint.red_gain=5" << "";
-        QTest::newRow("AGC MANUAL puts the master gain in use")
-            << "agc.mode=0" << "agc.mode=1,master.gain=21" << "";
-        QTest::newRow("a DC lens has an iris") << "" << "lens.type=1,iris.level=3" << "";
-        QTest::newRow("both gains up") << "gain.max=10" << "gain.high=12,gain.max=13" << "";
-        QTest::newRow("both gains down") << "gain.max=12" << "gain.high=5,gain.max=6" << "";
-        QTest::newRow("gains crossed") << "" << "gain.high=12,gain.max=11" << "gain.high,gain.max";
+        QTest::newRow("AUTO takes the paint") << ""
+                                              << "camera.mode=1,paint.red_gain=5"
+                                              << "paint.red_gain";
+        QTest::newRow("AGC OFF takes the master gain") << "agc.mode=1"
+                                                       << "agc.mode=0,master.gain=21"
+                                                       << "master.gain";
+        QTest::newRow("a VIDEO lens takes the iris level") << "lens.type=1"
+                                                           << "lens.type=0,iris.level=3"
+                                                           << "iris.level";
+        QTest::newRow("MANUAL gives the paint back") << "camera.mode=1"
+                                                     << "camera.mode=0,paint.red_gain=5"
+                                                     << "";
+        QTest::newRow("AGC MANUAL puts the master gain in use") << "agc.mode=0"
+                                                                << "agc.mode=1,master.gain=21"
+                                                                << "";
+        QTest::newRow("a DC lens has an iris") << ""
+                                               << "lens.type=1,iris.level=3"
+                                               << "";
+        QTest::newRow("both gains up") << "gain.max=10"
+                                       << "gain.high=12,gain.max=13"
+                                       << "";
+        QTest::newRow("both gains down") << "gain.max=12"
+                                         << "gain.high=5,gain.max=6"
+                                         << "";
+        QTest::newRow("gains crossed") << ""
+                                       << "gain.high=12,gain.max=11"
+                                       << "gain.high,gain.max";
     }
     void set_isJudgedByTheStateItProduces() {
         QFETCH(QString, start);
@@ -183,7 +196,8 @@ private slots:
             QVERIFY(rig.backend.get(0, all) == held);
             return;
         }
-        QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().message));
+        QVERIFY2(failed.isEmpty(),
+                 qPrintable(failed.isEmpty() ? QString() : failed.first().message));
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             QCOMPARE(rig.backend.get(0, {it.key()}).value(it.key()), it.value());
         QVERIFY(!rig.frames().isEmpty());
@@ -287,7 +301,7 @@ private slots:
     void newControlMode_announcesTheCatalogue() {
         Rig rig;
         QSignalSpy catalogue(&rig.backend, &api::ControlBackend::catalogueChanged);
-        rig.session.settings.CtlMode = QStringLiteral("PDM");
+        rig.session.settings.mode = ControlMode::MultiCamera;
         rig.session.ClosePort();
         rig.session.OpenPort();
         QTRY_COMPARE(catalogue.size(), 1);
@@ -353,7 +367,7 @@ private slots:
         QVERIFY(rig.backend.set(0, {{"master.black", 3}}).isEmpty());
         QTest::qWait(20);
         QCOMPARE(news.size(), 2);
-        rig.session.settings.CamSystem = QStringLiteral("PAL");
+        rig.session.settings.system = TvSystem::Pal;
         rig.session.ClosePort();
         rig.session.OpenPort();
         QTRY_COMPARE(news.size(), 3);

@@ -50,6 +50,7 @@ private slots:
 
     // State file and command line.
     void stateFile_roundTrips();
+    void stateFile_onlyARegularFile();
     void stateFile_rejectsMalformedLines_data();
     void stateFile_rejectsMalformedLines();
     void options_rejectsBadCommandLines_data();

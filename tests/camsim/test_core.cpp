@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QtTest>
 
 #include <algorithm>
@@ -840,6 +841,28 @@ void TestCamSim::stateFile_roundTrips() {
     for (int cam = 0; cam < 2; ++cam)
         QVERIFY(loaded.camera(cam).regs == b.sim.camera(cam).regs);
     QCOMPARE(loaded.count(Counter::Frames), 0);
+}
+
+// A FIFO as the state file is neither waited on nor replaced; a link to a file is written
+// through, the link staying a link.
+void TestCamSim::stateFile_onlyARegularFile() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    CamSim sim(quick());
+    QString error;
+    QVERIFY(!loadStateFile(fifo, sim, &error));
+    QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
+    QVERIFY(!saveStateFile(fifo, sim, &error));
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+    const QString real = dir.filePath(QStringLiteral("real"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(real, link));
+    QVERIFY2(saveStateFile(link, sim, &error), qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(real).isFile() && QFileInfo(real).size() > 0);
+    QVERIFY2(loadStateFile(link, sim, &error), qPrintable(error));
 }
 
 void TestCamSim::stateFile_rejectsMalformedLines_data() {

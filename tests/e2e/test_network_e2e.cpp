@@ -70,7 +70,8 @@ struct NetRig {
     bool waitIdle(int timeoutMs = 30000) {
         return QTest::qWaitFor(
             [&] {
-                return s->link.TxCount() == 0 && s->link.AckWait == -1 && s->link.AnswerWait == -1;
+                return s->link.queueLength() == 0 && s->link.ackWait() == -1 &&
+                       s->link.answerWait() == -1;
             },
             timeoutMs);
     }
@@ -250,12 +251,12 @@ private slots:
         rig.main->findChild<QAction*>("BlockWrite")->trigger();
         const QStringList sent = FrameTexts(rig.s->link.queue());
         QCOMPARE(sent.size(), 36);
-        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() <= 24; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.queueLength() <= 24; }, 10000));
         rig.server.stop();
         QVERIFY(QTest::qWaitFor([&] { return rig.s->offline(); }, 5000));
         QVERIFY(rig.main->findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
         QTest::qWait(1500);  // nothing times out while it is gone
-        const int waiting = rig.s->link.TxCount();
+        const int waiting = rig.s->link.queueLength();
         QVERIFY(waiting > 0);
         const QString box = problems(*rig.prompter);  // the one box besides the question
         QVERIFY2(box.startsWith("デバイスをオープンできない\n" + rig.server.line() + ": ") &&

@@ -18,6 +18,7 @@
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "main/TallyLamps.h"
+#include "support/TallyPackets.h"
 
 using namespace orvex;
 using orvex::test::E2eRig;
@@ -70,7 +71,9 @@ struct TallyRig : E2eRig {
         QVERIFY(waitIdle());
     }
     qint64 answers(int camera) const {
-        const auto c = sim.state().cameraById(QStringLiteral("  %1").arg(camera).toLatin1());
+        // The camera points into the state read here: keep the state while it is used.
+        const test::CamSimState state = sim.state();
+        const auto c = state.cameraById(QStringLiteral("  %1").arg(camera).toLatin1());
         return c ? c->count(QStringLiteral("answers")) : -1;
     }
     QStringList questions() const { return prompter->texts().filter(QStringLiteral("ON AIR")); }
@@ -208,8 +211,7 @@ void TestTallyE2e::simulator31_lampsFollowTheCuts() {
 void TestTallyE2e::guard_asksForBarAndAutoBlackOnTheLiveCameraOnly() {
     TallyRig rig;
     QVERIFY(rig.startPanel(TallyProtocol::Umd5Udp));
-    rig.s->tally.takeDatagram(QByteArray::fromHex("0a00 0000 0000 0200 c100 0000"),
-                              QHostAddress::LocalHost);  // camera 2 on programme
+    rig.s->tally.takeDatagram(test::Umd5Packet(0, {{2, test::kRightRed}}), QHostAddress::LocalHost);
     rig.choose(2);
     const qint64 answersBefore = rig.answers(2);
     rig.prompter->answers << Prompter::Cancel << Prompter::Cancel;
@@ -236,8 +238,8 @@ void TestTallyE2e::paintDrag_onTheLiveCamera_isNeverHeld() {
     TallyRig rig;
     QVERIFY(rig.startPanel(TallyProtocol::Umd5Udp, {},
                            [](TallyConfig& c) { c.guard = GuardMode::Block; }));
-    rig.s->tally.takeDatagram(QByteArray::fromHex("0a00 0000 0000 0100 c100 0000"),
-                              QHostAddress::LocalHost);  // camera 1, the chosen one, on air
+    // Camera 1, the chosen one, on air.
+    rig.s->tally.takeDatagram(test::Umd5Packet(0, {{1, test::kRightRed}}), QHostAddress::LocalHost);
     auto* bar = rig.main->findChild<QScrollBar*>(QStringLiteral("VScroll4"));
     const QPoint from = bar->rect().center();
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
@@ -257,8 +259,7 @@ void TestTallyE2e::paintDrag_onTheLiveCamera_isNeverHeld() {
 void TestTallyE2e::remoteAutoBlack_onAirUnlessForced() {
     TallyRig rig;
     QVERIFY(rig.startPanel(TallyProtocol::Umd5Udp));
-    rig.s->tally.takeDatagram(QByteArray::fromHex("0a00 0000 0000 0100 c100 0000"),
-                              QHostAddress::LocalHost);
+    rig.s->tally.takeDatagram(test::Umd5Packet(0, {{1, test::kRightRed}}), QHostAddress::LocalHost);
     WsClient client;
     QVERIFY(client.open(rig.host->webSocket()->port()));
     const QJsonObject got = client.request({{"op", "get"}, {"camera", 1}, {"names", QJsonArray{}}});
@@ -283,7 +284,7 @@ void TestTallyE2e::silence_showsNoTally() {
     QVERIFY(
         client.request({{"op", "subscribe"}, {"events", QJsonArray{"tally"}}}).contains("result"));
     QUdpSocket mixer;
-    mixer.writeDatagram(QByteArray::fromHex("1000 0000 0000 0100 c100 0000 0200 c200 0000"),
+    mixer.writeDatagram(test::Umd5Packet(0, {{1, test::kRightRed}, {2, test::kRightGreen}}),
                         QHostAddress::LocalHost, rig.s->tally.port());
     QTRY_COMPARE(rig.strips(), QStringLiteral("PV-"));
     QCOMPARE(client.nextEvent("tally").value("cameras").toObject().value("1").toString(),

@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TallyPackets.h"
 
 using namespace orvex;
 
@@ -15,15 +16,6 @@ Q_DECLARE_METATYPE(orvex::GuardMode)
 Q_DECLARE_METATYPE(orvex::Origin)
 
 namespace {
-
-QByteArray programme(int index) {
-    // A 5.0 packet, screen 0: index on the right lamp red.
-    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
-    p.append(static_cast<char>(index));
-    p.append('\0');
-    p.append(QByteArray::fromHex("c100 0000"));
-    return p;
-}
 
 // The multi-camera unit with camera 2 chosen, tally heard, the guard in the mode given.
 struct Rig {
@@ -36,7 +28,7 @@ struct Rig {
 
     explicit Rig(GuardMode mode, bool tally = true,
                  const QString& ctlMode = QStringLiteral("PDM")) {
-        s.settings.CtlMode = ctlMode;
+        s.settings.mode = *ControlModeNamed(ctlMode);
         s.table.InitDefaults();
         s.table.CamNo = 2;
         s.ApplyCurCamRule();
@@ -50,7 +42,10 @@ struct Rig {
         QVERIFY(s.SaveDataFile());
         s.OpenPort();
     }
-    void onAir(int index) { s.tally.takeDatagram(programme(index), QHostAddress::LocalHost); }
+    void onAir(int index) {
+        s.tally.takeDatagram(test::Umd5Packet(0, {{index, test::kRightRed}}),
+                             QHostAddress::LocalHost);
+    }
 };
 
 // One action of the operator or a remote client on the current camera.

@@ -13,6 +13,7 @@
 #include "support/FakeSerialPort.h"
 #include "support/FrameText.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TallyPackets.h"
 
 using namespace orvex;
 using namespace orvex::api;
@@ -40,23 +41,14 @@ QString oscAnswer(OscServer& server, const QByteArray& path, const QVariantList&
     return words.join(QLatin1Char(' '));
 }
 
-// A 5.0 packet: index on programme, right lamp red.
-QByteArray onAir(int index) {
-    QByteArray p = QByteArray::fromHex("0a00 0000 0000");
-    p.append(static_cast<char>(index));
-    p.append('\0');
-    p.append(QByteArray::fromHex("c100 0000"));
-    return p;
-}
-
-// The multi-camera unit with camera 2 chosen and on programme, the guard asking.
+// The multi-camera unit with camera 2 chosen, the guard asking.
 struct LiveRig {
     QTemporaryDir dir;
     test::ScriptedPrompter* boxes = new test::ScriptedPrompter;
     Session s{std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(boxes),
               dir.path()};
     LiveRig() {
-        s.settings.CtlMode = QStringLiteral("PDM");
+        s.settings.mode = ControlMode::MultiCamera;
         s.table.InitDefaults();
         s.table.CamNo = 2;
         s.ApplyCurCamRule();
@@ -66,7 +58,8 @@ struct LiveRig {
         s.setPreferences(prefs);
     }
     void onAir(int index) {
-        s.tally.takeDatagram(::onAir(index), QHostAddress(QHostAddress::LocalHost));
+        s.tally.takeDatagram(test::Umd5Packet(0, {{index, test::kRightRed}}),
+                             QHostAddress(QHostAddress::LocalHost));
     }
 };
 

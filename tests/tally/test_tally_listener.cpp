@@ -9,45 +9,15 @@
 
 #include "app/tally/TallyService.h"
 #include "support/SimProcess.h"
+#include "support/TallyPackets.h"
 
 using namespace orvex;
+using namespace orvex::test;
 
 Q_DECLARE_METATYPE(orvex::TallyConfig)
 Q_DECLARE_METATYPE(orvex::TallyProtocol)
 
 namespace {
-
-void le16(QByteArray& b, int v) {
-    b.append(static_cast<char>(v & 0xFF));
-    b.append(static_cast<char>((v >> 8) & 0xFF));
-}
-
-// A 5.0 packet: one display message per (index, control) pair, no text.
-QByteArray umd5(int screen, std::initializer_list<std::pair<int, int>> displays) {
-    QByteArray body;
-    body.append('\0');  // version
-    body.append('\0');  // flags
-    le16(body, screen);
-    for (const auto& [index, control] : displays) {
-        le16(body, index);
-        le16(body, control);
-        le16(body, 0);
-    }
-    QByteArray p;
-    le16(p, static_cast<int>(body.size()));
-    return p + body;
-}
-
-// The same packet for TCP: DLE/STX in front, FEh doubled.
-QByteArray framed(const QByteArray& packet) {
-    QByteArray out("\xFE\x02", 2);
-    for (const char c : packet) {
-        out.append(c);
-        if (c == '\xFE')
-            out.append(c);
-    }
-    return out;
-}
 
 QByteArray umd31(int address, int tallies) {
     QByteArray p;
@@ -84,14 +54,6 @@ QString lamps(const TallyService& t) {
 
 const QHostAddress kLoopback(QHostAddress::LocalHost);
 
-// Red 1, green 2 on the left (bits 4-5) and right (bits 0-1) lamps, full brightness.
-constexpr int kRightRed = 0xC1;
-constexpr int kRightGreen = 0xC2;
-constexpr int kLeftRed = 0xD0;
-constexpr int kLeftGreen = 0xE0;
-constexpr int kTextRed = 0xC4;
-constexpr int kAmber = 0xC3;
-
 TallyConfig listening(TallyProtocol protocol) {
     TallyConfig c;
     c.enabled = true;
@@ -127,44 +89,47 @@ void TestTallyListener::lamps_data() {
     const TallyConfig v5 = listening(TallyProtocol::Umd5Udp);
     QTest::newRow("before any packet") << v5 << QList<QByteArray>{} << "?????????";
     QTest::newRow("right red, left green")
-        << v5 << QList<QByteArray>{umd5(0, {{1, kRightRed}, {2, kLeftGreen}})} << "-PV------";
+        << v5 << QList<QByteArray>{Umd5Packet(0, {{1, kRightRed}, {2, kLeftGreen}})} << "-PV------";
     QTest::newRow("amber is both: shown as programme")
-        << v5 << QList<QByteArray>{umd5(0, {{3, kAmber}})} << "---P-----";
+        << v5 << QList<QByteArray>{Umd5Packet(0, {{3, kAmber}})} << "---P-----";
     QTest::newRow("a cut: the next packet moves programme")
         << v5
-        << QList<QByteArray>{umd5(0, {{1, kRightRed}, {2, kLeftGreen}}),
-                             umd5(0, {{1, kLeftGreen}, {2, kRightRed}})}
+        << QList<QByteArray>{Umd5Packet(0, {{1, kRightRed}, {2, kLeftGreen}}),
+                             Umd5Packet(0, {{1, kLeftGreen}, {2, kRightRed}})}
         << "-VP------";
     QTest::newRow("cameras not named keep their state")
-        << v5 << QList<QByteArray>{umd5(0, {{1, kRightRed}}), umd5(0, {{4, kRightGreen}})}
+        << v5
+        << QList<QByteArray>{Umd5Packet(0, {{1, kRightRed}}), Umd5Packet(0, {{4, kRightGreen}})}
         << "-P--V----";
     QTest::newRow("every display")
-        << v5 << QList<QByteArray>{umd5(0, {{0xFFFF, kLeftRed}})} << "PPPPPPPPP";
+        << v5 << QList<QByteArray>{Umd5Packet(0, {{0xFFFF, kLeftRed}})} << "PPPPPPPPP";
     QTest::newRow("text tally is not a lamp by default")
-        << v5 << QList<QByteArray>{umd5(0, {{1, kTextRed}})} << "---------";
+        << v5 << QList<QByteArray>{Umd5Packet(0, {{1, kTextRed}})} << "---------";
     TallyConfig text = v5;
     text.lamp = Umd5Lamp::Text;
     QTest::newRow("text tally chosen")
-        << text << QList<QByteArray>{umd5(0, {{1, kTextRed}})} << "-P-------";
+        << text << QList<QByteArray>{Umd5Packet(0, {{1, kTextRed}})} << "-P-------";
     TallyConfig left = v5;
     left.lamp = Umd5Lamp::Left;
     QTest::newRow("left lamp chosen: the right is not read")
-        << left << QList<QByteArray>{umd5(0, {{1, kRightRed}, {2, kLeftRed}})} << "--P------";
+        << left << QList<QByteArray>{Umd5Packet(0, {{1, kRightRed}, {2, kLeftRed}})} << "--P------";
     TallyConfig mapped = v5;
     mapped.address = {0, 11, 12, 13, 14, 15, 16, 17, 18};
     mapped.screen[2] = 5;
     QTest::newRow("own indexes and a screen")
         << mapped
-        << QList<QByteArray>{umd5(0, {{1, kRightRed}, {11, kRightRed}, {12, kRightRed}}),
-                             umd5(5, {{13, kRightGreen}})}
+        << QList<QByteArray>{Umd5Packet(0, {{1, kRightRed}, {11, kRightRed}, {12, kRightRed}}),
+                             Umd5Packet(5, {{13, kRightGreen}})}
         << "-P-V-----";
     QTest::newRow("screen given: only its screen and every screen")
         << mapped
-        << QList<QByteArray>{umd5(5, {{12, kRightRed}}), umd5(7, {{12, kRightGreen}}),
-                             umd5(0xFFFF, {{11, kRightGreen}})}
+        << QList<QByteArray>{Umd5Packet(5, {{12, kRightRed}}), Umd5Packet(7, {{12, kRightGreen}}),
+                             Umd5Packet(0xFFFF, {{11, kRightGreen}})}
         << "-VP------";
     QTest::newRow("a malformed packet changes nothing")
-        << v5 << QList<QByteArray>{umd5(0, {{1, kRightRed}}), umd5(0, {{2, kRightRed}}).chopped(1)}
+        << v5
+        << QList<QByteArray>{Umd5Packet(0, {{1, kRightRed}}),
+                             Umd5Packet(0, {{2, kRightRed}}).chopped(1)}
         << "-P-------";
 
     const TallyConfig v31 = listening(TallyProtocol::Umd31);
@@ -195,7 +160,7 @@ void TestTallyListener::offByDefault_listensToNothing() {
     TallyService t;
     QVERIFY(t.configure(TallyConfig{}));
     QVERIFY(!t.listening());
-    t.takeDatagram(umd5(0, {{1, kRightRed}}), kLoopback);
+    t.takeDatagram(Umd5Packet(0, {{1, kRightRed}}), kLoopback);
     QCOMPARE(::lamps(t), QStringLiteral("         "));
     QVERIFY(!t.onAir(1));
     QCOMPARE(TallyConfig{}.listenAddress, QStringLiteral("127.0.0.1"));
@@ -210,12 +175,12 @@ void TestTallyListener::udp_followsCutsFromRealSockets() {
         QSignalSpy changed(&t, &TallyService::changed);
         const bool v5 = protocol == TallyProtocol::Umd5Udp;
         mixer.writeDatagram(
-            v5 ? umd5(0, {{1, kRightRed}, {2, kLeftGreen}}) : umd31(1, 0x01) + umd31(2, 0x02),
+            v5 ? Umd5Packet(0, {{1, kRightRed}, {2, kLeftGreen}}) : umd31(1, 0x01) + umd31(2, 0x02),
             kLoopback, t.port());
         QTRY_COMPARE(::lamps(t), QStringLiteral("-PV------"));
         QVERIFY(t.onAir(1) && !t.onAir(2));
         // DLE/STX framing is understood on UDP too.
-        mixer.writeDatagram(v5 ? framed(umd5(0, {{1, kLeftGreen}, {2, kRightRed}}))
+        mixer.writeDatagram(v5 ? Umd5Framed(Umd5Packet(0, {{1, kLeftGreen}, {2, kRightRed}}))
                                : umd31(1, 0x02) + umd31(2, 0x01),
                             kLoopback, t.port());
         QTRY_COMPARE(::lamps(t), QStringLiteral("-VP------"));
@@ -234,8 +199,8 @@ void TestTallyListener::tcp_packetsSplitAcrossWritesAndClients() {
     QTcpSocket first;
     first.connectToHost(kLoopback, t.port());
     QVERIFY(first.waitForConnected(3000));
-    const QByteArray stream = framed(umd5(0xFE, {{0xFE, kRightRed}})) +
-                              framed(umd5(0, {{1, kRightGreen}, {2, kLeftGreen}}));
+    const QByteArray stream = Umd5Framed(Umd5Packet(0xFE, {{0xFE, kRightRed}})) +
+                              Umd5Framed(Umd5Packet(0, {{1, kRightGreen}, {2, kLeftGreen}}));
     for (int at = 0; at < stream.size(); at += 5) {
         first.write(stream.mid(at, 5));
         first.flush();
@@ -246,7 +211,7 @@ void TestTallyListener::tcp_packetsSplitAcrossWritesAndClients() {
     QTcpSocket second;
     second.connectToHost(kLoopback, t.port());
     QVERIFY(second.waitForConnected(3000));
-    second.write("junk" + framed(umd5(0, {{4, kRightRed}})));
+    second.write("junk" + Umd5Framed(Umd5Packet(0, {{4, kRightRed}})));
     QTRY_COMPARE(::lamps(t), QStringLiteral("-VVPP----"));
     QCOMPARE(t.counters().malformed, 1);
     QCOMPARE(t.counters().accepted, 3);
@@ -257,7 +222,8 @@ void TestTallyListener::tcp_packetsSplitAcrossWritesAndClients() {
         burst.push_back(std::make_unique<QTcpSocket>());
         burst.back()->connectToHost(kLoopback, t.port());
         QVERIFY(burst.back()->waitForConnected(3000));
-        burst.back()->write(framed(umd5(0, {{camera, camera == 5 ? kRightRed : kLeftGreen}})));
+        burst.back()->write(
+            Umd5Framed(Umd5Packet(0, {{camera, camera == 5 ? kRightRed : kLeftGreen}})));
         burst.back()->disconnectFromHost();
     }
     // Camera 3 listens to index FEh: it keeps its programme.
@@ -272,7 +238,7 @@ void TestTallyListener::allowList_otherSendersChangeNothing() {
         c.allowList = {QStringLiteral("127.0.0.2")};
         TallyService t;
         QVERIFY(t.configure(c));
-        const QByteArray packet = umd5(0, {{1, kRightRed}});
+        const QByteArray packet = Umd5Packet(0, {{1, kRightRed}});
         auto sendFrom = [&](const QHostAddress& from, const QByteArray& bytes) {
             if (protocol == TallyProtocol::Umd5Udp) {
                 QUdpSocket s;
@@ -283,7 +249,7 @@ void TestTallyListener::allowList_otherSendersChangeNothing() {
                 QVERIFY(s.bind(from, 0));
                 s.connectToHost(kLoopback, t.port());
                 QVERIFY(s.waitForConnected(3000));
-                s.write(framed(bytes));
+                s.write(Umd5Framed(bytes));
                 QVERIFY(s.waitForBytesWritten(1000));
                 QTest::qWait(20);
             }
@@ -302,7 +268,7 @@ void TestTallyListener::flood_isCutToTheRate() {
     TallyService t;
     QVERIFY(t.configure(listening(TallyProtocol::Umd5Udp)));
     QUdpSocket flooder;
-    const QByteArray packet = umd5(0, {{1, kRightRed}});
+    const QByteArray packet = Umd5Packet(0, {{1, kRightRed}});
     constexpr int kSent = 3 * TallyService::kPacketsPerSecond;
     constexpr int kBatch = 50;  // well within what the socket buffers: the kernel drops none
     QElapsedTimer elapsed;
@@ -328,19 +294,19 @@ void TestTallyListener::silence_showsNoTallyAndKeepsTheGuard() {
     c.silenceMs = 150;
     TallyService t;
     QVERIFY(t.configure(c));
-    t.takeDatagram(umd5(0, {{1, kRightRed}}), kLoopback);
+    t.takeDatagram(Umd5Packet(0, {{1, kRightRed}}), kLoopback);
     QCOMPARE(::lamps(t), QStringLiteral("-P-------"));
     QSignalSpy changed(&t, &TallyService::changed);
     QTRY_COMPARE(::lamps(t), QStringLiteral("?????????"));
     QCOMPARE(changed.size(), 1);
     QVERIFY2(t.onAir(1), "a silent mixer does not take camera 1 off air for the guard");
-    t.takeDatagram(umd5(0, {{2, kRightRed}}), kLoopback);
+    t.takeDatagram(Umd5Packet(0, {{2, kRightRed}}), kLoopback);
     QCOMPARE(::lamps(t), QStringLiteral("-PP------"));
 
     // 0 trusts the last state for ever.
     c.silenceMs = 0;
     QVERIFY(t.configure(c));
-    t.takeDatagram(umd5(0, {{1, kRightRed}}), kLoopback);
+    t.takeDatagram(Umd5Packet(0, {{1, kRightRed}}), kLoopback);
     QTest::qWait(300);
     QCOMPARE(::lamps(t), QStringLiteral("-P-------"));
 }

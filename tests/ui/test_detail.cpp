@@ -240,7 +240,7 @@ private slots:
         QFETCH(int, v);
         QFETCH(QString, system);
         QFETCH(QString, text);
-        QCOMPARE(LockScanText(v, system), text);
+        QCOMPARE(LockScanText(v, *TvSystemNamed(system)), text);
     }
 
     void lensType_enablesTheDcAndIrisControls() {

@@ -4,8 +4,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "support/FakeCamera.h"
 #include "link/PortErrors.h"
+#include "support/FakeCamera.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -193,7 +193,7 @@ private slots:
         rig.click(&d, "Option2(2)");
         rig.click(&d, "Option4(1)");
         // Option clicks only change what is pending.
-        QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("NTSC"));
+        QCOMPARE(rig.s.settings.system, TvSystem::Ntsc);
         QVERIFY(!QFile::exists(rig.s.filePath("ORVX.INI")));
 
         rig.s.table.at(Scene::RedGain, 1, 1) = 21;
@@ -270,13 +270,13 @@ private slots:
         rig.click(&d, "Option3(1)");
         rig.click(&d, "Chancel");
         QVERIFY(d.isHidden());
-        QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("NTSC"));
+        QCOMPARE(rig.s.settings.system, TvSystem::Ntsc);
         QVERIFY(!QFile::exists(rig.s.filePath("ORVX.INI")));
         QVERIFY(rig.port->isOpen());
         rig.main.showSetup();
         QVERIFY(rig.pressed(&d, "Option3(1)"));  // what the user left, not the settings
         rig.click(&d, "Ok");
-        QCOMPARE(rig.s.settings.CamSystem, QStringLiteral("PAL"));
+        QCOMPARE(rig.s.settings.system, TvSystem::Pal);
         QCOMPARE(UiRig::text(rig.main.lensWindow(), "LockDsp"), QStringLiteral("1/ 50.32"));
     }
 

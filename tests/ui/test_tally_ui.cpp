@@ -17,6 +17,7 @@
 #include "detail/TallyPreferences.h"
 #include "main/StatusNotes.h"
 #include "main/TallyLamps.h"
+#include "support/TallyPackets.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -25,19 +26,6 @@ using orvex::test::UiRig;
 Q_DECLARE_METATYPE(orvex::GuardMode)
 
 namespace {
-
-// A 5.0 packet, screen 0: right lamp red on programme, green on preview.
-QByteArray cut(int programme, int preview) {
-    QByteArray p = QByteArray::fromHex("1000 0000 0000");
-    for (const auto& [index, control] : {std::pair{programme, 0xC1}, std::pair{preview, 0xC2}}) {
-        p.append(static_cast<char>(index));
-        p.append('\0');
-        p.append(static_cast<char>(control));
-        p.append('\0');
-        p.append(QByteArray(2, '\0'));
-    }
-    return p;
-}
 
 // The panel with tally set up in the given guard mode.
 struct TallyRig : UiRig {
@@ -52,7 +40,9 @@ struct TallyRig : UiRig {
         clearQueue();
     }
     void tally(int programme, int preview) {
-        s.tally.takeDatagram(cut(programme, preview), QHostAddress::LocalHost);
+        s.tally.takeDatagram(
+            test::Umd5Packet(0, {{programme, test::kRightRed}, {preview, test::kRightGreen}}),
+            QHostAddress::LocalHost);
     }
     ui::TallyLamps& lamps() { return *main.tallyLamps(); }
     QString strips() {
@@ -178,20 +168,12 @@ void TestTallyUi::paintDrag_onAir_isNeverHeld() {
     TallyRig rig(GuardMode::Block);
     rig.tally(1, 2);
     auto* bar = UiRig::find<QScrollBar>(&rig.main, QStringLiteral("VScroll4"));
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.upsideDown = bar->invertedAppearance();
-    const QRect thumb =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+    // At 0 the thumb sits in the middle of the bar.
+    const QPoint thumb = bar->rect().center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
     for (int dy = 2; dy <= 20; dy += 2)
-        QTest::mouseMove(bar, thumb.center() - QPoint(0, dy));
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb.center() - QPoint(0, 20));
+        QTest::mouseMove(bar, thumb - QPoint(0, dy));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, thumb - QPoint(0, 20));
     QVERIFY2(rig.work(Scene::RedGain) > 0, qPrintable(QString::number(rig.work(Scene::RedGain))));
     QVERIFY(!rig.queued().isEmpty());
     QVERIFY(rig.prompter->boxes.isEmpty());
@@ -278,10 +260,14 @@ void TestTallyUi::heldButtons_goBackAndTheirRulesStay_data() {
     QTest::addColumn<int>("window");  // 0 main, 1 detail window 1
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<QString>("stays");
-    QTest::newRow("camera mode AUTO") << 0 << "CamModeSel(1)" << "CamModeSel(0)";
-    QTest::newRow("ID shown at the top") << 1 << "IdDspSel(1)" << "IdDspSel(0)";
-    QTest::newRow("title shown at the bottom") << 1 << "TtDspSel(2)" << "TtDspSel(0)";
-    QTest::newRow("iris gate ADJUST") << 1 << "IrisGateSel(3)" << "IrisGateSel(0)";
+    QTest::newRow("camera mode AUTO") << 0 << "CamModeSel(1)"
+                                      << "CamModeSel(0)";
+    QTest::newRow("ID shown at the top") << 1 << "IdDspSel(1)"
+                                         << "IdDspSel(0)";
+    QTest::newRow("title shown at the bottom") << 1 << "TtDspSel(2)"
+                                               << "TtDspSel(0)";
+    QTest::newRow("iris gate ADJUST") << 1 << "IrisGateSel(3)"
+                                      << "IrisGateSel(0)";
 }
 
 // Cancelled on air, the button goes back, nothing is sent, and what the setting governs stays

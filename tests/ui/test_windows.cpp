@@ -146,10 +146,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("type");
-        QTest::newRow("File load") << "Load file ?" << "File load" << int(Prompter::Question);
+        QTest::newRow("File load") << "Load file ?"
+                                   << "File load" << int(Prompter::Question);
         QTest::newRow("Exit") << "Exit PC control ?" << AppTitle() << int(Prompter::Question);
-        QTest::newRow("No Answer") << "No Answer" << "Answer from Camera"
-                                   << int(Prompter::Exclamation);
+        QTest::newRow("No Answer") << "No Answer"
+                                   << "Answer from Camera" << int(Prompter::Exclamation);
     }
     void boxes_areWideEnoughForTheirTitle() {
         QFETCH(QString, text);
@@ -247,17 +248,17 @@ private slots:
         QStringList lockTexts;
         for (const char* system : {"NTSC", "PAL"}) {
             for (int v = -240; v <= 512; ++v)
-                lockTexts << LockScanText(v, QLatin1String(system));
+                lockTexts << LockScanText(v, *TvSystemNamed(QLatin1String(system)));
         }
         QStringList conditions;
         for (const char* system : {"NTSC", "PAL"}) {
             for (const char* port : {"COM1", "COM2", "COM3"}) {
                 for (const char* speed : {"2400", "4800", "9600"}) {
                     for (const char* mode : {"KMW", "SVW", "PDM"}) {
-                        rig.s.settings.CamSystem = system;
-                        rig.s.settings.ComPort = port;
-                        rig.s.settings.ComSpeed = speed;
-                        rig.s.settings.CtlMode = mode;
+                        rig.s.settings.system = *TvSystemNamed(system);
+                        rig.s.settings.port = *ComPortNamed(port);
+                        rig.s.settings.speed = *LineSpeedNamed(speed);
+                        rig.s.settings.mode = *ControlModeNamed(mode);
                         conditions << rig.s.ConditionLine();
                     }
                 }

@@ -175,7 +175,28 @@ bool applyState(const QByteArray& text, CamSim& sim, QString* error) {
     return true;
 }
 
-bool saveStateFile(const QString& path, const CamSim& sim, QString* error) {
+namespace {
+
+// The file a state path leads to (a link is followed), or an empty string with the reason when
+// something else than a regular file is there: a FIFO would hang the read and be replaced by
+// the rename.
+QString stateTarget(const QString& path, QString* error) {
+    const QFileInfo link(path);
+    const QString target = link.isSymLink() ? link.symLinkTarget() : path;
+    const QFileInfo info(target);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("%1: not a regular file").arg(path);
+        return QString();
+    }
+    return target;
+}
+
+}  // namespace
+
+bool saveStateFile(const QString& given, const CamSim& sim, QString* error) {
+    const QString path = stateTarget(given, error);
+    if (path.isEmpty())
+        return false;
     // No fsync: the file is rewritten after nearly every frame and a crash only loses the
     // last change; what matters is that a reader never sees a torn file.
     const QString temp = path + QStringLiteral(".tmp.") + QString::number(::getpid());
@@ -201,7 +222,10 @@ bool saveStateFile(const QString& path, const CamSim& sim, QString* error) {
     return true;
 }
 
-bool loadStateFile(const QString& path, CamSim& sim, QString* error) {
+bool loadStateFile(const QString& given, CamSim& sim, QString* error) {
+    const QString path = stateTarget(given, error);
+    if (path.isEmpty())
+        return false;
     if (!QFileInfo::exists(path))
         return true;
     QFile f(path);

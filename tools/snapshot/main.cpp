@@ -31,6 +31,7 @@
 #include "main/MainWindow.h"
 #include "support/FakeSerialPort.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TallyPackets.h"
 #include "widgets/ConfirmationMarks.h"
 #include "widgets/Design.h"
 #include "widgets/MessageBoxPrompter.h"
@@ -111,8 +112,8 @@ bool saveOnAir(const QString& dir) {
     main.findChild<QWidget*>(QStringLiteral("CamSel(2)"))->setFocus();
     QMetaObject::invokeMethod(main.findChild<QAbstractButton*>(QStringLiteral("CamSel(2)")),
                               "click");
-    // Screen 0, camera 2 red on both lamps, camera 3 green.
-    session.tally.takeDatagram(QByteArray::fromHex("1000 0000 0000 0200 d100 0000 0300 e200 0000"),
+    session.tally.takeDatagram(orvex::test::Umd5Packet(0, {{2, orvex::test::kRightRed},
+                                                           {3, orvex::test::kRightGreen}}),
                                QHostAddress(QHostAddress::LocalHost));
     main.show();
     QApplication::processEvents();

@@ -74,7 +74,7 @@ int fieldValue(const FieldRow& f, quint8 d1, quint8 d2) {
 
 // The fields of one register; a switch write names only the fields its keep-mask opens.
 void describeFields(quint8 group, quint8 address, quint8 d1, quint8 d2, bool masked,
-                    const QString& camSystem, FrameWords* w) {
+                    TvSystem system, FrameWords* w) {
     QStringList settings;
     for (const FieldRow& f : kFieldRows) {
         if (f.group != group || f.address != address || f.encoding == Encoding::Text)
@@ -84,7 +84,7 @@ void describeFields(quint8 group, quint8 address, quint8 d1, quint8 d2, bool mas
         const QString name = FieldName(f.entry);
         if (!w->registers.contains(name))
             w->registers << name;
-        const QString setting = FieldSetting(f.entry, fieldValue(f, d1, d2), camSystem);
+        const QString setting = FieldSetting(f.entry, fieldValue(f, d1, d2), system);
         if (!settings.contains(setting))
             settings << setting;
     }
@@ -101,7 +101,7 @@ FrameWords start(const Body& b) {
 
 }  // namespace
 
-FrameWords DescribeCommand(const QByteArray& frame, const QString& camSystem) {
+FrameWords DescribeCommand(const QByteArray& frame, TvSystem system) {
     const Body b = bodyOf(frame);
     FrameWords w = start(b);
     if (!b.ok) {
@@ -119,7 +119,7 @@ FrameWords DescribeCommand(const QByteArray& frame, const QString& camSystem) {
         w.registers << autoName(address);
     } else if (body.size() == 2) {
         const quint8 registerGroup = static_cast<quint8>(group - 3);
-        describeFields(registerGroup, address, 0, 0, false, camSystem, &w);
+        describeFields(registerGroup, address, 0, 0, false, system, &w);
         w.text = QStringLiteral("read ") + registerText(group, address);
         if (!w.registers.isEmpty())
             w.text += QStringLiteral(" (") + w.registers.join(QStringLiteral(", ")) + ')';
@@ -134,8 +134,7 @@ FrameWords DescribeCommand(const QByteArray& frame, const QString& camSystem) {
         w.text = QStringLiteral("TITLE = '") + FromLineBytes(text) + '\'';
         w.registers << QStringLiteral("TITLE");
     } else if (body.size() == 4) {
-        describeFields(group, address, at(body, 2), at(body, 3), group != kValueGroup, camSystem,
-                       &w);
+        describeFields(group, address, at(body, 2), at(body, 3), group != kValueGroup, system, &w);
         if (w.text.isEmpty())
             w.text = QStringLiteral("write ") + registerText(group, address) + ' ' +
                      MonitorText(body.mid(2)).trimmed();
@@ -145,7 +144,7 @@ FrameWords DescribeCommand(const QByteArray& frame, const QString& camSystem) {
     return w;
 }
 
-FrameWords DescribeAnswer(const QByteArray& frame, const QString& camSystem) {
+FrameWords DescribeAnswer(const QByteArray& frame, TvSystem system) {
     const Body b = bodyOf(frame);
     FrameWords w = start(b);
     if (!b.ok || b.bytes.size() < 2) {
@@ -162,7 +161,7 @@ FrameWords DescribeAnswer(const QByteArray& frame, const QString& camSystem) {
     }
     const quint8 registerGroup = static_cast<quint8>(group - 2);
     if (body.size() >= 3)
-        describeFields(registerGroup, address, at(body, 2), at(body, 3), false, camSystem, &w);
+        describeFields(registerGroup, address, at(body, 2), at(body, 3), false, system, &w);
     if (w.text.isEmpty())
         w.text = QStringLiteral("answer ") + registerText(group, address) + ' ' +
                  MonitorText(body.mid(2)).trimmed();

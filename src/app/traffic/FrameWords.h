@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/Settings.h"
+
 namespace orvex {
 
 struct FrameWords {
@@ -18,9 +20,9 @@ struct FrameWords {
 };
 
 // A frame the panel sends, prefix included.
-FrameWords DescribeCommand(const QByteArray& frame, const QString& camSystem);
+FrameWords DescribeCommand(const QByteArray& frame, TvSystem system);
 // A frame the camera sends back: "WHITE BAL = MEMORY, IRIS = AUTO, AGC = OFF".
-FrameWords DescribeAnswer(const QByteArray& frame, const QString& camSystem);
+FrameWords DescribeAnswer(const QByteArray& frame, TvSystem system);
 
 // Every name DescribeCommand and DescribeAnswer can give, in register order.
 QStringList AllRegisterNames();

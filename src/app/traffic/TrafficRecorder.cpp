@@ -48,7 +48,7 @@ TrafficRow TrafficRecorder::incoming(const QByteArray& bytes, const QString& wha
 }
 
 void TrafficRecorder::openExchange(const LinkExchange& step) {
-    const FrameWords words = DescribeCommand(step.bytes, camSystem());
+    const FrameWords words = DescribeCommand(step.bytes, tvSystem());
     Open o;
     o.kind = step.frameKind ? step.frameKind : 'S';
     o.lastSent = now();
@@ -109,8 +109,7 @@ void TrafficRecorder::take(const LinkExchange& step) {
             if (open_->kind == 'R') {
                 close(TrafficOutcome::Answer,
                       afterNaks(QStringLiteral("answer"), open_->row.naks, open_->row.resends) +
-                          QStringLiteral(": ") +
-                          DescribeAnswer(open_->row.answer, camSystem()).text,
+                          QStringLiteral(": ") + DescribeAnswer(open_->row.answer, tvSystem()).text,
                       true);
                 return;
             }
@@ -130,7 +129,7 @@ void TrafficRecorder::take(const LinkExchange& step) {
                 if (open_->wait == Wait::Answer) {
                     close(TrafficOutcome::Answer,
                           afterNaks(QStringLiteral("answer"), open_->row.naks, open_->row.resends) +
-                              QStringLiteral(": ") + DescribeAnswer(step.bytes, camSystem()).text,
+                              QStringLiteral(": ") + DescribeAnswer(step.bytes, tvSystem()).text,
                           true);
                 } else {
                     open_->wait = Wait::AnsweredBeforeAck;
@@ -184,7 +183,7 @@ void TrafficRecorder::take(const LinkExchange& step) {
                       false);
                 return;
             }
-            const FrameWords words = DescribeCommand(step.bytes, camSystem());
+            const FrameWords words = DescribeCommand(step.bytes, tvSystem());
             TrafficRow row;
             row.time = now();
             row.direction = TrafficRow::None;
@@ -210,7 +209,7 @@ void TrafficRecorder::take(const LinkExchange& step) {
 }
 
 void TrafficRecorder::strayAnswer(const QByteArray& bytes) {
-    const FrameWords words = DescribeAnswer(bytes, camSystem());
+    const FrameWords words = DescribeAnswer(bytes, tvSystem());
     TrafficRow row = incoming(bytes, words.text, QStringLiteral("answer nobody asked for"),
                               TrafficOutcome::Answer);
     row.registers = words.registers;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "link/Link.h"
+#include "model/Settings.h"
 
 namespace orvex {
 
@@ -62,7 +63,7 @@ public:
         ownClock_ = false;
     }
     void setCameraLookup(CameraLookup lookup) { cameraOf_ = std::move(lookup); }
-    void setCamSystem(std::function<QString()> system) { camSystem_ = std::move(system); }
+    void setTvSystem(std::function<TvSystem()> system) { tvSystem_ = std::move(system); }
     void setSink(Sink sink) { sink_ = std::move(sink); }
 
     void take(const LinkExchange& step);
@@ -97,12 +98,12 @@ private:
     void close(TrafficOutcome outcome, const QString& result, bool timed);
     void strayAnswer(const QByteArray& bytes);
     void emitRow(const TrafficRow& row);
-    QString camSystem() const { return camSystem_ ? camSystem_() : QStringLiteral("NTSC"); }
+    TvSystem tvSystem() const { return tvSystem_ ? tvSystem_() : TvSystem::Ntsc; }
 
     Clock clock_;
     bool ownClock_ = true;
     CameraLookup cameraOf_;
-    std::function<QString()> camSystem_;
+    std::function<TvSystem()> tvSystem_;
     Sink sink_;
     std::optional<Open> open_;
     bool online_ = true;

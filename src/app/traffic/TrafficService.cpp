@@ -8,7 +8,7 @@ namespace orvex {
 
 TrafficService::TrafficService(Session& session, const QString& logDirectory, QObject* parent)
     : QObject(parent), s_(session), logDirectory_(logDirectory) {
-    recorder_.setCamSystem([this] { return s_.settings.CamSystem; });
+    recorder_.setTvSystem([this] { return s_.settings.system; });
     recorder_.setCameraLookup([this](const QByteArray& field) {
         for (int n = 1; n < kCameras; ++n) {
             if (CameraIdField(s_.table.CamId[n]) == field)

@@ -11,7 +11,6 @@
 
 #include "WindowBindings.h"
 #include "app/Session.h"
-#include "main/MainWindow.h"
 #include "model/Display.h"
 #include "widgets/Design.h"
 #include "widgets/SpinButton.h"
@@ -73,8 +72,8 @@ TextSet textSet(QWidget* parent, const TextSetNames& n, int top, const QFont& fo
 
 }  // namespace
 
-LensWindow::LensWindow(Session& session, MainWindow& main, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(session), main_(main) {
+LensWindow::LensWindow(Session& session, FillGuard& guard, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session), guard_(guard) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Orvex Control Sub1"));
     setColours(this, lightGrey(), Qt::black);
@@ -188,7 +187,7 @@ void LensWindow::build() {
     exitButton->setGeometry(462, 372, 90, 34);
 
     const BindingTable rows = LensWindowBindings();
-    bindings_ = new ControlBindings(s_, main_.fillGuard(), this, rows.first, rows.last, this);
+    bindings_ = new ControlBindings(s_, guard_, this, rows.first, rows.last, this);
     bindings_->setBarFilter([this](const Binding& row, int position) {
         return row.parameter == EntryRef(Cam::VarShutter) && skipLockScanGap(position);
     });

@@ -20,14 +20,14 @@ class Session;
 
 namespace orvex::ui {
 
-class MainWindow;
 class SpinButton;
 
 // Detail window 1: lens and DC-iris tuning, iris gate, ID and title, shutter extras.
 class LensWindow : public QWidget {
     Q_OBJECT
 public:
-    LensWindow(Session& session, MainWindow& main, QWidget* parent = nullptr);
+    // Its controls keep still while guard says the panel is filling them.
+    LensWindow(Session& session, FillGuard& guard, QWidget* parent = nullptr);
 
     // Fills the option groups, check boxes and value labels; the bars, the texts and the
     // lock-scan text are left to the refresh that follows.
@@ -41,7 +41,7 @@ public:
 
 private:
     Session& s_;
-    MainWindow& main_;
+    FillGuard& guard_;
     ControlBindings* bindings_ = nullptr;
 
     // What the window's rules and commands reach; the bound controls are found by name.

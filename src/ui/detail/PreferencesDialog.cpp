@@ -14,17 +14,16 @@
 #include <QVBoxLayout>
 
 #include "app/Preferences.h"
-#include "detail/PageAddressBox.h"
 #include "app/Session.h"
+#include "detail/PageAddressBox.h"
 #include "detail/TallyPreferences.h"
 #include "link/Link.h"
 #include "link/NetworkLine.h"
-#include "main/MainWindow.h"
 
 namespace orvex::ui {
 
-PreferencesDialog::PreferencesDialog(Session& session, MainWindow& main, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(session), main_(main) {
+PreferencesDialog::PreferencesDialog(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session) {
     setObjectName(QStringLiteral("PreferencesDialog"));
     setWindowTitle(QStringLiteral("Preferences"));
 
@@ -270,7 +269,6 @@ void PreferencesDialog::save() {
     s_.ClosePort();
     s_.setPreferences(prefs);
     s_.OpenPort();
-    main_.ShowCondition();
     s_.startLink();
 }
 

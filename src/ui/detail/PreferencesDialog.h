@@ -17,7 +17,6 @@ class Session;
 
 namespace orvex::ui {
 
-class MainWindow;
 class TallyPreferences;
 class PageAddressBox;
 
@@ -26,7 +25,7 @@ class PageAddressBox;
 class PreferencesDialog : public QWidget {
     Q_OBJECT
 public:
-    PreferencesDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
+    explicit PreferencesDialog(Session& session, QWidget* parent = nullptr);
 
     // Shows the stored preferences and brings the window up.
     void open();
@@ -72,7 +71,6 @@ private:
     void onRenew();
 
     Session& s_;
-    MainWindow& main_;
 };
 
 }  // namespace orvex::ui

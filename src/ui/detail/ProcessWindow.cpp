@@ -94,7 +94,8 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
         const char* top;
         const char* bottom;
     };
-    QGroupBox *kneeFrame, *whiteClipFrame, *gOnSyncFrame, *genlockInputFrame, *readoutFrame;
+    QGroupBox *gammaFrame, *kneeFrame, *whiteClipFrame, *gOnSyncFrame, *genlockInputFrame,
+        *readoutFrame;
     const Switch switches[] = {
         {&gammaFrame, "Frame1", "GAMMA", &gammaGroup, "GammaCont", 0, "ON", "OFF"},
         {&kneeFrame, "Frame2", "KNEE", &kneeGroup, "KneeCont", 0, "ON", "OFF"},
@@ -119,6 +120,13 @@ ProcessWindow::ProcessWindow(Session& session, FillGuard& guard, QWidget* parent
 
     const BindingTable bound = ProcessWindowBindings();
     bindings_ = new ControlBindings(s_, guard_, this, bound.first, bound.last, this);
+    // Whoever changes the camera mode and however (a scene recall refreshes only the main
+    // window), this window shows what it means for gamma.
+    connect(&s_.parameters, &ParameterService::changed, this,
+            [this](EntryRef p, int, const ParameterValue&, Origin) {
+                if (p == EntryRef(Scene::CamMode))
+                    showCameraMode();
+            });
     connect(exitButton, &QPushButton::clicked, this, &QWidget::hide);
 
     fitCaptions(this);
@@ -131,13 +139,14 @@ void ProcessWindow::showInitialValues() {
 
 void ProcessWindow::RefreshSub2() {
     bindings_->refresh();
+    showCameraMode();
 }
 
-// AUTO shows gamma ON; MANUAL the stored switch again.
-void ProcessWindow::applyCameraMode(int mode) {
+void ProcessWindow::showCameraMode() {
     const FillGuard::Scope filling = guard_.fill();
+    const int mode = s_.parameters.number(Scene::CamMode);
     if (mode == 0) {
-        gammaGroup.select(s_.table.at(Cam::GammaSw, s_.CurCam));
+        gammaGroup.select(s_.parameters.number(Cam::GammaSw));
     } else if (mode == 1) {
         gammaGroup.select(0);
     }

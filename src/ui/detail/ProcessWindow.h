@@ -29,16 +29,17 @@ public:
     // Fills the switches and value labels; the bars are left to the refresh that follows.
     void showInitialValues();
     void RefreshSub2();
-    // The camera mode's part in this window: in AUTO the camera keeps gamma ON.
-    void applyCameraMode(int mode);
 
 private:
+    // The camera mode's part in this window: in AUTO the camera keeps gamma ON, and the window
+    // shows it so; in MANUAL the stored switch again.
+    void showCameraMode();
+
     Session& s_;
     FillGuard& guard_;
     ControlBindings* bindings_ = nullptr;
 
     // What the window's rules reach; the bound controls are found by name.
-    QGroupBox* gammaFrame;
     OptionArray<QRadioButton> gammaGroup{this}, kneeGroup{this}, whiteClipGroup{this},
         gOnSyncGroup{this}, genlockInputGroup{this}, readoutGroup{this}, shadingModeGroup{this};
 };

@@ -4,10 +4,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <cmath>
 
 #include "app/Session.h"
-#include "main/MainWindow.h"
 #include "widgets/Design.h"
 
 namespace orvex::ui {
@@ -25,8 +23,8 @@ QRadioButton* option(QGroupBox* frame, OptionArray<QRadioButton>& array, const Q
 
 }  // namespace
 
-SetupDialog::SetupDialog(Session& session, MainWindow& main, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(session), main_(main) {
+SetupDialog::SetupDialog(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("SET UP"));
     setColours(this, Qt::white, Qt::black);
@@ -116,48 +114,45 @@ void SetupDialog::showEvent(QShowEvent* event) {
 
 void SetupDialog::fillFromSettings() {
     loaded_ = true;
-    const Settings& st = s_.settings;
-    newSystem = st.CamSystem;
-    newPort = st.ComPort;
-    newSpeed = st.ComSpeed;
-    newMode = st.CtlMode;
-    portGroup.select(st.ComPort.right(1).toInt());
-    baudRateGroup.select(static_cast<int>(std::lround(st.ComSpeed.toDouble() / 2400.0)));
-    systemGroup.select(st.CamSystem == QLatin1String("PAL") ? 1 : 0);
-    controlModeGroup.select(st.CtlMode == QLatin1String("PDM")   ? 1
-                            : st.CtlMode == QLatin1String("KMW") ? 2
-                                                                 : 0);
+    chosen_ = s_.settings;
+    portGroup.select(static_cast<int>(chosen_.port));
+    baudRateGroup.select(BaudRate(chosen_.speed) / 2400);
+    systemGroup.select(chosen_.system == TvSystem::Pal ? 1 : 0);
+    controlModeGroup.select(chosen_.mode == ControlMode::MultiCamera ? 1
+                            : chosen_.mode == ControlMode::OneWay    ? 2
+                                                                     : 0);
 }
 
 void SetupDialog::choosePort(int index) {
-    newPort = QStringLiteral("COM") + QString::number(index % 10);
+    if (index >= 1 && index <= 3)
+        chosen_.port = static_cast<ComPort>(index);
 }
 
 void SetupDialog::chooseBaudRate(int index) {
-    newSpeed = QString::number(index * 2400);
+    chosen_.speed = index == 1   ? LineSpeed::Baud2400
+                    : index == 2 ? LineSpeed::Baud4800
+                                 : LineSpeed::Baud9600;
 }
 
 void SetupDialog::chooseSystem(int index) {
-    newSystem = index == 1 ? QStringLiteral("PAL") : QStringLiteral("NTSC");
+    chosen_.system = index == 1 ? TvSystem::Pal : TvSystem::Ntsc;
 }
 
 void SetupDialog::chooseControlMode(int index) {
-    newMode = index == 1   ? QStringLiteral("PDM")
-              : index == 2 ? QStringLiteral("KMW")
-                           : QStringLiteral("SVW");
+    chosen_.mode = index == 1   ? ControlMode::MultiCamera
+                   : index == 2 ? ControlMode::OneWay
+                                : ControlMode::Standard;
 }
 
 void SetupDialog::acceptSettings() {
-    s_.applySettings(Settings{newSystem, newPort, newSpeed, newMode});
-    main_.activateWindow();
-    main_.raise();
+    s_.applySettings(chosen_);
     hide();
+    emit closed();
 }
 
 void SetupDialog::onCancelled() {
-    main_.activateWindow();
-    main_.raise();
     hide();
+    emit closed();
 }
 
 }  // namespace orvex::ui

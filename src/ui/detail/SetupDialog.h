@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "model/Settings.h"
+
 #include "widgets/ControlArray.h"
 
 class QGroupBox;
@@ -14,13 +16,11 @@ class Session;
 
 namespace orvex::ui {
 
-class MainWindow;
-
 // The set-up dialog: camera system, port, speed and control mode, applied with a port restart.
 class SetupDialog : public QWidget {
     Q_OBJECT
 public:
-    SetupDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
+    explicit SetupDialog(Session& session, QWidget* parent = nullptr);
 
     // Runs once, the first time the dialog is shown.
     void fillFromSettings();
@@ -35,16 +35,18 @@ public:
     void acceptSettings();
     void onCancelled();
 
-    // The settings chosen so far, taken by acceptSettings.
-    QString newSystem, newPort, newSpeed, newMode;
+signals:
+    // Ok or Cancel closed the dialog: the window it was opened from takes the focus back.
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     Session& s_;
-    MainWindow& main_;
     bool loaded_ = false;
+    // The settings chosen so far, taken by acceptSettings.
+    Settings chosen_;
 
     QGroupBox *serialPortFrame, *speedFrame, *cameraSystemFrame, *controlModeFrame;
     OptionArray<QRadioButton> portGroup{this}, baudRateGroup{this}, systemGroup{this},

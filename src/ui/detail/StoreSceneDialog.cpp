@@ -6,13 +6,12 @@
 
 #include "app/PanelActions.h"
 #include "app/Session.h"
-#include "main/MainWindow.h"
 #include "widgets/Design.h"
 
 namespace orvex::ui {
 
-StoreSceneDialog::StoreSceneDialog(Session& session, MainWindow& main, QWidget* parent)
-    : QWidget(parent, Qt::Window), s_(session), main_(main) {
+StoreSceneDialog::StoreSceneDialog(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), s_(session) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Store"));
     setColours(this, lightGrey(), Qt::black);
@@ -64,7 +63,6 @@ void StoreSceneDialog::chooseScene(int scene) {
 
 void StoreSceneDialog::onStoreConfirmed() {
     StoreScene(s_, s_.table.StoreSceneNo);
-    main_.SetEditMark(0);
     hide();
 }
 

@@ -14,13 +14,11 @@ class Session;
 
 namespace orvex::ui {
 
-class MainWindow;
-
 // The store dialog: picks the scene that the working set is stored into.
 class StoreSceneDialog : public QWidget {
     Q_OBJECT
 public:
-    StoreSceneDialog(Session& session, MainWindow& main, QWidget* parent = nullptr);
+    explicit StoreSceneDialog(Session& session, QWidget* parent = nullptr);
 
     // Presses the scene button of the scene the dialog opens with.
     void showScene(int scene);
@@ -33,7 +31,6 @@ protected:
 
 private:
     Session& s_;
-    MainWindow& main_;
     OptionArray<SSRibbon> sceneGroup{this};
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;

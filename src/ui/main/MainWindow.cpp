@@ -81,14 +81,18 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     blockStatus_ = new BlockStatus(s_.blocks, s_.fades, statusBar(), *statusNotes_, this);
     buildSafety();
 
-    lensWindow_ = new LensWindow(s_, *this, this);
-    storeDialog_ = new StoreSceneDialog(s_, *this, this);
+    lensWindow_ = new LensWindow(s_, fill_, this);
+    storeDialog_ = new StoreSceneDialog(s_, this);
     processWindow_ = new ProcessWindow(s_, fill_, this);
     sendMonitor_ =
         new MonitorWindow(QStringLiteral("Form5"), QStringLiteral("Send Monitor"),
                           QStringLiteral("Label7"), QRect(195, 7305, 4170, 465), 3975, this);
-    setupDialog_ = new SetupDialog(s_, *this, this);
-    preferencesDialog_ = new PreferencesDialog(s_, *this, this);
+    setupDialog_ = new SetupDialog(s_, this);
+    preferencesDialog_ = new PreferencesDialog(s_, this);
+    connect(setupDialog_, &SetupDialog::closed, this, [this] {
+        activateWindow();
+        raise();
+    });
     messageWindow_ = new MessageWindow(this);
     receiveMonitor_ =
         new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),

@@ -6,8 +6,6 @@
 
 #include "app/PanelActions.h"
 #include "app/Session.h"
-#include "detail/LensWindow.h"
-#include "detail/ProcessWindow.h"
 #include "main/MainWindow.h"
 #include "model/Display.h"
 #include "widgets/SpinButton.h"
@@ -63,10 +61,7 @@ void MainWindow::ApplyCamMode(int m) {
         shutterGroup.select(s_.table.at(Cam::LensType, s_.CurCam) == 0 ? 0 : 5);
         for (QLabel* l : {redGainLabel, blueGainLabel, redBlackLabel, blueBlackLabel})
             l->setText(PlainNumber(0));
-    } else {
-        return;
     }
-    processWindow_->applyCameraMode(m);
 }
 
 }  // namespace orvex::ui

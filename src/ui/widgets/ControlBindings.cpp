@@ -123,7 +123,7 @@ void ControlBindings::connectRow(const Resolved& r) {
 }
 
 QString ControlBindings::labelText(const Binding& row, int v) const {
-    return ShownText(ParameterOf(row.parameter), v, s_.settings.CamSystem == QLatin1String("PAL"));
+    return ShownText(ParameterOf(row.parameter), v, s_.settings.system);
 }
 
 void ControlBindings::showResolved(const Resolved& r, bool labelsOnly) {
@@ -200,6 +200,10 @@ void ControlBindings::show(const Binding& row, Origin origin) {
 // What the service announces reaches the controls; a refresh or a loaded file is shown by the
 // refresh that follows it.
 void ControlBindings::onChanged(EntryRef parameter, int, const ParameterValue&, Origin origin) {
+    // Whoever changed the camera mode, the AGC mode or the lens type, and however (a scene
+    // recall refreshes only the main window), the controls they switch follow at once.
+    if (DecidesConditions(parameter))
+        showAvailability();
     if (origin == Origin::Refresh || origin == Origin::File)
         return;
     for (const Resolved& r : rows_) {
@@ -209,10 +213,6 @@ void ControlBindings::onChanged(EntryRef parameter, int, const ParameterValue&, 
             continue;
         show(*r.row, origin);
     }
-    // Whoever changed the camera mode, the AGC mode or the lens type, the controls they
-    // switch follow at once.
-    if (DecidesConditions(parameter))
-        showAvailability();
 }
 
 const ControlBindings::Resolved* ControlBindings::resolved(const Binding& row) const {
