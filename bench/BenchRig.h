@@ -110,14 +110,14 @@ struct PanelRig {
         s->setPreferences(prefs);
         main = std::make_unique<ui::MainWindow>(*s);
         main->onExit = [] {};
-        QObject::connect(&s->Timer1, &QTimer::timeout, [this] { ++ticks; });
+        QObject::connect(&s->tickTimer, &QTimer::timeout, [this] { ++ticks; });
         main->start();
         // Past the link's start-up wait.
-        return waitFor([&] { return s->link.AckWait == -1 && s->link.AnswerWait == -1; }, 3000);
+        return waitFor([&] { return s->link.ackWait() == -1 && s->link.answerWait() == -1; }, 3000);
     }
 
     bool idle() const {
-        return s->link.TxCount() == 0 && s->link.AckWait == -1 && s->link.AnswerWait == -1;
+        return s->link.queueLength() == 0 && s->link.ackWait() == -1 && s->link.answerWait() == -1;
     }
 
     template <typename F>

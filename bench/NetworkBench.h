@@ -42,8 +42,8 @@ public:
         main.onExit = [] {};
         main.start();
         auto idle = [&] {
-            return !s.offline() && s.link.TxCount() == 0 && s.link.AckWait == -1 &&
-                   s.link.AnswerWait == -1;
+            return !s.offline() && s.link.queueLength() == 0 && s.link.ackWait() == -1 &&
+                   s.link.answerWait() == -1;
         };
         if (!PanelRig::waitFor(idle, 5000))
             return false;

@@ -152,7 +152,7 @@ bool measureLink(int baud, int delayMs, bool tick, LinkFigures& f) {
     SendMainSettings(rig.s->link, rig.s->table, rig.s->CurCam);
     SendSub1Settings(rig.s->link, rig.s->table, rig.s->CurCam);
     SendSub2Settings(rig.s->link, rig.s->table, rig.s->CurCam);
-    const int frames = rig.s->link.TxCount();
+    const int frames = rig.s->link.queueLength();
     f.writeBytes = queuedBytes(rig.s->link);
     rig.ticks = 0;
     t.restart();
@@ -205,7 +205,7 @@ bool measureDrag(int baud, int delayMs, bool tick,
         handler.start();
         bar->setValue(-128 + i);
         handlerNs += handler.nsecsElapsed();
-        maxQueue = std::max(maxQueue, rig.s->link.TxCount());
+        maxQueue = std::max(maxQueue, rig.s->link.queueLength());
     }
     QElapsedTimer lag;
     lag.start();
@@ -240,7 +240,7 @@ bool measureOverload(int baud) {
         SendSub1Settings(rig.s->link, rig.s->table, rig.s->CurCam);
         SendSub2Settings(rig.s->link, rig.s->table, rig.s->CurCam);
     }
-    const int queued = rig.s->link.TxCount();
+    const int queued = rig.s->link.queueLength();
     const int writesBefore = rig.camera.writes;
     // The event loop's answer time: a 10 ms timer and how late each of its ticks comes.
     QElapsedTimer since;
@@ -419,7 +419,7 @@ bool measureApiFlood(int baud, int seconds) {
 
     int maxQueue = 0;
     QObject::connect(rig.panel.s.get(), &Session::linkExchange, [&](const LinkExchange&) {
-        maxQueue = std::max(maxQueue, rig.panel.s->link.TxCount());
+        maxQueue = std::max(maxQueue, rig.panel.s->link.queueLength());
     });
     LatenessProbe probe(false);
     const int writesBefore = rig.panel.camera.writes;
@@ -479,7 +479,7 @@ bool measureNoise(int baud, int seconds, bool tick) {
     ui::MainWindow main(s);
     main.onExit = [] {};
     main.start();
-    PanelRig::waitFor([&] { return s.link.AckWait == -1 && s.link.AnswerWait == -1; }, 3000);
+    PanelRig::waitFor([&] { return s.link.ackWait() == -1 && s.link.answerWait() == -1; }, 3000);
 
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     std::atomic<bool> stop{false};

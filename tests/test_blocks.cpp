@@ -41,15 +41,15 @@ struct Rig {
         QObject::connect(&blocks, &BlockOperations::finished,
                          [this](const QString& s, bool) { summaries << s; });
         QObject::connect(&blocks, &BlockOperations::queueShortened, [this] { ++shortened; });
-        link.Timer2_Timer();
-        link.Timer3_Timer();
+        link.ackWaitTick();
+        link.answerWaitTick();
     }
     void settle() { QCoreApplication::processEvents(); }
     void tick(const QByteArray& chunk = QByteArray()) {
         clock.advanceMs(kTimer1Ms);
         if (!chunk.isEmpty())
             port.feed(chunk);
-        link.Timer1_Timer();
+        link.tick();
         settle();
     }
     void pass(int ms) {
@@ -58,13 +58,13 @@ struct Rig {
     }
     // Runs the acknowledgement wait out: one second.
     void ackTimeout() {
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            link.Timer2_Timer();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            link.ackWaitTick();
         settle();
     }
     void answerTimeout() {
-        for (int i = 0; i < kAnswerWaitTicks; ++i)
-            link.Timer3_Timer();
+        for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+            link.answerWaitTick();
         settle();
     }
     int readBlock(int requests) {
@@ -152,9 +152,9 @@ private slots:
 
         if (then == QLatin1String("answer wait")) {
             rig.tick(kAck);
-            QCOMPARE(rig.link.AnswerWait, kAnswerWaitTicks);
+            QCOMPARE(rig.link.answerWait(), kAnswerTimeoutTicks);
             rig.blocks.cancelAll();
-            QCOMPARE(rig.link.AnswerWait, -1);  // given up at once
+            QCOMPARE(rig.link.answerWait(), -1);  // given up at once
             rig.answerTimeout();
         } else if (then == QLatin1String("box")) {
             rig.prompter.whileOpen = [&] {
@@ -169,7 +169,7 @@ private slots:
                 rig.ackTimeout();
             else
                 rig.tick(then == QLatin1String("ack") ? kAck : kNak);
-            QCOMPARE(rig.link.AnswerWait, -1);  // nothing awaited after a cancelled request
+            QCOMPARE(rig.link.answerWait(), -1);  // nothing awaited after a cancelled request
         }
         QCOMPARE(rig.summaries, QStringList{"Read cancelled at 0 / 4; 3 not sent"});
         QCOMPARE(rig.shortened, 1);
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(rig.port.frames().last(), after);
         rig.tick(kAck);
         rig.pass(kLateReplyQuietMs);
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         rig.ackTimeout();
         rig.answerTimeout();
         const QStringList boxes =
@@ -197,9 +197,9 @@ private slots:
         rig.writeBlock(5);
         rig.blocks.cancelAll();
         QCOMPARE(rig.summaries, QStringList{"Write cancelled at 0 / 5; 5 not sent"});
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         rig.tick(kAck);
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         QCOMPARE(rig.port.frames().size(), 1);
     }
 
@@ -210,7 +210,7 @@ private slots:
         rig.blocks.cancelAll();
         QCOMPARE(rig.summaries, (QStringList{"Read cancelled at 0 / 2; 2 not sent",
                                              "Write cancelled at 0 / 3; 3 not sent"}));
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
     }
 
     void adjustmentBesideABlock_isNeverMergedIntoIt() {
@@ -220,9 +220,9 @@ private slots:
         rig.blocks.run(BlockKind::Write, [&] { rig.link.QueueWriteFrame(0x30, 0x18, 1, 0); });
         rig.link.QueueWriteFrame(0x30, 0x18, 7, 0);  // the same register, by the operator
         rig.link.QueueWriteFrame(0x30, 0x18, 8, 0);  // merged into the operator's own
-        QCOMPARE(rig.link.TxCount(), 3);
+        QCOMPARE(rig.link.queueLength(), 3);
         rig.blocks.cancelAll();
-        QCOMPARE(rig.link.TxCount(), 2);
+        QCOMPARE(rig.link.queueLength(), 2);
         QCOMPARE(rig.link.queue().at(1).bytes,
                  BuildFrame(FrameTarget{}, WriteBody(0x30, 0x18, 8, 0)));
     }

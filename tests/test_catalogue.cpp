@@ -127,7 +127,7 @@ struct Rig {
         for (const QueuedFrame& f : link.queue().frames()) {
             const QByteArray& b = f.bytes;
             if (b.size() < 4 || b.at(0) != STX || quint8(b.at(1)) != b.size() - 4 ||
-                Link::CheckReplyFrame(b, b.size()) != 0 || f.kind != kind) {
+                CheckReplyFrame(b, b.size()) != 0 || f.kind != kind) {
                 out << QStringLiteral("bad frame ") + QChar::fromLatin1(f.kind) + ' ' +
                            MonitorText(b);
                 continue;
@@ -241,7 +241,7 @@ private slots:
         SendMainSettings(rig.link, t, kCam);
         SendSub1Settings(rig.link, t, kCam);
         SendSub2Settings(rig.link, t, kCam);
-        QCOMPARE(rig.link.TxCount(), 36);
+        QCOMPARE(rig.link.queueLength(), 36);
         QCOMPARE(rig.bodies('S'), kMainFrames + kSub1Frames + kSub2Frames);
     }
 
@@ -253,15 +253,15 @@ private slots:
         QTest::addColumn<QString>("frame");
         QTest::newRow("bit field")
             << EntryRef(Scene::WhiteBal)
-            << std::function<void(Link&)>([](Link& l) { l.QueueBitsFrame("20", "04", 0, 2, "F3"); })
+            << std::function<void(Link&)>([](Link& l) { l.QueueBitsFrame(0x20, 0x04, 0, 2, 0xF3); })
             << "20 04 08 F3";
         QTest::newRow("value register")
             << EntryRef(Scene::MasterBlack)
-            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame("30", "2B", 1, 0); })
+            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame(0x30, 0x2B, 1, 0); })
             << "30 2B F6 00";
         QTest::newRow("subcarrier word")
             << EntryRef(Cam::ScFine)
-            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame("30", "33", 0, 0); })
+            << std::function<void(Link&)>([](Link& l) { l.QueueWriteFrame(0x30, 0x33, 0, 0); })
             << "30 33 BF 40";
     }
     void fieldWrite_andTheHexTextWrite_areTheSameRegisterWrite() {
@@ -283,7 +283,7 @@ private slots:
             SendSub1Settings(rig.link, t, cam);
             SendSub2Settings(rig.link, t, cam);
         }
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
     }
 };
 

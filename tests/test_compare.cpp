@@ -98,7 +98,7 @@ private slots:
         rig.compare.takeCameraValues();
         QCOMPARE(rig.session.table.work(Scene::RedGain, 0), 12);
         QCOMPARE(rig.session.table.work(Scene::WhiteBal, 0), 2);
-        QCOMPARE(rig.session.link.TxCount(), 0);  // the camera has them already
+        QCOMPARE(rig.session.link.queueLength(), 0);  // the camera has them already
         QCOMPARE(rig.differences(), QStringList{});
         QCOMPARE(rig.session.confirmed.state(Scene::RedGain, 0).state, Confirmation::Confirmed);
         QCOMPARE(rig.history.stack(0).count(), 1);
@@ -144,7 +144,7 @@ private slots:
         QSignalSpy finished(&rig.compare, &CameraComparison::finished);
         rig.compare.start();
         for (int i = 0; i < 6; ++i) {
-            rig.session.link.Timer1_Timer();
+            rig.session.link.tick();
             rig.camera.respond();
         }
         rig.port->loseDevice();
@@ -160,7 +160,7 @@ private slots:
         Rig rig(QStringLiteral("KMW"));
         QVERIFY(!rig.compare.available());
         QVERIFY(!rig.compare.start());
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
     }
 
     // With the preference, the camera is read when the line comes up and when one is chosen.
@@ -181,12 +181,12 @@ private slots:
         session.setPreferences(prefs);
         const int reads = on ? BlockReadRequests().size() : 0;
         session.OpenPort();
-        QCOMPARE(session.link.TxCount(), reads);
+        QCOMPARE(session.link.queueLength(), reads);
         session.cameraSelected();
-        QCOMPARE(session.link.TxCount(), 2 * reads);
+        QCOMPARE(session.link.queueLength(), 2 * reads);
         session.ClosePort();
         session.OpenPort();
-        QCOMPARE(session.link.TxCount(), 3 * reads);
+        QCOMPARE(session.link.queueLength(), 3 * reads);
         const QString file = dir.filePath("prefs.ini");
         QVERIFY(prefs.save(file));
         QCOMPARE(Preferences::load(file).readCameraOnConnect, on);

@@ -33,8 +33,8 @@ struct Rig {
         session.table.CamNo = static_cast<qint16>(camNo);
         session.ApplyCurCamRule();
         session.OpenPort();
-        session.link.Timer2_Timer();  // the waits start at 0 and reach -1 on their first ticks
-        session.link.Timer3_Timer();
+        session.link.ackWaitTick();  // the waits start at 0 and reach -1 on their first ticks
+        session.link.answerWaitTick();
     }
     void later(int seconds = 1) {
         now = now.addSecs(seconds);
@@ -42,7 +42,7 @@ struct Rig {
     }
     void tick() {
         lineClock.advanceMs(kTimer1Ms);
-        session.link.Timer1_Timer();
+        session.link.tick();
     }
     void reply(char byte) {
         port->feed(QByteArray(1, byte));
@@ -62,8 +62,8 @@ struct Rig {
         tick();
     }
     void timeOut() {
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            session.link.Timer2_Timer();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            session.link.ackWaitTick();
     }
     Confirmation state(EntryRef p, int cam = -1) const {
         return confirmed.state(p, cam < 0 ? session.CurCam : cam).state;
@@ -163,7 +163,7 @@ private slots:
         }
         // The unsent queue is empty at the end of every script that confirmed.
         if (rig.state(Scene::RedGain) == Confirmation::Confirmed)
-            QCOMPARE(rig.session.link.TxCount(), 0);
+            QCOMPARE(rig.session.link.queueLength(), 0);
     }
 
     void stateChange_isTimedAndSignalled_repeatsAreNot() {
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(rig.state(Scene::IrisLevel), Confirmation::Pending);
         QCOMPARE(rig.state(EntryRef::title()), Confirmation::Pending);
         QCOMPARE(rig.state(Cam::GammaSw), Confirmation::Unknown);  // detail window 2's
-        const int frames = rig.session.link.TxCount();
+        const int frames = rig.session.link.queueLength();
         int written = 0;  // the two windows' entries and the title
         for (const ParameterRow& row : kParameterRows)
             written += row.entry != EntryRef::cameraId() && BlockOf(row.entry) != Block::Sub2;
@@ -269,7 +269,7 @@ private slots:
                           rig.session.table.work(Scene::IrisMode, 0));
         rig.later();
         QVERIFY(link.cancelBlock(block) > 0);
-        QCOMPARE(link.TxCount(), 2);  // the one on the line and the operator's red gain
+        QCOMPARE(link.queueLength(), 2);  // the one on the line and the operator's red gain
         const FieldState title = rig.confirmed.state(EntryRef::title(), 0);
         QCOMPARE(title.state, Confirmation::Failed);
         QCOMPARE(title.why, QStringLiteral("cancelled, not sent"));
@@ -281,7 +281,7 @@ private slots:
         rig.reply(ACK);
         rig.tick();
         rig.reply(ACK);
-        QCOMPARE(link.TxCount(), 0);
+        QCOMPARE(link.queueLength(), 0);
         for (const CarriedField& f : onTheLine)
             QCOMPARE(rig.state(f.entry), Confirmation::Confirmed);
         QCOMPARE(rig.state(Scene::RedGain), Confirmation::Confirmed);
@@ -333,11 +333,11 @@ private slots:
         rig.session.parameters.set(Scene::RedGain, 4, Origin::Operator);
         QCOMPARE(rig.state(Scene::RedGain), Confirmation::Pending);
         rig.tick();
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
         QCOMPARE(rig.state(Scene::RedGain), Confirmation::Unknown);
         QVERIFY(rig.confirmed.state(Scene::RedGain, 0).why.contains("1-way"));
         QVERIFY(!rig.session.readCamera());
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
     }
 };
 

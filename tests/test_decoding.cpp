@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "app/RegisterTransfer.h"
@@ -215,6 +216,22 @@ private slots:
             << QStringLiteral("00") << 1 << false << QStringList();
     }
 
+    // The answer a row describes by its two-digit hex strings; a data string that is not two
+    // hex digits ends the data.
+    static RegisterAnswer answerOf(const QString& group, const QString& address,
+                                   const QStringList& data) {
+        RegisterAnswer a;
+        a.group = static_cast<quint8>(group.toUInt(nullptr, 16));
+        a.address = static_cast<quint8>(address.toUInt(nullptr, 16));
+        static const QRegularExpression twoDigits(QStringLiteral("^[0-9A-Fa-f]{2}$"));
+        for (const QString& d : data) {
+            if (!twoDigits.match(d).hasMatch())
+                break;
+            a.data.append(static_cast<char>(d.toUInt(nullptr, 16)));
+        }
+        return a;
+    }
+
     void answer_storesItsRow() {
         QFETCH(bool, value);
         QFETCH(QString, group);
@@ -227,8 +244,8 @@ private slots:
 
         const ParamTable before = baseline(irisMode);
         ParamTable t = before;
-        const bool got = value ? ApplyValueReplyText(t, kCam, group, address, data1, data2)
-                               : ApplySwitchReplyText(t, kCam, group, address, data1);
+        const bool got = value ? ApplyValueReply(t, kCam, answerOf(group, address, {data1, data2}))
+                               : ApplySwitchReply(t, kCam, answerOf(group, address, {data1}));
         QCOMPARE(changedEntries(before, t), sorted(changes));
         QCOMPARE(got, applied);
     }
@@ -237,8 +254,8 @@ private slots:
         const ParamTable before = baseline(1);
         ParamTable t = before;
         for (int cam : {-1, kCameras}) {
-            QVERIFY(!ApplySwitchReplyText(t, cam, "22", "00", "01"));
-            QVERIFY(!ApplyValueReplyText(t, cam, "32", "18", "05", "00"));
+            QVERIFY(!ApplySwitchReply(t, cam, answerOf("22", "00", {"01"})));
+            QVERIFY(!ApplyValueReply(t, cam, answerOf("32", "18", {"05", "00"})));
         }
         QVERIFY(t == before);
     }

@@ -38,8 +38,8 @@ struct Rig {
         s.fades.setClock([this] { return clock; });
         s.fades.setAutomatic(false);
         s.OpenPort();
-        s.link.Timer2_Timer();  // the waits start at 0 and reach -1 on their first ticks
-        s.link.Timer3_Timer();
+        s.link.ackWaitTick();  // the waits start at 0 and reach -1 on their first ticks
+        s.link.answerWaitTick();
     }
 
     // The line for ms of the clock: the engine looks, the head frame goes and is acknowledged
@@ -53,11 +53,11 @@ struct Rig {
     void look() {
         s.fades.advance();
         if (s.fades.running())
-            mostWaiting = std::max(mostWaiting, s.link.TxCount());
+            mostWaiting = std::max(mostWaiting, s.link.queueLength());
     }
     void turn() {
         look();
-        if (s.link.TxCount() == 0 || !s.link.online()) {
+        if (s.link.queueLength() == 0 || !s.link.online()) {
             ++clock;
             return;
         }
@@ -71,7 +71,8 @@ struct Rig {
     }
     // Until every fade ended and the queue is empty.
     void finish() {
-        for (int guard = 0; (s.fades.running() || s.link.TxCount() > 0) && guard < 100000; ++guard)
+        for (int guard = 0; (s.fades.running() || s.link.queueLength() > 0) && guard < 100000;
+             ++guard)
             turn();
     }
     qint16& work(Scene e, int cam = -1) { return s.table.work(e, cam < 0 ? s.CurCam : cam); }
@@ -279,7 +280,7 @@ private slots:
         rig.port->loseDevice();
         rig.run(1200);
         QVERIFY(!rig.s.fades.running());
-        QVERIFY(rig.s.link.TxCount() <= kBars.size() + 1);
+        QVERIFY(rig.s.link.queueLength() <= kBars.size() + 1);
         QVERIFY(rig.s.tryReopen());
         rig.finish();
         const QList<QByteArray> frames = rig.port->frames();

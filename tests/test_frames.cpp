@@ -30,8 +30,10 @@ private slots:
         QTest::addColumn<char>("kind");
 
         const FrameForm plain = FrameForm::Plain;
-        auto write = [](int v1, int v2, const char* addr = "2B") {
-            return Build([=](Link& l) { l.QueueWriteFrame("30", addr, v1, v2); });
+        // The data bytes as given: the register map decides them (packed subcarrier phase,
+        // lock-scan word; see test_registermap).
+        auto write = [](int d1, int d2, quint8 addr = 0x2B) {
+            return Build([=](Link& l) { l.QueueWriteFrame(0x30, addr, quint8(d1), quint8(d2)); });
         };
         // The worked examples.
         QTest::newRow("write 30/2B 20")
@@ -43,18 +45,18 @@ private slots:
             << write(20, 0) << FrameForm::OneWay << "" << hex("06 02 04 30 2B 14 00 8C FF") << 'S';
         QTest::newRow("write -20")
             << write(-20, 0) << plain << "" << hex("02 04 30 2B EC 00 B4 FE") << 'S';
-        QTest::newRow("write 33 packing 2,-3")
-            << write(2, -3, "33") << plain << "" << hex("02 04 30 33 BF 40 99 FE") << 'S';
-        QTest::newRow("write 38 300")
-            << write(0, 300, "38") << plain << "" << hex("02 04 30 38 01 2C 66 FF") << 'S';
-        QTest::newRow("write 38 -240")
-            << write(0, -240, "38") << plain << "" << hex("02 04 30 38 FF 10 84 FE") << 'S';
+        QTest::newRow("write 33, subcarrier 2,-3 packed")
+            << write(0xBF, 0x40, 0x33) << plain << "" << hex("02 04 30 33 BF 40 99 FE") << 'S';
+        QTest::newRow("write 38, lock scan 300")
+            << write(0x01, 0x2C, 0x38) << plain << "" << hex("02 04 30 38 01 2C 66 FF") << 'S';
+        QTest::newRow("write 38, lock scan -240")
+            << write(0xFF, 0x10, 0x38) << plain << "" << hex("02 04 30 38 FF 10 84 FE") << 'S';
         QTest::newRow("bits 20/04 1<<4 CF")
-            << Build([](Link& l) { l.QueueBitsFrame("20", "04", 1, 4, "CF"); }) << plain << ""
+            << Build([](Link& l) { l.QueueBitsFrame(0x20, 0x04, 1, 4, 0xCF); }) << plain << ""
             << hex("02 04 20 04 10 CF F8 FE") << 'S';
-        QTest::newRow("read 33/2B") << Build([](Link& l) { l.QueueReadFrame("33", "2B"); }) << plain
+        QTest::newRow("read 33/2B") << Build([](Link& l) { l.QueueReadFrame(0x33, 0x2B); }) << plain
                                     << "" << hex("02 02 33 2B 9F FF") << 'R';
-        QTest::newRow("text AB") << Build([](Link& l) { l.QueueTextFrame("48", "00", "AB"); })
+        QTest::newRow("text AB") << Build([](Link& l) { l.QueueTextFrame(0x48, 0x00, "AB"); })
                                  << plain << "" << hex("02 05 48 00 41 42 00 2F FF") << 'S';
         QTest::newRow("store") << Build([](Link& l) { l.QueueStoreCommand(); }) << plain << ""
                                << hex("02 01 61 9D FF") << 'S';
@@ -69,30 +71,16 @@ private slots:
             << hex("01 20 20 20 02 04 30 2B 14 00") + checksumOf(hex("20 20 20 02 04 30 2B 14 00"))
             << 'S';
         QTest::newRow("shifted value above 255 keeps its low byte")
-            << Build([](Link& l) { l.QueueBitsFrame("20", "01", 3, 7, "7F"); }) << plain << ""
+            << Build([](Link& l) { l.QueueBitsFrame(0x20, 0x01, 3, 7, 0x7F); }) << plain << ""
             << hex("02 04 20 01 80 7F") + checksumOf(hex("04 20 01 80 7F")) << 'S';
         QTest::newRow("a value wider than its field stays inside it")
-            << Build([](Link& l) { l.QueueBitsFrame("20", "02", 7, 1, "FD"); }) << plain << ""
+            << Build([](Link& l) { l.QueueBitsFrame(0x20, 0x02, 7, 1, 0xFD); }) << plain << ""
             << hex("02 04 20 02 02 FD") + checksumOf(hex("04 20 02 02 FD")) << 'S';
         QTest::newRow("a negative value stays inside its field")
-            << Build([](Link& l) { l.QueueBitsFrame("28", "00", -1, 6, "3F"); }) << plain << ""
+            << Build([](Link& l) { l.QueueBitsFrame(0x28, 0x00, -1, 6, 0x3F); }) << plain << ""
             << hex("02 04 28 00 C0 3F") + checksumOf(hex("04 28 00 C0 3F")) << 'S';
-        QTest::newRow("write 38 0 -> FF 00")
-            << write(0, 0, "38") << plain << ""
-            << hex("02 04 30 38 FF 00") + checksumOf(hex("04 30 38 FF 00")) << 'S';
-        QTest::newRow("write 38 256 -> 01 00")
-            << write(0, 256, "38") << plain << ""
-            << hex("02 04 30 38 01 00") + checksumOf(hex("04 30 38 01 00")) << 'S';
-        QTest::newRow("write 38 ignores value1")
-            << write(77, -240, "38") << plain << "" << hex("02 04 30 38 FF 10 84 FE") << 'S';
-        QTest::newRow("write 33 coarse 3 fine -128")
-            << write(3, -128, "33") << plain << ""
-            << hex("02 04 30 33 E0 00") + checksumOf(hex("04 30 33 E0 00")) << 'S';
-        QTest::newRow("write 33 coarse 0 fine -1")
-            << write(0, -1, "33") << plain << ""
-            << hex("02 04 30 33 3F C0") + checksumOf(hex("04 30 33 3F C0")) << 'S';
         QTest::newRow("empty title: LEN 3, one 00h")
-            << Build([](Link& l) { l.QueueTextFrame("48", "00", ""); }) << plain << ""
+            << Build([](Link& l) { l.QueueTextFrame(0x48, 0x00, ""); }) << plain << ""
             << hex("02 03 48 00 00") + checksumOf(hex("03 48 00 00")) << 'S';
         QTest::newRow("store, 1-way") << Build([](Link& l) { l.QueueStoreCommand(); })
                                       << FrameForm::OneWay << "" << hex("06 02 01 61 9D FF") << 'S';
@@ -109,7 +97,7 @@ private slots:
         Link link(prompter);
         link.setTargetProvider([=] { return FrameTarget{form, camId}; });
         build(link);
-        QCOMPARE(link.TxCount(), 1);
+        QCOMPARE(link.queueLength(), 1);
         QCOMPARE(link.queue().head().bytes.toHex(' '), frame.toHex(' '));
         QCOMPARE(link.queue().head().kind, kind);
     }
@@ -125,11 +113,11 @@ private slots:
     void overlongTextIsCutToWhatLenCanCarry() {
         test::ScriptedPrompter prompter;
         Link link(prompter);
-        link.QueueTextFrame("48", "00", QString(400, QLatin1Char('x')));
+        link.QueueTextFrame(0x48, 0x00, QString(400, QLatin1Char('x')));
         const QByteArray f = link.queue().head().bytes;
         QCOMPARE(quint8(f.at(1)), quint8(255));
         QCOMPARE(f.size(), 255 + 4);
-        QCOMPARE(Link::CheckReplyFrame(f, f.size()), 0);
+        QCOMPARE(CheckReplyFrame(f, f.size()), 0);
     }
 
     void monitorText() {

@@ -41,7 +41,7 @@ struct Rig {
     qint16& work(Scene e) { return session.table.work(e, session.CurCam); }
     QStringList sent() {
         const QStringList out = test::FrameTexts(session.link.queue());
-        session.link.queue().clear();
+        session.link.clearQueue();
         return out;
     }
 };

@@ -19,16 +19,24 @@ QByteArray answer(const char* body) {
     return BuildFrame(FrameTarget{}, hex(body));
 }
 
-struct RecordingDecoder : ReplyDecoder {
-    void DecodeSwitchReply(const QString& g, const QString& a, const QString& d1) override {
-        calls << QStringList{QStringLiteral("switch"), g, a, d1}.join(' ');
+// The typed answers the link hands over, as text: "switch 22 04 06", "value 32 2B F6 00",
+// "auto 10 01" (the bytes an answer lacks are left empty).
+struct RecordingDecoder {
+    static QString byte(const QByteArray& data, int i) {
+        return i < data.size() ? QString::asprintf("%02X", quint8(data.at(i))) : QString();
     }
-    void DecodeValueReply(const QString& g, const QString& a, const QString& d1,
-                          const QString& d2) override {
-        calls << QStringList{QStringLiteral("value"), g, a, d1, d2}.join(' ');
+    void answer(const LinkAnswer& taken) {
+        const CameraAnswer& a = taken.answer;
+        const QString head = QString::asprintf("%02X %02X", a.group, a.address);
+        if (a.group == 0x32)
+            calls << QStringLiteral("value %1 %2 %3").arg(head, byte(a.data, 0), byte(a.data, 1));
+        else
+            calls << QStringLiteral("switch %1 %2").arg(head, byte(a.data, 0));
     }
-    void ShowAutoResult(const QString& op, const QString& code) override {
-        calls << QStringList{QStringLiteral("auto"), op, code}.join(' ');
+    void autoResult(const AutoSetupAnswer& r) {
+        calls << QStringLiteral("auto %1 %2")
+                     .arg(QString::asprintf("%02X", r.operation),
+                          r.hasCode ? QString::asprintf("%02X", r.code) : QString());
     }
     QStringList calls;
 };
@@ -47,21 +55,29 @@ struct Rig {
         port.setOpen(true);
         link.setClock(clock.fn());
         link.setPort(&port);
-        link.setDecoder(&decoder);
+        setEvents(LinkEvents{});
         link.setTargetProvider([this] { return FrameTarget{form, QString()}; });
         link.setSendMonitor([this](const QByteArray& b) { sent << MonitorText(b); });
         link.setRecvMonitor([this](const QByteArray& b) { received << MonitorText(b); });
         if (started) {
-            link.Timer2_Timer();
-            link.Timer3_Timer();
+            link.ackWaitTick();
+            link.answerWaitTick();
         }
+    }
+    // The link's events, with the answers going to the recording decoder.
+    void setEvents(LinkEvents e) {
+        e.answer = [this](const LinkAnswer& a) { decoder.answer(a); };
+        e.autoSetupAnswer = [this](const AutoSetupAnswer& r, const FrameIntent&) {
+            decoder.autoResult(r);
+        };
+        link.setEvents(std::move(e));
     }
     // One tick of Timer1: 40 ms of the line's time pass, then it reads, handles and sends.
     void tick(const QByteArray& chunk = QByteArray()) {
         clock.advanceMs(kTimer1Ms);
         if (!chunk.isEmpty())
             port.feed(chunk);
-        link.Timer1_Timer();
+        link.tick();
     }
     // Ticks until ms have passed.
     void pass(int ms) {
@@ -107,17 +123,17 @@ struct LateReplyScript {
             if (step.kind == LinkExchange::Acked)
                 acked += letter(step.bytes);
         };
-        rig.link.setEvents(e);
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
-        rig.link.QueueWriteFrame("30", "21", 3, 0);
+        rig.setEvents(e);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
+        rig.link.QueueWriteFrame(0x30, 0x21, 3, 0);
         sendWhenReady();
         for (const QString& step : script.split(' ', Qt::SkipEmptyParts)) {
             if (step.startsWith('+')) {
                 for (int ms = step.mid(1).toInt(); ms > 0; --ms) {
                     rig.clock.advanceMs(1);
                     if (++elapsedMs % kTimer2Ms == 0)
-                        rig.link.Timer2_Timer();
+                        rig.link.ackWaitTick();
                     rig.link.settle();
                     sendWhenReady();
                 }
@@ -141,34 +157,34 @@ class LinkTest : public QObject {
 private slots:
     void startup_firstTimerTicksOpenTheLink() {
         Rig rig(FrameForm::Plain, false);
-        rig.link.QueueWriteFrame("30", "18", 5, 0);
-        QCOMPARE(rig.link.AckWait, 0);
-        QCOMPARE(rig.link.AnswerWait, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 5, 0);
+        QCOMPARE(rig.link.ackWait(), 0);
+        QCOMPARE(rig.link.answerWait(), 0);
         rig.tick();
         QVERIFY(rig.port.frames().isEmpty());
-        rig.link.Timer2_Timer();  // 0 -> -1, no message
+        rig.link.ackWaitTick();  // 0 -> -1, no message
         rig.tick();
         QVERIFY(rig.port.frames().isEmpty());
-        rig.link.Timer3_Timer();
+        rig.link.answerWaitTick();
         rig.tick();
         QCOMPARE(rig.port.frames().size(), 1);
         QVERIFY(rig.prompter.boxes.isEmpty());
-        QCOMPARE(rig.link.AckWait, 10);
+        QCOMPARE(rig.link.ackWait(), 10);
     }
 
     void ack_releasesHead_andNextFrameGoesInSameTick() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         rig.tick();
         QCOMPARE(rig.port.frames().size(), 1);
         rig.tick(kAck);
         QCOMPARE(rig.port.frames().size(), 2);
         QCOMPARE(rig.port.frames().at(1), rig.link.queue().head().bytes);
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         rig.tick(kAck);
-        QCOMPARE(rig.link.TxCount(), 0);
-        QCOMPARE(rig.link.AckWait, -1);
+        QCOMPARE(rig.link.queueLength(), 0);
+        QCOMPARE(rig.link.ackWait(), -1);
         QCOMPARE(rig.port.frames().size(), 2);
         QCOMPARE(rig.sent.size(), 2);
         QCOMPARE(rig.sent.at(0), MonitorText(rig.port.frames().at(0)));
@@ -176,13 +192,12 @@ private slots:
 
     void ackAndAnswerInOneChunk_decodedAndAcknowledgedInOneTick() {
         Rig rig;
-        rig.link.QueueReadFrame("33", "2B");
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueReadFrame(0x33, 0x2B);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick();
         rig.tick(kAck + answer("32 2B F6 00"));
         QCOMPARE(rig.decoder.calls, QStringList{"value 32 2B F6 00"});
-        QCOMPARE(rig.link.ReplyHex, (QStringList{"32", "2B", "F6", "00"}));
-        QCOMPARE(rig.link.AnswerWait, -1);
+        QCOMPARE(rig.link.answerWait(), -1);
         QCOMPARE(rig.port.replies(), kAck);
         // The write behind the read went out in the same tick.
         QCOMPARE(rig.port.frames().size(), 2);
@@ -191,11 +206,11 @@ private slots:
 
     void answerAfterAck_holdsTheNextFrameUntilItArrives() {
         Rig rig;
-        rig.link.QueueReadFrame("23", "04");
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueReadFrame(0x23, 0x04);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick();
         rig.tick(kAck);
-        QCOMPARE(rig.link.AnswerWait, 50);
+        QCOMPARE(rig.link.answerWait(), 50);
         rig.tick();
         rig.tick();
         QCOMPARE(rig.port.frames().size(), 1);
@@ -214,55 +229,57 @@ private slots:
     void splitAnswers_decodedOnceWhenComplete() {
         QFETCH(int, cut);
         Rig rig;
-        rig.link.QueueReadFrame("2B", "08");
+        rig.link.QueueReadFrame(0x2B, 0x08);
         rig.tick();
         const QByteArray whole = kAck + answer("2A 08 12 00");
         rig.tick(whole.left(1 + cut));
-        QCOMPARE(rig.link.RxPartial, 1);
+        QVERIFY(rig.link.partial());
         QVERIFY(rig.decoder.calls.isEmpty());
         rig.tick(whole.mid(1 + cut));
         QCOMPARE(rig.decoder.calls, QStringList{"switch 2A 08 12"});
-        QCOMPARE(rig.link.RxPartial, 0);
+        QVERIFY(!rig.link.partial());
         rig.tick();
         QCOMPARE(rig.decoder.calls.size(), 1);
     }
 
     void strayBytes_skippedOneByOne() {
         Rig rig;
-        rig.link.QueueReadFrame("23", "00");
+        rig.link.QueueReadFrame(0x23, 0x00);
         rig.tick();
         rig.tick(hex("01 41 42 43") + kAck + hex("FF 7E") + answer("22 00 01 00") + hex("33"));
         QCOMPARE(rig.decoder.calls, QStringList{"switch 22 00 01"});
-        QCOMPARE(rig.link.TxCount(), 0);
-        QVERIFY(rig.link.RxBuffer.isEmpty());
+        QCOMPARE(rig.link.queueLength(), 0);
+        QCOMPARE(rig.link.buffered(), 0);
     }
 
     void ackWhenNoneAwaited_changesNothing() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.AckWait = -1;
-        rig.link.AnswerWait = 50;  // an answer is awaited, so the frame waits
+        rig.link.QueueReadFrame(0x33, 0x18);
+        rig.tick();
+        rig.tick(kAck);  // an answer is awaited, so the write behind the read waits
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick(kAck + kAck);
-        QCOMPARE(rig.link.TxCount(), 1);
-        QCOMPARE(rig.link.AckWait, -1);
-        QVERIFY(rig.port.frames().isEmpty());
+        QCOMPARE(rig.link.queueLength(), 1);
+        QCOMPARE(rig.link.ackWait(), -1);
+        QCOMPARE(rig.link.answerWait(), kAnswerTimeoutTicks);
+        QCOMPARE(rig.port.frames().size(), 1);
     }
 
     void nak_repeatsTheSameFrame_withoutLimit() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 7, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 7, 0);
         rig.tick();
-        rig.link.Timer2_Timer();
-        rig.link.Timer2_Timer();
-        QCOMPARE(rig.link.AckWait, 8);
+        rig.link.ackWaitTick();
+        rig.link.ackWaitTick();
+        QCOMPARE(rig.link.ackWait(), 8);
         for (int i = 0; i < 5; ++i)
             rig.tick(kNak);
         QCOMPARE(rig.port.frames().size(), 6);
         for (const QByteArray& f : rig.port.frames())
             QCOMPARE(f, rig.port.frames().first());
-        QCOMPARE(rig.link.AckWait, 10);
+        QCOMPARE(rig.link.ackWait(), 10);
         rig.tick(kAck);
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
     }
 
     void ackTimeout_afterTenTicks_showsNoAcknowledge_andDropsTheFrame_data() {
@@ -274,23 +291,23 @@ private slots:
         QFETCH(bool, read);
         Rig rig;
         if (read) {
-            rig.link.QueueReadFrame("33", "18");
+            rig.link.QueueReadFrame(0x33, 0x18);
         } else {
-            rig.link.QueueWriteFrame("30", "18", 1, 0);
+            rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         }
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         rig.tick();
         for (int i = 0; i < 9; ++i)
-            rig.link.Timer2_Timer();
+            rig.link.ackWaitTick();
         QVERIFY(rig.prompter.boxes.isEmpty());
-        rig.link.Timer2_Timer();
+        rig.link.ackWaitTick();
         QCOMPARE(rig.prompter.boxes.size(), 1);
         QCOMPARE(rig.prompter.boxes[0].text, QStringLiteral("No Acknowledge"));
         QCOMPARE(rig.prompter.boxes[0].type, Prompter::Exclamation);
         QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Acknowledge"));
-        QCOMPARE(rig.link.AckWait, -1);
-        QCOMPARE(rig.link.TxCount(), 1);
-        QCOMPARE(rig.link.AnswerWait, read ? 50 : -1);
+        QCOMPARE(rig.link.ackWait(), -1);
+        QCOMPARE(rig.link.queueLength(), 1);
+        QCOMPARE(rig.link.answerWait(), read ? 50 : -1);
         // A late reply to the frame given up must not be taken for the next one's: the line
         // has to be quiet first.
         rig.tick();
@@ -301,14 +318,14 @@ private slots:
 
     void answerTimeout_afterFiftyTicks_showsNoAnswer_andTheQueueGoesOn() {
         Rig rig;
-        rig.link.QueueReadFrame("33", "18");
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueReadFrame(0x33, 0x18);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         rig.tick();
         rig.tick(kAck);
         for (int i = 0; i < 49; ++i)
-            rig.link.Timer3_Timer();
+            rig.link.answerWaitTick();
         QVERIFY(rig.prompter.boxes.isEmpty());
-        rig.link.Timer3_Timer();
+        rig.link.answerWaitTick();
         QCOMPARE(rig.prompter.boxes.size(), 1);
         QCOMPARE(rig.prompter.boxes[0].text, QStringLiteral("No Answer"));
         QCOMPARE(rig.prompter.boxes[0].type, Prompter::Exclamation);
@@ -319,31 +336,32 @@ private slots:
 
     void timeoutBox_holdsTheLinkWhileOpen() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         rig.tick();
-        rig.link.AckWait = 1;
+        for (int i = 1; i < kAckTimeoutTicks; ++i)
+            rig.link.ackWaitTick();
         int framesDuringBox = -1;
         rig.prompter.whileOpen = [&] {
             // The toolkit keeps dispatching timer events while the box is open.
             rig.port.feed(kAck);
             for (int i = 0; i < 20; ++i) {
-                rig.link.Timer1_Timer();
-                rig.link.Timer2_Timer();
-                rig.link.Timer3_Timer();
+                rig.link.tick();
+                rig.link.ackWaitTick();
+                rig.link.answerWaitTick();
             }
             framesDuringBox = static_cast<int>(rig.port.frames().size());
             QVERIFY(rig.link.held());
         };
-        rig.link.Timer2_Timer();
+        rig.link.ackWaitTick();
         QCOMPARE(framesDuringBox, 1);
         QCOMPARE(rig.prompter.boxes.size(), 1);
         // Exactly the timed-out frame was dropped, once; the second is next.
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         QVERIFY(!rig.link.held());
         rig.prompter.whileOpen = nullptr;
         rig.tick();  // the ACK fed during the box is late and changes nothing
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         QCOMPARE(rig.port.frames().size(), 1);
         rig.pass(kLateReplyGuardMs);
         QCOMPARE(rig.port.frames().size(), 2);
@@ -351,16 +369,16 @@ private slots:
 
     void badAnswerChecksum_isRefusedWithNak_andRestartsTheAnswerWait() {
         Rig rig;
-        rig.link.QueueReadFrame("33", "18");
+        rig.link.QueueReadFrame(0x33, 0x18);
         rig.tick();
         rig.tick(kAck);
-        rig.link.Timer3_Timer();
+        rig.link.answerWaitTick();
         QByteArray bad = answer("32 18 05 00");
         bad[bad.size() - 1] = char(bad.at(bad.size() - 1) ^ 0x01);
         rig.tick(bad);
         QVERIFY(rig.decoder.calls.isEmpty());
         QCOMPARE(rig.port.replies(), kNak);
-        QCOMPARE(rig.link.AnswerWait, 50);
+        QCOMPARE(rig.link.answerWait(), 50);
         rig.tick(answer("32 18 05 00"));
         QCOMPARE(rig.decoder.calls, QStringList{"value 32 18 05 00"});
         QCOMPARE(rig.port.replies(), kNak + kAck);
@@ -368,9 +386,9 @@ private slots:
 
     void answerBodies_shorterOrLongerThanFour_areAcknowledgedAndDecodedFromWhatTheyHave() {
         Rig rig;
-        rig.link.QueueReadFrame("23", "04");
-        rig.link.QueueReadFrame("33", "33");
-        rig.link.QueueReadFrame("40", "10");
+        rig.link.QueueReadFrame(0x23, 0x04);
+        rig.link.QueueReadFrame(0x33, 0x33);
+        rig.link.QueueReadFrame(0x40, 0x10);
         rig.tick();
         rig.tick(kAck + answer("22 04"));
         rig.tick(kAck + answer("32 33 81 40 99 98"));
@@ -387,9 +405,9 @@ private slots:
     // camera's.
     void answers_takenOnlyForTheRequestAwaited_byGroup() {
         Rig rig;
-        rig.link.QueueReadFrame("2B", "01");
-        rig.link.QueueReadFrame("40", "10");
-        rig.link.QueueReadFrame("23", "04");
+        rig.link.QueueReadFrame(0x2B, 0x01);
+        rig.link.QueueReadFrame(0x40, 0x10);
+        rig.link.QueueReadFrame(0x23, 0x04);
         rig.tick();
         rig.tick(kAck + answer("2A 01 80 00"));
         rig.tick(kAck + answer("22 04 06 00") + answer("40 10 01 00"));
@@ -399,19 +417,22 @@ private slots:
         QCOMPARE(rig.decoder.calls,
                  (QStringList{"switch 2A 01 80", "auto 10 01", "switch 22 04 06"}));
         QCOMPARE(rig.port.replies(), QByteArray(8, ACK));
-        QCOMPARE(rig.link.AnswerWait, -1);
+        QCOMPARE(rig.link.answerWait(), -1);
     }
 
     void readError_repeatsTheFrameAndRefusesThePendingAnswer() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick();
         rig.port.feedReadError();
         rig.tick();
         QCOMPARE(rig.port.frames().size(), 2);
-        QCOMPARE(rig.link.AckWait, 10);
-        rig.link.AckWait = -1;
-        rig.link.AnswerWait = 30;
+        QCOMPARE(rig.link.ackWait(), 10);
+        rig.link.QueueReadFrame(0x33, 0x18);
+        rig.tick(kAck);
+        rig.pass(kLateReplyQuietMs);  // the read goes once the repeat's ACK is taken
+        rig.tick(kAck);
+        QCOMPARE(rig.link.answerWait(), kAnswerTimeoutTicks);
         rig.port.feedReadError();
         rig.tick();
         QCOMPARE(rig.port.replies(), kNak);
@@ -422,32 +443,32 @@ private slots:
         rig.port.failWrites = true;
         rig.port.errorWord = 0x0001 | 0x0008;
         rig.port.detail = QStringLiteral("/dev/ttyS0: Input/output error");
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick();
         QCOMPARE(rig.prompter.boxes.size(), 1);
         QCOMPARE(rig.prompter.boxes[0].text,
                  QStringLiteral("受信キューのオーバーフロー\r\nフレーミナグエラーを検出\r\n"
                                 "/dev/ttyS0: Input/output error"));
         QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Orvex Control"));
-        QCOMPARE(rig.link.AckWait, 10);
+        QCOMPARE(rig.link.ackWait(), 10);
         QCOMPARE(rig.sent.size(), 1);
         // An error word of 0 shows nothing.
-        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 1, 0);
         rig.tick(kAck);
         QCOMPARE(rig.prompter.boxes.size(), 1);
     }
 
     void oneWay_drainsOneFramePerTick_andReadsNothing() {
         Rig rig(FrameForm::OneWay, false);
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         rig.link.QueueStoreCommand();
-        rig.link.QueueReadFrame("40", "10");
+        rig.link.QueueReadFrame(0x40, 0x10);
         rig.port.feed(kNak + kNak);
         for (int i = 1; i <= 4; ++i) {
             rig.tick();
             QCOMPARE(rig.port.frames().size(), i);
-            QCOMPARE(rig.link.TxCount(), 4 - i);
+            QCOMPARE(rig.link.queueLength(), 4 - i);
         }
         rig.tick();
         QCOMPARE(rig.port.frames().size(), 4);
@@ -460,8 +481,8 @@ private slots:
         Rig rig;
         rig.link.setMergeWrites(false);
         for (int i = 0; i < 150; ++i)
-            rig.link.QueueWriteFrame("30", "18", i, 0);
-        QCOMPARE(rig.link.TxCount(), 150);
+            rig.link.QueueWriteFrame(0x30, 0x18, i, 0);
+        QCOMPARE(rig.link.queueLength(), 150);
         rig.tick();
         for (int i = 1; i < 150; ++i)
             rig.tick(kAck);
@@ -473,10 +494,10 @@ private slots:
     void dropHeadFrame_edgeCases() {
         Rig rig;
         rig.link.DropHeadFrame();
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         rig.link.QueueStoreCommand();
         rig.link.DropHeadFrame();
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
     }
 
     void lineGarbage_linkResynchronises_data() {
@@ -492,77 +513,88 @@ private slots:
         rig.tick(garbage);
         for (int i = 0; i < kStalePartialTicks + 8; ++i)
             rig.tick();
-        QCOMPARE(rig.link.RxPartial, 0);
-        rig.link.AnswerWait = -1;  // a refused "answer" restarts the wait; the camera has none
-        rig.link.QueueReadFrame("33", "18");
+        QVERIFY(!rig.link.partial());
+        rig.link.QueueReadFrame(0x33, 0x18);
         rig.tick();
         rig.tick(kAck + answer("32 18 05 00"));
         QCOMPARE(rig.decoder.calls, QStringList{"value 32 18 05 00"});
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
     }
 
     void staleFrameStart_doesNotSwallowTheAcknowledgementBehindIt() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick();
         rig.tick(hex("02 FF") + kAck);
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         for (int i = 0; i < kStalePartialTicks; ++i)
             rig.tick();
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         QVERIFY(rig.prompter.boxes.isEmpty());
     }
 
     void writesOfOneRegister_replaceTheUnsentTail() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.tick();  // in flight: never replaced
-        rig.link.QueueWriteFrame("30", "18", 2, 0);
-        QCOMPARE(rig.link.TxCount(), 2);
-        rig.link.QueueWriteFrame("30", "18", 3, 0);
-        QCOMPARE(rig.link.TxCount(), 2);
+        rig.link.QueueWriteFrame(0x30, 0x18, 2, 0);
+        QCOMPARE(rig.link.queueLength(), 2);
+        rig.link.QueueWriteFrame(0x30, 0x18, 3, 0);
+        QCOMPARE(rig.link.queueLength(), 2);
         QCOMPARE(quint8(rig.link.queue().at(1).bytes.at(4)), quint8(3));
         // Another register, another mask, reads and the store command are never merged.
-        rig.link.QueueBitsFrame("20", "04", 1, 2, "F3");
-        rig.link.QueueBitsFrame("20", "04", 1, 4, "CF");
-        rig.link.QueueBitsFrame("20", "04", 2, 4, "CF");
-        QCOMPARE(rig.link.TxCount(), 4);
-        rig.link.QueueReadFrame("33", "18");
-        rig.link.QueueReadFrame("33", "18");
+        rig.link.QueueBitsFrame(0x20, 0x04, 1, 2, 0xF3);
+        rig.link.QueueBitsFrame(0x20, 0x04, 1, 4, 0xCF);
+        rig.link.QueueBitsFrame(0x20, 0x04, 2, 4, 0xCF);
+        QCOMPARE(rig.link.queueLength(), 4);
+        rig.link.QueueReadFrame(0x33, 0x18);
+        rig.link.QueueReadFrame(0x33, 0x18);
         rig.link.QueueStoreCommand();
         rig.link.QueueStoreCommand();
-        QCOMPARE(rig.link.TxCount(), 8);
+        QCOMPARE(rig.link.queueLength(), 8);
         // Same register for another camera is another register.
-        rig.link.QueueWriteFrame("30", "18", 4, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 4, 0);
         rig.form = FrameForm::MultiCamera;
-        rig.link.QueueWriteFrame("30", "18", 5, 0);
-        QCOMPARE(rig.link.TxCount(), 10);
+        rig.link.QueueWriteFrame(0x30, 0x18, 5, 0);
+        QCOMPARE(rig.link.queueLength(), 10);
     }
 
     // Line noise that looks like a frame start with LEN 0 ("02 00 42 42") on an idle panel.
     void refusedFrame_rearmsTheAnswerWaitOnlyWhenAnAnswerIsAwaited_data() {
+        QTest::addColumn<QString>("before");
         QTest::addColumn<int>("ackWait");
         QTest::addColumn<int>("answerWait");
         QTest::addColumn<int>("answerWaitAfter");
-        QTest::newRow("idle") << -1 << -1 << -1;
-        QTest::newRow("awaiting an acknowledgement") << 10 << -1 << -1;
-        QTest::newRow("awaiting an answer") << -1 << 30 << 50;
-        QTest::newRow("start-up wait") << 0 << 0 << 0;
+        QTest::newRow("idle") << "" << -1 << -1 << -1;
+        QTest::newRow("awaiting an acknowledgement") << "write" << 10 << -1 << -1;
+        QTest::newRow("awaiting an answer") << "read" << -1 << 30 << 50;
+        QTest::newRow("start-up wait") << "start-up" << 0 << 0 << 0;
     }
     void refusedFrame_rearmsTheAnswerWaitOnlyWhenAnAnswerIsAwaited() {
+        QFETCH(QString, before);
         QFETCH(int, ackWait);
         QFETCH(int, answerWait);
         QFETCH(int, answerWaitAfter);
-        Rig rig;
-        rig.link.AckWait = ackWait;
-        rig.link.AnswerWait = answerWait;
+        Rig rig(FrameForm::Plain, before != QLatin1String("start-up"));
+        if (before == QLatin1String("write")) {
+            rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
+            rig.link.sendHead();
+        } else if (before == QLatin1String("read")) {
+            rig.link.QueueReadFrame(0x33, 0x18);
+            rig.tick();
+            rig.tick(kAck);
+            for (int i = answerWait; i < kAnswerTimeoutTicks; ++i)
+                rig.link.answerWaitTick();
+        }
+        QCOMPARE(rig.link.ackWait(), ackWait);
+        QCOMPARE(rig.link.answerWait(), answerWait);
         rig.tick(hex("02 00 42 42"));
         QCOMPARE(rig.port.replies(), kNak);
-        QCOMPARE(rig.link.AnswerWait, answerWaitAfter);
-        QCOMPARE(rig.link.AckWait, ackWait);
+        QCOMPARE(rig.link.answerWait(), answerWaitAfter);
+        QCOMPARE(rig.link.ackWait(), ackWait);
         if (ackWait == -1 && answerWait == -1) {
             // Nothing waits for the noise: the next adjustment goes out on the next tick.
-            rig.link.QueueWriteFrame("30", "18", 1, 0);
+            rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
             rig.tick();
             QCOMPARE(rig.port.frames().size(), 1);
         }
@@ -577,15 +609,15 @@ private slots:
         e.frameQueued = [&] { events << "queued"; };
         e.ackWaitArmed = [&] { events << "ack wait"; };
         e.answerWaitArmed = [&] { events << "answer wait"; };
-        rig.link.setEvents(e);
-        rig.link.QueueReadFrame("33", "2B");
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.setEvents(e);
+        rig.link.QueueReadFrame(0x33, 0x2B);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         QVERIFY(rig.link.readyToSend());
         rig.link.sendHead();
         QVERIFY(!rig.link.readyToSend());
         rig.port.feed(kAck);
         rig.link.receive();
-        QCOMPARE(rig.link.AnswerWait, 50);
+        QCOMPARE(rig.link.answerWait(), 50);
         QVERIFY(!rig.link.readyToSend());
         QCOMPARE(rig.port.frames().size(), 1);  // receive() never sends on its own
         rig.port.feed(answer("32 2B F6 00").left(3));
@@ -606,7 +638,7 @@ private slots:
         QCOMPARE(rig.port.frames().at(2), rig.port.frames().at(1));
         rig.port.feed(kAck);
         rig.link.receive();
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         QVERIFY(!rig.link.readyToSend());
         QCOMPARE(events, (QStringList{"queued", "queued", "ack wait", "answer wait", "ack wait",
                                       "ack wait"}));
@@ -615,12 +647,12 @@ private slots:
 
     void receive_takesEverythingThatArrived_inReadSizedChunks() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.link.sendHead();
         rig.port.feed(QByteArray(200, 0x41) + kAck);
         rig.link.receive();
         QCOMPARE(rig.received.size(), 4);  // 64 + 64 + 64 + 9
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         QVERIFY(rig.port.chunks.isEmpty());
         rig.port.feedReadError();
         rig.port.feed(kAck);
@@ -630,10 +662,11 @@ private slots:
 
     void receive_readsNothingWhileABoxIsOpen_theTickPicksItUpAfter() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         rig.link.sendHead();
-        rig.link.AckWait = 1;
+        for (int i = 1; i < kAckTimeoutTicks; ++i)
+            rig.link.ackWaitTick();
         int readsDuringBox = -1;
         rig.prompter.whileOpen = [&] {
             const int before = rig.port.reads;
@@ -643,13 +676,13 @@ private slots:
             QVERIFY(!rig.link.readyToSend());
             readsDuringBox = rig.port.reads - before;
         };
-        rig.link.Timer2_Timer();
+        rig.link.ackWaitTick();
         QCOMPARE(readsDuringBox, 0);
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         rig.prompter.whileOpen = nullptr;
         rig.link.housekeeping();  // the ACK fed during the box is late and changes nothing
         QVERIFY(rig.port.chunks.isEmpty());
-        QCOMPARE(rig.link.TxCount(), 1);
+        QCOMPARE(rig.link.queueLength(), 1);
         QVERIFY(!rig.link.readyToSend());
         rig.clock.advanceMs(kLateReplyGuardMs);
         rig.link.housekeeping();
@@ -658,17 +691,17 @@ private slots:
 
     void housekeeping_dropsAStaleFrameStartAfterTenTicks() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.link.sendHead();
         rig.port.feed(hex("02 FF") + kAck);
         rig.link.receive();
         for (int i = 0; i < kStalePartialTicks; ++i) {
             rig.link.housekeeping();
-            QCOMPARE(rig.link.TxCount(), 1);
+            QCOMPARE(rig.link.queueLength(), 1);
         }
         rig.link.housekeeping();
-        QCOMPARE(rig.link.TxCount(), 0);
-        QCOMPARE(rig.link.RxPartial, 0);
+        QCOMPARE(rig.link.queueLength(), 0);
+        QVERIFY(!rig.link.partial());
         // A frame whose bytes all come within the time is taken whole.
         rig.port.feed(hex("02 06 32"));
         rig.link.receive();
@@ -678,14 +711,14 @@ private slots:
             rig.link.receive();
         }
         rig.link.housekeeping();
-        QCOMPARE(rig.link.RxPartial, 0);  // LEN 6 + 4: complete after ten bytes, and refused
+        QVERIFY(!rig.link.partial());  // LEN 6 + 4: complete after ten bytes, and refused
         QCOMPARE(rig.port.replies(), kNak);
         QVERIFY(rig.prompter.boxes.isEmpty());
     }
 
     void oneWay_isNeverReceivedNorSentOnCompletion() {
         Rig rig(FrameForm::OneWay, false);
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.port.feed(kAck);
         rig.link.receive();
         rig.link.housekeeping();
@@ -696,22 +729,22 @@ private slots:
 
     void offline_holdsTheQueueAndRunsNoTimeouts() {
         Rig rig;
-        rig.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 1, 0);
         rig.tick();
         rig.port.setOpen(false);
         for (int i = 0; i < 100; ++i) {
-            rig.link.Timer1_Timer();
-            rig.link.Timer2_Timer();
-            rig.link.Timer3_Timer();
+            rig.link.tick();
+            rig.link.ackWaitTick();
+            rig.link.answerWaitTick();
         }
         QVERIFY(rig.prompter.boxes.isEmpty());
-        QCOMPARE(rig.link.TxCount(), 2);
+        QCOMPARE(rig.link.queueLength(), 2);
         QCOMPARE(rig.port.reads, 1);
         rig.port.setOpen(true);
         rig.tick(kAck);
         rig.tick(kAck);
-        QCOMPARE(rig.link.TxCount(), 0);
+        QCOMPARE(rig.link.queueLength(), 0);
         QCOMPARE(rig.port.frames().size(), 2);
     }
 
@@ -747,15 +780,15 @@ private slots:
                         .arg(QLatin1String(LinkStepName(e.kind)), QChar::fromLatin1(e.frameKind),
                              test::FrameText(e.bytes).left(5));
             if (e.kind == LinkExchange::Cancelled && queuedWhenReported < 0)
-                queuedWhenReported = rig.link.TxCount();
+                queuedWhenReported = rig.link.queueLength();
         };
-        rig.link.setEvents(events);
+        rig.setEvents(events);
         const int block = rig.link.openBlock();
-        rig.link.QueueWriteFrame("30", "18", 5, 0);
-        rig.link.QueueWriteFrame("30", "1A", 1, 0);
-        rig.link.QueueReadFrame("33", "18");
+        rig.link.QueueWriteFrame(0x30, 0x18, 5, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 1, 0);
+        rig.link.QueueReadFrame(0x33, 0x18);
         rig.link.closeBlock();
-        rig.link.QueueWriteFrame("30", "2A", 3, 0);  // an adjustment beside the block
+        rig.link.QueueWriteFrame(0x30, 0x2A, 3, 0);  // an adjustment beside the block
         if (firstSent)
             rig.tick();
         QCOMPARE(rig.link.cancelBlock(block), firstSent ? 2 : 3);
@@ -765,7 +798,7 @@ private slots:
         else if (reply == QLatin1String("nak"))
             rig.tick(kNak);
         QCOMPARE(seen, steps);
-        QCOMPARE(rig.link.TxCount(), 1);  // the adjustment
+        QCOMPARE(rig.link.queueLength(), 1);  // the adjustment
         QCOMPARE(test::FrameText(rig.link.queue().head().bytes).left(5), QStringLiteral("30/2A"));
     }
 
@@ -828,17 +861,17 @@ private slots:
                 step += QLatin1Char(' ') + MonitorText(e.bytes).trimmed();
             steps << step;
         };
-        rig.link.setEvents(events);
+        rig.setEvents(events);
 
-        rig.link.QueueWriteFrame("30", "18", 5, 0);
-        rig.link.QueueWriteFrame("30", "1A", 1, 0);
-        rig.link.QueueWriteFrame("30", "1A", 2, 0);  // replaces the unsent tail
+        rig.link.QueueWriteFrame(0x30, 0x18, 5, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 1, 0);
+        rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);  // replaces the unsent tail
         rig.tick();
         rig.tick(hex("ff") + kNak);
         rig.tick(kAck);
-        rig.link.QueueReadFrame("33", "18");
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            rig.link.Timer2_Timer();  // 30/1A is never acknowledged
+        rig.link.QueueReadFrame(0x33, 0x18);
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.link.ackWaitTick();  // 30/1A is never acknowledged
         rig.pass(kLateReplyGuardMs);
         rig.tick(kAck + answer("32 18 05 00") + kAck);
         const QByteArray bad = answer("32 18 05 00").replace(4, 1, "\x06");

@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(rig.service.set(Scene::CamMode, 1, Origin::Operator), std::nullopt);
         QCOMPARE(rig.frames(), (QStringList{"20/02 00 FD", "28/01 80 7F"}));
         QCOMPARE(rig.cam(Cam::GammaSw), 0);
-        rig.session.link.queue().clear();
+        rig.session.link.clearQueue();
         rig.cam(Cam::GammaSw) = 1;  // changed by the camera meanwhile
         QCOMPARE(rig.service.set(Scene::CamMode, 0, Origin::Operator), std::nullopt);
         QCOMPARE(rig.frames(),

@@ -97,7 +97,7 @@ private slots:
         port.stateResult = IE_BAUDRATE;
         PortControl pc(port, prompter);
         pc.OpenPort("COM1", "9600");
-        QCOMPARE(pc.CommId, 0);
+        QCOMPARE(pc.commId(), 0);
         QCOMPARE(prompter.texts(),
                  (QStringList{"デバイスをオープンできない\n/dev/ttyS0: Permission denied",
                               "デバイスをオープンできない\n/dev/ttyS0: Permission denied",
@@ -133,11 +133,14 @@ private slots:
         port.openResult = IE_BADID;
         port.detail = QStringLiteral("/dev/ttyS2: No such file or directory");
         PortControl pc(port, prompter);
-        pc.CommId = 4;
+        port.openResult = 4;
+        pc.OpenPort("COM3", "9600");
+        pc.ClosePort();
+        port.openResult = IE_BADID;
         pc.OpenPort("COM3", "9600");
         QCOMPARE(prompter.texts(),
                  QStringList{"デバイス名が無効である\n/dev/ttyS2: No such file or directory"});
-        QCOMPARE(pc.CommId, 4);
+        QCOMPARE(pc.commId(), 4);
         prompter.boxes.clear();
         pc.ClosePort();
         QVERIFY(prompter.boxes.isEmpty());
@@ -235,10 +238,10 @@ private slots:
 
         Link link(prompter);
         link.setPort(&port);
-        link.QueueWriteFrame("30", "2B", 20, 0);
-        link.Timer2_Timer();
-        link.Timer3_Timer();
-        link.Timer1_Timer();
+        link.QueueWriteFrame(0x30, 0x2B, 20, 0);
+        link.ackWaitTick();
+        link.answerWaitTick();
+        link.tick();
 
         QByteArray got;
         const QByteArray want = QByteArray::fromHex("02 04 30 2B 14 00 8C FF");
@@ -256,7 +259,7 @@ private slots:
 
         // And the camera's ACK reaches the link through the real port.
         QCOMPARE(::write(master, "\x06", 1), ssize_t(1));
-        QTRY_COMPARE_WITH_TIMEOUT((link.Timer1_Timer(), link.TxCount()), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT((link.tick(), link.queueLength()), 0, 2000);
 
         pc.ClosePort();
         QVERIFY(!port.isOpen());
@@ -334,7 +337,7 @@ private slots:
         QVERIFY(port.isOpen());
         Link link(prompter);
         link.setPort(&port);
-        port.setWriteErrorHandler([&] { link.ShowErrorWord(); });
+        port.setWriteErrorHandler([&] { link.showErrorWord(); });
 
         for (int i = 0; i < 1000; ++i)
             port.onError(QSerialPort::WriteError);

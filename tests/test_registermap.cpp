@@ -206,6 +206,7 @@ private slots:
         row("lock scan negative", Cam::VarShutter, -240, "30/38 FF 10");
         row("lock scan zero", Cam::VarShutter, 0, "30/38 FF 00");
         row("lock scan 300", Cam::VarShutter, 300, "30/38 01 2C");
+        row("lock scan 256", Cam::VarShutter, 256, "30/38 01 00");
         row("lens speed -7", Cam::LensSpeed, -7, "30/3A 90 00");
         row("lens speed 7", Cam::LensSpeed, 7, "30/3A 70 00");
         row("gate position H", Cam::IrisGateH, 11, "28/04 0B F0");
@@ -228,6 +229,7 @@ private slots:
         // Both subcarrier entries go in one word; the other one is the default 0.
         row("subcarrier fine -1", Cam::ScFine, -1, "30/33 3F C0");
         row("subcarrier coarse 3", Cam::ScCoarse, 3, "30/33 C0 00");
+        row("subcarrier fine -128", Cam::ScFine, -128, "30/33 20 00");
     }
     void fieldWrite_isTheControlsWrite() {
         QFETCH(EntryRef, entry);

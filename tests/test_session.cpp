@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(rig.session.CurCam, curCam);
         QCOMPARE(rig.session.rules().timeoutTimers, timers);
         QCOMPARE(rig.session.rules().blockRead, blockRead);
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         QVERIFY(rig.session.link.queue().head().bytes.startsWith(frameStart));
     }
 
@@ -147,11 +147,11 @@ private slots:
         rig.session.OpenPort();
         QVERIFY(!rig.session.offline());
         QSignalSpy changes(&rig.session, &Session::linkStateChanged);
-        rig.session.link.Timer2_Timer();
-        rig.session.link.Timer3_Timer();
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
-        rig.session.link.Timer1_Timer();  // the first frame is in flight when the device goes
+        rig.session.link.ackWaitTick();
+        rig.session.link.answerWaitTick();
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
+        rig.session.link.tick();  // the first frame is in flight when the device goes
         rig.port->detail = "/dev/ttyUSB0: Input/output error";
         rig.port->loseDevice();
         QCoreApplication::processEvents();
@@ -160,8 +160,8 @@ private slots:
         QVERIFY(rig.session.ConditionLine().endsWith("OFFLINE"));
         QVERIFY(changes.count() >= 1);
         for (int i = 0; i < 30; ++i)
-            rig.session.link.Timer2_Timer();
-        QCOMPARE(rig.session.link.TxCount(), 2);
+            rig.session.link.ackWaitTick();
+        QCOMPARE(rig.session.link.queueLength(), 2);
 
         rig.port->openResult = IE_BADID;
         QVERIFY(!rig.session.tryReopen());
@@ -175,23 +175,23 @@ private slots:
         // come from before), then the rest, each once; the first reply counts once the line
         // stayed quiet after it.
         rig.port->written.clear();
-        rig.session.link.Timer1_Timer();
+        rig.session.link.tick();
         QVERIFY(rig.port->frames().isEmpty());
         clock.advanceMs(kLateReplyGuardMs);
-        rig.session.link.Timer1_Timer();
+        rig.session.link.tick();
         QCOMPARE(rig.port->frames().size(), 1);
         clock.advanceMs(kTimer1Ms);
         rig.port->feed(QByteArray(1, ACK));
-        rig.session.link.Timer1_Timer();
+        rig.session.link.tick();
         QCOMPARE(rig.port->frames().size(), 1);
         clock.advanceMs(kLateReplyQuietMs);
-        rig.session.link.Timer1_Timer();
+        rig.session.link.tick();
         QCOMPARE(rig.port->frames().size(), 2);
         clock.advanceMs(kTimer1Ms);
         rig.port->feed(QByteArray(1, ACK));
-        rig.session.link.Timer1_Timer();
+        rig.session.link.tick();
         QCOMPARE(rig.port->frames().size(), 2);
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
     }
 
     // The device is back under its name but another program holds it: the panel says so once,
@@ -222,32 +222,32 @@ private slots:
         rig.session.applyModeTimers();
         rig.session.startLink();
         QVERIFY(rig.session.sendsOnCompletion());
-        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
-        rig.session.Timer1.stop();  // no tick can send from here on
+        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        rig.session.tickTimer.stop();  // no tick can send from here on
         QElapsedTimer sentAt;
         QObject::connect(&rig.session, &Session::frameSent, [&] { sentAt.start(); });
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.session.link.QueueReadFrame("33", "18");
-        rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.session.link.QueueReadFrame(0x33, 0x18);
+        rig.session.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         QVERIFY(rig.port->frames().isEmpty());  // not from inside the handler: after the gap
         QTRY_COMPARE(rig.port->frames().size(), 1);
         // The ACK wait runs from the send, in phase with it.
-        QVERIFY(rig.session.Timer2.remainingTime() + sentAt.elapsed() >= 90);
+        QVERIFY(rig.session.ackTimer.remainingTime() + sentAt.elapsed() >= 90);
         rig.port->arrive(QByteArray(1, ACK));
-        QCOMPARE(rig.session.link.TxCount(), 2);
+        QCOMPARE(rig.session.link.queueLength(), 2);
         QCOMPARE(rig.port->frames().size(), 1);
         QTRY_COMPARE(rig.port->frames().size(), 2);
         rig.port->arrive(QByteArray(1, ACK));
-        QCOMPARE(rig.session.link.AnswerWait, 50);
-        QVERIFY(rig.session.Timer3.remainingTime() > 450);  // a coarse timer, within 5 %
+        QCOMPARE(rig.session.link.answerWait(), 50);
+        QVERIFY(rig.session.answerTimer.remainingTime() > 450);  // a coarse timer, within 5 %
         QTest::qWait(20);
         QCOMPARE(rig.port->frames().size(), 2);                     // the answer is awaited
         rig.port->arrive(QByteArray::fromHex("0204321805000000"));  // refused: waited for again
-        QCOMPARE(rig.session.link.AnswerWait, 50);
+        QCOMPARE(rig.session.link.answerWait(), 50);
         rig.port->arrive(BuildFrame(FrameTarget{}, QByteArray::fromHex("32180500")));
         QTRY_COMPARE(rig.port->frames().size(), 3);
         rig.port->arrive(QByteArray(1, ACK));
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
@@ -265,15 +265,15 @@ private slots:
         rig.session.OpenPort();
         rig.session.applyModeTimers();
         rig.session.startLink();
-        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
-        rig.session.Timer1.stop();
+        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        rig.session.tickTimer.stop();
         QElapsedTimer since;
         qint64 gapNs = -1;
         QObject::connect(&rig.session, &Session::frameSent, [&] {
             if (since.isValid())
                 gapNs = since.nsecsElapsed();
         });
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         QTRY_COMPARE(rig.port->frames().size(), 1);
         since.start();
         if (readError)
@@ -291,15 +291,15 @@ private slots:
         rig.session.OpenPort();
         rig.session.applyModeTimers();
         rig.session.startLink();
-        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
         QElapsedTimer since;
         QObject::connect(&rig.session, &Session::frameSent, [&] { since.start(); });
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter->boxes.isEmpty(), 3000);
         const qint64 waited = since.elapsed();  // ten steps of a coarse 100 ms timer
         QVERIFY2(waited >= 940 && waited < 1500, qPrintable(QString::number(waited)));
         QCOMPARE(rig.prompter->texts(), QStringList{"No Acknowledge"});
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
     }
 
     void pacedByTheTick_arrivalsWaitForTheTick() {
@@ -312,27 +312,27 @@ private slots:
         rig.session.startLink();
         rig.session.shutDownLink();  // the test is the tick
         rig.session.startLink();
-        rig.session.Timer1.stop();
-        rig.session.link.Timer2_Timer();
-        rig.session.link.Timer3_Timer();
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
-        rig.session.link.QueueWriteFrame("30", "1A", 2, 0);
+        rig.session.tickTimer.stop();
+        rig.session.link.ackWaitTick();
+        rig.session.link.answerWaitTick();
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         QTest::qWait(20);
         QVERIFY(rig.port->frames().isEmpty());
-        rig.session.link.Timer1_Timer();
+        rig.session.link.tick();
         QCOMPARE(rig.port->frames().size(), 1);
         const int reads = rig.port->reads;
         rig.port->arrive(QByteArray(1, ACK));
         QTest::qWait(20);
         QCOMPARE(rig.port->reads, reads);
-        QCOMPARE(rig.session.link.TxCount(), 2);
-        rig.session.link.Timer1_Timer();  // reads the ACK and sends the next in the same tick
-        QCOMPARE(rig.session.link.TxCount(), 1);
+        QCOMPARE(rig.session.link.queueLength(), 2);
+        rig.session.link.tick();  // reads the ACK and sends the next in the same tick
+        QCOMPARE(rig.session.link.queueLength(), 1);
         QCOMPARE(rig.port->frames().size(), 2);
         // Back to sending on completion: the next ACK is taken as it arrives.
         rig.session.setPreferences(Preferences{});
         rig.port->arrive(QByteArray(1, ACK));
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
     }
 
     void oneWay_sendsOneFramePerTick_whateverThePacing() {
@@ -341,13 +341,13 @@ private slots:
         QVERIFY(rig.session.sendsOnCompletion() == false);
         rig.session.OpenPort();
         rig.session.applyModeTimers();
-        QVERIFY(!rig.session.Timer2.isActive());
+        QVERIFY(!rig.session.ackTimer.isActive());
         QList<qint64> at;
         QElapsedTimer since;
         since.start();
         QObject::connect(&rig.session, &Session::frameSent, [&] { at << since.elapsed(); });
         for (int i = 0; i < 3; ++i)
-            rig.session.link.QueueWriteFrame("30", "18", i, 0);
+            rig.session.link.QueueWriteFrame(0x30, 0x18, i, 0);
         rig.session.link.QueueStoreCommand();
         rig.session.link.QueueStoreCommand();
         rig.session.startLink();
@@ -412,9 +412,9 @@ private slots:
         QCOMPARE(rig.port->calls, want);
         QCOMPARE(rig.prompter->boxes.size(), openResult == 0 ? 0 : 1);
         QCOMPARE(rig.session.offline(), openResult != 0);
-        QVERIFY(rig.session.Timer1.isActive());
-        QCOMPARE(rig.session.Timer2.isActive(), timers);
-        QCOMPARE(rig.session.Timer3.isActive(), timers);
+        QVERIFY(rig.session.tickTimer.isActive());
+        QCOMPARE(rig.session.ackTimer.isActive(), timers);
+        QCOMPARE(rig.session.answerTimer.isActive(), timers);
     }
 
     // New settings: the link stops and the port closes, the settings are in force before they
@@ -440,14 +440,14 @@ private slots:
         if (!iniWritable)
             QVERIFY(QDir(rig.dir.path()).mkdir("ORVX.INI"));
         rig.session.start();
-        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
+        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
         rig.port->calls.clear();
         rig.prompter->boxes.clear();  // an unreadable settings file at start-up
         const auto note = [&](const char* what) {
             rig.port->calls << QStringLiteral("%1: %2, camera %3, link %4, boxes %5")
                                    .arg(QLatin1String(what), rig.session.ConditionLine())
                                    .arg(rig.session.CurCam)
-                                   .arg(rig.session.Timer1.isActive())
+                                   .arg(rig.session.tickTimer.isActive())
                                    .arg(rig.prompter->boxes.size());
         };
         QObject::connect(&rig.session, &Session::settingsChanged, [&] { note("changed"); });
@@ -476,11 +476,11 @@ private slots:
                       mode + "\r\n")
                          .toLatin1());
         QVERIFY(!rig.session.offline());
-        QVERIFY(rig.session.Timer1.isActive());
-        QCOMPARE(rig.session.Timer2.isActive(), timers);
-        QCOMPARE(rig.session.Timer3.isActive(), timers);
+        QVERIFY(rig.session.tickTimer.isActive());
+        QCOMPARE(rig.session.ackTimer.isActive(), timers);
+        QCOMPARE(rig.session.answerTimer.isActive(), timers);
         // The link runs again, framing for the new mode.
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         QTRY_COMPARE(rig.port->frames().size(), 1);
         QCOMPARE(rig.port->frames().first().at(0), frameStart);
     }
@@ -491,8 +491,8 @@ private slots:
         QSignalSpy sent(&rig.session, &Session::frameSent);
         QSignalSpy received(&rig.session, &Session::bytesReceived);
         rig.session.start();
-        QTRY_VERIFY(rig.session.link.AckWait == -1 && rig.session.link.AnswerWait == -1);
-        rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         QTRY_COMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).at(0).toByteArray(), rig.port->frames().first());
         rig.port->arrive(QByteArray(1, ACK));

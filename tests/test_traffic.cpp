@@ -41,8 +41,8 @@ struct Rig {
     Rig() {
         session.link.setClock(lineClock.fn());
         port->setOpen(true);
-        session.link.Timer2_Timer();
-        session.link.Timer3_Timer();
+        session.link.ackWaitTick();
+        session.link.answerWaitTick();
         service.recorder().setClock([this] { return now; });
     }
     void tick(const QByteArray& chunk = QByteArray()) {
@@ -50,7 +50,7 @@ struct Rig {
         lineClock.advanceMs(10);
         if (!chunk.isEmpty())
             port->feed(chunk);
-        session.link.Timer1_Timer();
+        session.link.tick();
     }
     // The line's quiet rules after a give-up run their course; the log's clock stands still.
     void lineQuiet() {
@@ -58,13 +58,13 @@ struct Rig {
         session.link.settle();
     }
     void ackTimeOut() {
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            session.link.Timer2_Timer();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            session.link.ackWaitTick();
         lineQuiet();
     }
     void answerTimeOut() {
-        for (int i = 0; i < kAnswerWaitTicks; ++i)
-            session.link.Timer3_Timer();
+        for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+            session.link.answerWaitTick();
     }
     void setLine(bool open) {
         port->setOpen(open);
@@ -73,26 +73,26 @@ struct Rig {
     // One exchange of every kind, the line lost and back.
     void script() {
         Link& l = session.link;
-        l.QueueWriteFrame("30", "18", -10, 0);
+        l.QueueWriteFrame(0x30, 0x18, -10, 0);
         tick();
         tick(kAck);
-        l.QueueBitsFrame("20", "04", 1, 2, "F3");
+        l.QueueBitsFrame(0x20, 0x04, 1, 2, 0xF3);
         tick();
         tick(kNak);
         tick(kAck);
-        l.QueueTextFrame("48", "00", QStringLiteral("STUDIO 1    "));
+        l.QueueTextFrame(0x48, 0x00, QStringLiteral("STUDIO 1    "));
         tick();
         tick(kAck);
-        l.QueueReadFrame("23", "04");
+        l.QueueReadFrame(0x23, 0x04);
         tick();
         tick(kAck + answer("22 04 06 00"));
         l.QueueStoreCommand();
         tick();
         tick(kAck);
-        l.QueueWriteFrame("30", "2A", 3, 0);
+        l.QueueWriteFrame(0x30, 0x2A, 3, 0);
         tick();
         ackTimeOut();
-        l.QueueReadFrame("33", "18");
+        l.QueueReadFrame(0x33, 0x18);
         tick();
         tick(kAck);
         lineQuiet();
@@ -197,9 +197,9 @@ private slots:
         int block = 0;
         for (const QString& step : script.split(',')) {
             if (step == QLatin1String("write"))
-                rig.session.link.QueueWriteFrame("30", "18", 1, 0);
+                rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
             else if (step == QLatin1String("gain"))
-                rig.session.link.QueueWriteFrame("30", "2A", 3, 0);
+                rig.session.link.QueueWriteFrame(0x30, 0x2A, 3, 0);
             else if (step == QLatin1String("open"))
                 block = rig.session.link.openBlock();
             else if (step == QLatin1String("close"))
@@ -239,11 +239,11 @@ private slots:
         rig.session.table.CamNo = 2;
         rig.session.table.CamId[2] = QStringLiteral("B2");
         rig.session.ApplyCurCamRule();
-        rig.session.link.QueueWriteFrame("30", "1A", 7, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x1A, 7, 0);
         rig.tick();
         rig.tick(kAck);
         rig.session.table.CamId[2] = QStringLiteral("C3");  // a frame no camera is set to now
-        rig.session.link.QueueWriteFrame("30", "1A", 8, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x1A, 8, 0);
         rig.tick();
         rig.tick(kAck);
         rig.session.settings.mode = ControlMode::OneWay;
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(rig.whats(), whats);
         // Rows that come later pass the same filters. After the give-ups of the script the
         // first reply counts once the line stayed quiet after it.
-        rig.session.link.QueueBitsFrame("20", "04", 2, 2, "F3");
+        rig.session.link.QueueBitsFrame(0x20, 0x04, 2, 2, 0xF3);
         rig.tick();
         rig.tick(kAck);
         rig.lineQuiet();
@@ -534,7 +534,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(rig.service.log(), nullptr);
-        QCOMPARE(rig.session.link.TxCount(), 0);
+        QCOMPARE(rig.session.link.queueLength(), 0);
         QStringList logBoxes;
         for (const auto& box : rig.prompter->boxes) {
             if (box.title == QLatin1String("Traffic log"))

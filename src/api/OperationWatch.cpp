@@ -21,15 +21,18 @@ Operation operationOf(BlockKind kind) {
     return Operation::BlockRead;
 }
 
-// By the address of the request in group 40.
-std::optional<Operation> autoSetupOf(const QString& request) {
-    if (request == QLatin1String("10"))
-        return Operation::AutoWhite;
-    if (request == QLatin1String("20"))
-        return Operation::AutoBlack;
-    if (request == QLatin1String("30"))
-        return Operation::AutoShading;
-    return std::nullopt;
+// By the address of the request in group 40h.
+std::optional<Operation> autoSetupOf(quint8 request) {
+    switch (request) {
+        case 0x10:
+            return Operation::AutoWhite;
+        case 0x20:
+            return Operation::AutoBlack;
+        case 0x30:
+            return Operation::AutoShading;
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -38,19 +41,19 @@ OperationWatch::OperationWatch(Session& session, QObject* parent) : QObject(pare
     recount_.setSingleShot(true);
     recount_.setInterval(0);
     connect(&recount_, &QTimer::timeout, this, &OperationWatch::recountOwn);
-    connect(&s_, &Session::autoSetupRequested, this, [this](const QString& request) {
+    connect(&s_, &Session::autoSetupRequested, this, [this](quint8 request) {
         if (const auto op = autoSetupOf(request))
             tell(Watched{*op, s_.CurCam}, OperationEvent::Doing);
     });
-    connect(&s_.answers, &AnswerRouter::autoSetupAnswered, this,
-            [this](const QString& request, const QString& code) {
-                const auto op = autoSetupOf(request);
-                if (!op)
-                    return;
-                const AutoSetupOutcome result = AutoSetupResult(request, code);
-                tell(Watched{*op, s_.CurCam},
-                     result.ok ? OperationEvent::Done : OperationEvent::Failed, result.text);
-            });
+    connect(&s_, &Session::autoSetupAnswered, this, [this](const AutoSetupAnswer& answer) {
+        const auto op = autoSetupOf(answer.operation);
+        if (!op)
+            return;
+        const AutoSetupOutcome result = DescribeAutoSetup(
+            answer.operation, answer.hasCode ? std::optional<quint8>(answer.code) : std::nullopt);
+        tell(Watched{*op, s_.CurCam}, result.ok ? OperationEvent::Done : OperationEvent::Failed,
+             result.text);
+    });
     connect(&s_.blocks, &BlockOperations::progressChanged, this, &OperationWatch::onProgress);
     connect(&s_.blocks, &BlockOperations::ended, this, &OperationWatch::onEnded);
     connect(&s_, &Session::linkExchange, this, &OperationWatch::onStep);

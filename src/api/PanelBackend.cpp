@@ -552,7 +552,7 @@ Tally PanelBackend::tally(int camera) const {
 LinkState PanelBackend::linkState() const {
     LinkState state;
     state.online = !s_.offline();
-    state.queueLength = s_.link.TxCount();
+    state.queueLength = s_.link.queueLength();
     state.lastTimeout = lastTimeout_;
     state.lastTimeoutText = lastTimeoutText_;
     if (!state.online)

@@ -1,37 +1,8 @@
 #include "app/AnswerRouter.h"
 
-#include <optional>
-
 #include "app/Session.h"
-#include "link/Frames.h"
 
 namespace orvex {
-
-namespace {
-
-std::optional<quint8> hexByte(const QString& s) {
-    bool ok = false;
-    const int v = s.toInt(&ok, 16);
-    if (!ok || s.size() != 2 || v < 0 || v > 255)
-        return std::nullopt;
-    return static_cast<quint8>(v);
-}
-
-RegisterAnswer answerOf(const QString& group, const QString& address,
-                        std::initializer_list<const QString*> data) {
-    RegisterAnswer a;
-    a.group = hexByte(group).value_or(0);
-    a.address = hexByte(address).value_or(0);
-    for (const QString* d : data) {
-        const std::optional<quint8> b = hexByte(*d);
-        if (!b)
-            break;
-        a.data.append(static_cast<char>(*b));
-    }
-    return a;
-}
-
-}  // namespace
 
 AnswerRouter::AnswerRouter(Session& session, QObject* parent) : QObject(parent), s_(session) {}
 
@@ -120,7 +91,7 @@ void AnswerRouter::checkEnd() {
     }
 }
 
-void AnswerRouter::route(const RegisterAnswer& answer, const std::function<void()>& toPanel) {
+void AnswerRouter::route(const RegisterAnswer& answer) {
     const Owner owner = owner_;
     owner_ = Owner::None;
     if (owner == Owner::Diverted) {
@@ -131,37 +102,16 @@ void AnswerRouter::route(const RegisterAnswer& answer, const std::function<void(
         checkEnd();
         return;
     }
-    toPanel();
+    s_.parameters.applyAnswer(answer);
     emit answerTaken(s_.CurCam, answer, true);
 }
 
-void AnswerRouter::DecodeSwitchReply(const QString& group, const QString& address,
-                                     const QString& data1) {
-    const RegisterAnswer a = answerOf(group, address, {&data1});
-    route(a, [&] {
-        if (panel_)
-            panel_->DecodeSwitchReply(group, address, data1);
-        else
-            s_.parameters.applyAnswer(a);
-    });
-}
-
-void AnswerRouter::DecodeValueReply(const QString& group, const QString& address,
-                                    const QString& data1, const QString& data2) {
-    const RegisterAnswer a = answerOf(group, address, {&data1, &data2});
-    route(a, [&] {
-        if (panel_)
-            panel_->DecodeValueReply(group, address, data1, data2);
-        else
-            s_.parameters.applyAnswer(a);
-    });
-}
-
-void AnswerRouter::ShowAutoResult(const QString& operation, const QString& code) {
-    owner_ = Owner::None;
-    if (panel_)
-        panel_->ShowAutoResult(operation, code);
-    emit autoSetupAnswered(operation, code);
+void AnswerRouter::takeAnswer(const LinkAnswer& taken) {
+    RegisterAnswer a;
+    a.group = taken.answer.group;
+    a.address = taken.answer.address;
+    a.data = taken.answer.data;
+    route(a);
 }
 
 }  // namespace orvex

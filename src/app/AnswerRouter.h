@@ -15,16 +15,12 @@ namespace orvex {
 
 class Session;
 
-class AnswerRouter : public QObject, public ReplyDecoder {
+class AnswerRouter : public QObject {
     Q_OBJECT
 public:
     using Sink = std::function<void(const RegisterAnswer&)>;
 
     explicit AnswerRouter(Session& session, QObject* parent = nullptr);
-
-    // The windows' decoder; without one, answers go into the table through the parameter
-    // service.
-    void setPanelDecoder(ReplyDecoder* decoder) { panel_ = decoder; }
 
     // The last count read requests queued (just now, for camera) answer into sink.
     void divertQueuedReads(int count, int camera, Sink sink);
@@ -37,29 +33,24 @@ public:
     void take(const LinkExchange& step);
     void lineChanged(bool online);
 
-    void DecodeSwitchReply(const QString& group, const QString& address,
-                           const QString& data1) override;
-    void DecodeValueReply(const QString& group, const QString& address, const QString& data1,
-                          const QString& data2) override;
-    void ShowAutoResult(const QString& operation, const QString& code) override;
+    // A register answer the link took for the request that asked for it: into the table
+    // through the parameter service, or to a diversion's sink.
+    void takeAnswer(const LinkAnswer& answer);
 
 signals:
     // An answer of camera went into the table (intoTable) or to a diversion's sink.
     void answerTaken(int camera, const orvex::RegisterAnswer& answer, bool intoTable);
     // Every diverted read is answered (complete) or was given up.
     void diversionEnded(bool complete);
-    // The camera's answer to an automatic set-up: its request's address and the result code.
-    void autoSetupAnswered(const QString& operation, const QString& code);
 
 private:
     enum class Owner { None, Panel, Diverted };
-    void route(const RegisterAnswer& answer, const std::function<void()>& toPanel);
+    void route(const RegisterAnswer& answer);
     int readsQueued() const;
     void reconcile();
     void checkEnd();
 
     Session& s_;
-    ReplyDecoder* panel_ = nullptr;
     Sink sink_;
     int camera_ = 0;
     int ahead_ = 0;  // reads queued before the diverted ones

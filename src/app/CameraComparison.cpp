@@ -43,9 +43,9 @@ bool CameraComparison::start() {
     answered_ = 0;
     complete_ = false;
     running_ = true;
-    const int before = s_.link.TxCount();
+    const int before = s_.link.queueLength();
     RequestAllSettings(s_.link);
-    const int reads = s_.link.TxCount() - before;
+    const int reads = s_.link.queueLength() - before;
     s_.answers.divertQueuedReads(reads, camera_, [this](const RegisterAnswer& a) { take(a); });
     return true;
 }

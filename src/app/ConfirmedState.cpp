@@ -241,7 +241,7 @@ void ConfirmedState::take(const LinkExchange& step) {
                 }
             }
             // The head leaves the queue: with nothing behind it, no frame is remembered.
-            if (s_.link.queue().TxCount() <= 1)
+            if (s_.link.queue().size() <= 1)
                 cameraOfFrame_.clear();
             break;
         }

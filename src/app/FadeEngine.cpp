@@ -258,7 +258,7 @@ void FadeEngine::advance() {
         return;
     const qint64 at = now();
     noteProgress(at);
-    if (s_.link.TxCount() == 0) {
+    if (s_.link.queueLength() == 0) {
         stepOne(at);
     } else if (s_.offline()) {
         // No line to pace the steps: a fade whose time is over queues its end values, which

@@ -27,7 +27,8 @@ void StoreSettingsInCamera(Session& s) {
 
 SetResult RecallScene(Session& s, int scene, Origin origin) {
     if (!IsSceneSlot(scene))
-        return Rejection{Rejection::OutOfRange, QStringLiteral("scene %1 is not 1 to 4").arg(scene)};
+        return Rejection{Rejection::OutOfRange,
+                         QStringLiteral("scene %1 is not 1 to 4").arg(scene)};
     if (SetResult held = s.onAir.permit(OnAirAction::SceneRecall, origin, scene))
         return held;
     s.table.SceneNo[s.CurCam] = static_cast<qint16>(scene);
@@ -103,16 +104,16 @@ int FadeToScene(Session& s, int scene, int durationMs, Origin origin, SetResult*
     return s.fades.start(plan);
 }
 
-QString AutoSetupRequest(AutoSetup which) {
+quint8 AutoSetupRequest(AutoSetup which) {
     switch (which) {
         case AutoSetup::White:
-            return QStringLiteral("10");
+            return 0x10;
         case AutoSetup::Black:
-            return QStringLiteral("20");
+            return 0x20;
         case AutoSetup::Shading:
-            return QStringLiteral("30");
+            return 0x30;
     }
-    return QString();
+    return 0;
 }
 
 SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin) {
@@ -121,7 +122,7 @@ SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin) {
                                                            : OnAirAction::AutoShading;
     if (SetResult held = s.onAir.permit(action, origin))
         return held;
-    s.link.QueueReadFrame(QStringLiteral("40"), AutoSetupRequest(which));
+    s.link.QueueReadFrame(kAutoSetupGroup, AutoSetupRequest(which));
     emit s.autoSetupRequested(AutoSetupRequest(which));
     return std::nullopt;
 }

@@ -47,7 +47,7 @@ QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene);
 
 enum class AutoSetup { White, Black, Shading };
 // The address of the automatic set-up's request in group 40.
-QString AutoSetupRequest(AutoSetup which);
+quint8 AutoSetupRequest(AutoSetup which);
 [[nodiscard]] SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin);
 
 // Multi-camera mode: camera 1-8 becomes the one every window and command works on, with its

@@ -1,10 +1,9 @@
 #pragma once
 
 // Where the register map meets the link: the block transfers and the single write of an entry
-// become frames, and the answers the link hands over as hex text reach the table's decoders.
+// become frames.
 
 #include <QString>
-#include <initializer_list>
 #include <optional>
 
 #include "link/Link.h"
@@ -34,18 +33,5 @@ void SendSub2Settings(Link& link, const ParamTable& t, int cam);
 // Queues the single write of one entry of camera cam as the table holds it; false when the
 // entry has nothing to send now (see FieldWrite).
 bool QueueFieldWrite(Link& link, const ParamTable& t, int cam, EntryRef entry);
-
-// An answer as the link hands it over: group, address and data as two hex digits each. Data
-// after the first string that is not two hex digits is taken as missing; nothing when the group
-// or address is not two hex digits.
-std::optional<RegisterAnswer> AnswerFromText(const QString& group, const QString& address,
-                                             std::initializer_list<const QString*> data);
-
-// The decoders for answers as the link hands them over: group, address and data as two hex
-// digits each. Data after the first string that is not two hex digits is taken as missing.
-bool ApplySwitchReplyText(ParamTable& t, int cam, const QString& group, const QString& address,
-                          const QString& data1);
-bool ApplyValueReplyText(ParamTable& t, int cam, const QString& group, const QString& address,
-                         const QString& data1, const QString& data2);
 
 }  // namespace orvex

@@ -53,23 +53,24 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     link.setPort(port_.get());
     link.setTargetProvider([this] { return frameTarget(); });
     port_->setLostHandler([this] { onPortLost(); });
-    port_->setWriteErrorHandler([this] { link.ShowErrorWord(); });
+    port_->setWriteErrorHandler([this] { link.showErrorWord(); });
     port_->setOpenedHandler([this] { onPortOpened(); });
     port_->setFaultHandler(
         [this] { QMetaObject::invokeMethod(this, &Session::reportFault, Qt::QueuedConnection); });
     reopenTimer_.setInterval(kReopenMs);
     connect(&reopenTimer_, &QTimer::timeout, this, [this] { tryReopen(); });
 
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer2.setObjectName(QStringLiteral("Timer2"));
-    Timer3.setObjectName(QStringLiteral("Timer3"));
-    connect(&Timer1, &QTimer::timeout, this, &Session::onTick);
-    connect(&Timer2, &QTimer::timeout, this, [this] {
-        link.Timer2_Timer();
+    // Their design names.
+    tickTimer.setObjectName(QStringLiteral("Timer1"));
+    ackTimer.setObjectName(QStringLiteral("Timer2"));
+    answerTimer.setObjectName(QStringLiteral("Timer3"));
+    connect(&tickTimer, &QTimer::timeout, this, &Session::onTick);
+    connect(&ackTimer, &QTimer::timeout, this, [this] {
+        link.ackWaitTick();
         proceed();
     });
-    connect(&Timer3, &QTimer::timeout, this, [this] {
-        link.Timer3_Timer();
+    connect(&answerTimer, &QTimer::timeout, this, [this] {
+        link.answerWaitTick();
         proceed();
     });
     sendGap_.setSingleShot(true);
@@ -90,12 +91,12 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     // Sent on completion, the waits run from the moment they are armed, not from the last
     // free-running tick: one second and 25 seconds in real time.
     events.ackWaitArmed = [this] {
-        if (sendsOnCompletion() && Timer2.isActive())
-            Timer2.start();
+        if (sendsOnCompletion() && ackTimer.isActive())
+            ackTimer.start();
     };
     events.answerWaitArmed = [this] {
-        if (sendsOnCompletion() && Timer3.isActive())
-            Timer3.start();
+        if (sendsOnCompletion() && answerTimer.isActive())
+            answerTimer.start();
     };
     events.exchange = [this](const LinkExchange& step) {
         if (lcLink().isDebugEnabled())
@@ -104,7 +105,10 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         confirmed.take(step);
         emit linkExchange(step);
     };
-    link.setDecoder(&answers);
+    events.answer = [this](const LinkAnswer& a) { answers.takeAnswer(a); };
+    events.autoSetupAnswer = [this](const AutoSetupAnswer& r, const FrameIntent&) {
+        emit autoSetupAnswered(r);
+    };
     connect(&answers, &AnswerRouter::answerTaken, &confirmed, &ConfirmedState::takeAnswer);
     connect(this, &Session::linkStateChanged, this, [this] {
         const bool online = !offline();
@@ -129,7 +133,6 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
 
 Session::~Session() {
     link.setEvents(LinkEvents{});
-    link.setDecoder(nullptr);
     port_->setLostHandler(nullptr);
     port_->setWriteErrorHandler(nullptr);
     port_->setOpenedHandler(nullptr);
@@ -167,31 +170,31 @@ void Session::applyControlMode() {
 
 void Session::startLink() {
     linkRunning_ = true;
-    Timer1.start(kTimer1Ms);
+    tickTimer.start(kTimer1Ms);
     proceed();
 }
 
 void Session::stopLink() {
     linkRunning_ = false;
-    Timer1.stop();
+    tickTimer.stop();
     sendGap_.stop();
     settle_.stop();
 }
 
 void Session::applyModeTimers() {
     if (rules().timeoutTimers) {
-        Timer2.start(kTimer2Ms);
-        Timer3.start(kTimer3Ms);
+        ackTimer.start(kTimer2Ms);
+        answerTimer.start(kTimer3Ms);
     } else {
-        Timer2.stop();
-        Timer3.stop();
+        ackTimer.stop();
+        answerTimer.stop();
     }
 }
 
 void Session::shutDownLink() {
     stopLink();
-    Timer2.stop();
-    Timer3.stop();
+    ackTimer.stop();
+    answerTimer.stop();
 }
 
 bool Session::sendsOnCompletion() const {
@@ -203,7 +206,7 @@ void Session::onTick() {
         link.housekeeping();
         proceed();
     } else {
-        link.Timer1_Timer();
+        link.tick();
     }
 }
 
@@ -369,6 +372,7 @@ FrameTarget Session::frameTarget() const {
     // Frames go to the camera a change is made for: the current one, unless the parameter
     // service is setting another camera's value.
     const int cam = parameters.targetCamera();
+    t.camera = cam;
     if (t.form == FrameForm::MultiCamera && cam >= 0 && cam < kCameras) {
         t.camId = table.CamId[cam];
     }
@@ -404,7 +408,7 @@ bool Session::tryReopen() {
         updateReopenTimer();
         return port_->isOpen();
     }
-    const int result = portControl.Reopen(SettingText(settings.port), SettingText(settings.speed));
+    const int result = portControl.reopen(SettingText(settings.port), SettingText(settings.speed));
     const bool back = result == 0;
     if (result == IE_OPEN && !heldElsewhereShown_) {
         // The device is back under its name but another program holds it: said once, and

@@ -129,17 +129,17 @@ public:
     // The operator chose another camera: read it when the preferences say so.
     void cameraSelected();
 
-    // The link's timers, by their design names. Timer1 ticks every 40 ms in every mode: in the
-    // 1-way mode and when paced by the tick it reads, handles and sends; otherwise bytes are
-    // taken as they arrive, frames go out on completion, and the tick only keeps the time
-    // rules. Timer2 (100 ms) counts the acknowledgement wait and Timer3 (500 ms) the answer
-    // wait, in the 2-way modes only.
-    QTimer Timer1, Timer2, Timer3;
-    // Timer1 on: the link runs. Off: nothing is read or sent until it is started again
+    // The link's timers; their design names are Timer1, Timer2 and Timer3. The tick (40 ms)
+    // runs in every mode: in the 1-way mode and when paced by the tick it reads, handles and
+    // sends; otherwise bytes are taken as they arrive, frames go out on completion, and the
+    // tick only keeps the time rules. The ACK timer (100 ms) counts the acknowledgement wait
+    // and the answer timer (500 ms) the answer wait, in the 2-way modes only.
+    QTimer tickTimer, ackTimer, answerTimer;
+    // The tick on: the link runs. Off: nothing is read or sent until it is started again
     // (tests step the link themselves then).
     void startLink();
     void stopLink();
-    // Timer2 and Timer3 as the control mode wants them.
+    // The ACK and answer timers as the control mode wants them.
     void applyModeTimers();
     // All three off, for good.
     void shutDownLink();
@@ -170,9 +170,11 @@ signals:
     void cameraReadQueued(int camera);
     // A data file was loaded into the table.
     void dataFileLoaded();
+    // The camera answered an automatic set-up.
+    void autoSetupAnswered(const orvex::AutoSetupAnswer& answer);
     // An automatic set-up was asked of the camera, from a window or a remote client; its
-    // request's address in group 40 ("10" white, "20" black, "30" shading).
-    void autoSetupRequested(const QString& operation);
+    // request's address in group 40h (10h white, 20h black, 30h shading).
+    void autoSetupRequested(quint8 operation);
 
 private:
     void onPortLost();

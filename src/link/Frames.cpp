@@ -15,12 +15,6 @@ char lowByte(int v) {
 
 }  // namespace
 
-quint8 HexByte(const QString& hex) {
-    bool ok = false;
-    const int v = hex.toInt(&ok, 16);
-    return ok ? static_cast<quint8>(v & 0xFF) : 0;
-}
-
 QByteArray WriteBody(quint8 group, quint8 address, quint8 data1, quint8 data2) {
     QByteArray body = ReadBody(group, address);
     body.append(static_cast<char>(data1));
@@ -50,34 +44,17 @@ QByteArray TextBody(quint8 group, quint8 address, const QString& text) {
     return body;
 }
 
-QByteArray WriteBody(const QString& group, const QString& address, int value1, int value2) {
-    int data1 = value1;
-    int data2 = value2;
-    if (address == QLatin1String("33")) {
-        // Subcarrier phase: coarse in bits 15-14, fine (8-bit two's complement) in bits 13-6.
-        const int w = ((value1 & 0x03) << 14) | ((value2 & 0xFF) << 6);
-        data1 = w >> 8;
-        data2 = w;
-    } else if (address == QLatin1String("38")) {
-        // Lock scan: a positive line count as a 16-bit word, otherwise FFh and the low byte.
-        data1 = value2 > 0 ? value2 / 256 : 0xFF;
-        data2 = value2 > 0 ? value2 % 256 : value2;
-    }
-    return WriteBody(HexByte(group), HexByte(address), static_cast<quint8>(data1 & 0xFF),
-                     static_cast<quint8>(data2 & 0xFF));
+int CheckReplyFrame(const QByteArray& frame, int n) {
+    if (n < 4 || frame.size() < n || frame.at(0) != STX)
+        return -1;
+    const quint16 expected = Checksum(frame.mid(1, n - 3));
+    const quint16 got = static_cast<quint8>(frame.at(n - 2)) |
+                        (static_cast<quint16>(static_cast<quint8>(frame.at(n - 1))) << 8);
+    return expected == got ? 0 : -1;
 }
 
-QByteArray BitsBody(const QString& group, const QString& address, int value, int shift,
-                    const QString& mask) {
-    return BitsBody(HexByte(group), HexByte(address), value, shift, HexByte(mask));
-}
-
-QByteArray ReadBody(const QString& group, const QString& address) {
-    return ReadBody(HexByte(group), HexByte(address));
-}
-
-QByteArray TextBody(const QString& group, const QString& address, const QString& text) {
-    return TextBody(HexByte(group), HexByte(address), text);
+quint8 AnswerGroupOf(quint8 requestGroup) {
+    return requestGroup == kAutoSetupGroup ? requestGroup : static_cast<quint8>(requestGroup - 1);
 }
 
 QByteArray StoreBody() {

@@ -20,11 +20,9 @@ enum class FrameForm {
 
 struct FrameTarget {
     FrameForm form = FrameForm::Plain;
-    QString camId;  // used in the multi-camera form only
+    QString camId;    // used in the multi-camera form only
+    int camera = -1;  // the camera the frame is for, as its owner numbers them
 };
-
-// Value of a two-digit hexadecimal register name ("2B" -> 0x2B).
-quint8 HexByte(const QString& hex);
 
 // The frame body (GROUP, ADDRESS, DATA...) of each builder, registers as bytes.
 // A two-byte write sends its data bytes as given.
@@ -36,17 +34,35 @@ QByteArray ReadBody(quint8 group, quint8 address);
 QByteArray TextBody(quint8 group, quint8 address, const QString& text);
 QByteArray StoreBody();
 
-// The same bodies with registers named by two hex digits. The two values of a write are
-// encoded by address: 33 packs coarse and fine into one word, 38 is the lock-scan word, any
-// other address sends the low bytes of both values.
-QByteArray WriteBody(const QString& group, const QString& address, int value1, int value2);
-QByteArray BitsBody(const QString& group, const QString& address, int value, int shift,
-                    const QString& mask);
-QByteArray ReadBody(const QString& group, const QString& address);
-QByteArray TextBody(const QString& group, const QString& address, const QString& text);
-
 // The three ID characters that the multi-camera unit routes by: right-aligned, last three kept.
 QByteArray CameraIdField(const QString& camId);
+
+// The body of a good answer frame as the camera sent it: its group, the address of the
+// register it answers and the data bytes.
+struct CameraAnswer {
+    quint8 group = 0;
+    quint8 address = 0;
+    QByteArray data;
+};
+
+// A read request of this group (address 10h white, 20h black, 30h shading) starts an automatic
+// set-up; its answer comes in the same group with the result code in DATA1.
+constexpr quint8 kAutoSetupGroup = 0x40;
+
+// The camera's answer to an automatic set-up: which one, and its result code.
+struct AutoSetupAnswer {
+    quint8 operation = 0;  // 10h white, 20h black, 30h shading
+    quint8 code = 0;
+    bool hasCode = false;  // an answer without DATA1 reports no code
+};
+
+// The group the answer to a read request of requestGroup comes in: 23h -> 22h, 2Bh -> 2Ah,
+// 33h -> 32h; an automatic set-up is answered in its own group.
+quint8 AnswerGroupOf(quint8 requestGroup);
+
+// 0 when the first n bytes of frame are a good answer frame (STX, LEN, body and the checksum
+// over LEN and the body, low byte first), -1 otherwise.
+int CheckReplyFrame(const QByteArray& frame, int n);
 
 // One's complement in 16 bits of the sum of the bytes.
 quint16 Checksum(const QByteArray& summed);

@@ -12,12 +12,6 @@ namespace {
 
 constexpr qint64 kMicrosPerMs = 1000;
 
-// The group a read request's answer comes in: 23 -> 22, 2B -> 2A, 33 -> 32; an automatic set-up
-// (40) is answered in its own group.
-quint8 answerGroupOf(quint8 requestGroup) {
-    return requestGroup == 0x40 ? requestGroup : static_cast<quint8>(requestGroup - 1);
-}
-
 // The shortest time a frame of n bytes and its one-byte reply take on the line, less a tenth
 // for clocks that run fast.
 qint64 crossingMicros(int n) {
@@ -53,63 +47,50 @@ QByteArray Link::registerKey(char builder, quint8 group, quint8 address, quint8 
     return key;
 }
 
-void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key) {
+void Link::queueFrame(char kind, const QByteArray& body, const QByteArray& key,
+                      FrameIntent intent) {
+    const FrameTarget target = target_ ? target_() : FrameTarget{};
     QueuedFrame frame;
     frame.kind = kind;
-    frame.bytes = BuildFrame(target_ ? target_() : FrameTarget{}, body);
+    frame.bytes = BuildFrame(target, body);
     frame.registerKey = mergeWrites_ ? key : QByteArray();
     frame.block = openBlock_;
     if (body.size() >= 2) {
         frame.group = static_cast<quint8>(body.at(0));
         frame.address = static_cast<quint8>(body.at(1));
     }
-    const QByteArray bytes = frame.bytes;
-    if (queue_.replaceTail(frame, headSent_)) {
-        report(LinkExchange::Merged, bytes, kind, openBlock_);
-    } else {
-        queue_.append(std::move(frame));
-        report(LinkExchange::Queued, bytes, kind, openBlock_);
-    }
+    if (intent.camera < 0)
+        intent.camera = target.camera;
+    frame.intent = std::move(intent);
+    const bool merged = queue_.replaceTail(frame, headSent_);
+    if (!merged)
+        queue_.append(frame);
+    report(merged ? LinkExchange::Merged : LinkExchange::Queued, frame);
     notify(events_.frameQueued);
 }
 
-void Link::QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2) {
-    queueFrame('S', WriteBody(group, address, data1, data2), registerKey('W', group, address, 0));
+void Link::QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2,
+                           FrameIntent intent) {
+    queueFrame('S', WriteBody(group, address, data1, data2), registerKey('W', group, address, 0),
+               std::move(intent));
 }
 
-void Link::QueueBitsFrame(quint8 group, quint8 address, int value, int shift, quint8 mask) {
+void Link::QueueBitsFrame(quint8 group, quint8 address, int value, int shift, quint8 mask,
+                          FrameIntent intent) {
     queueFrame('S', BitsBody(group, address, value, shift, mask),
-               registerKey('B', group, address, mask));
+               registerKey('B', group, address, mask), std::move(intent));
 }
 
-void Link::QueueReadFrame(quint8 group, quint8 address) {
-    queueFrame('R', ReadBody(group, address), QByteArray());
+void Link::QueueReadFrame(quint8 group, quint8 address, FrameIntent intent) {
+    queueFrame('R', ReadBody(group, address), QByteArray(), std::move(intent));
 }
 
-void Link::QueueTextFrame(quint8 group, quint8 address, const QString& text) {
-    queueFrame('S', TextBody(group, address, text), QByteArray());
+void Link::QueueTextFrame(quint8 group, quint8 address, const QString& text, FrameIntent intent) {
+    queueFrame('S', TextBody(group, address, text), QByteArray(), std::move(intent));
 }
 
-void Link::QueueWriteFrame(const QString& group, const QString& address, int value1, int value2) {
-    queueFrame('S', WriteBody(group, address, value1, value2),
-               registerKey('W', HexByte(group), HexByte(address), 0));
-}
-
-void Link::QueueBitsFrame(const QString& group, const QString& address, int value, int shift,
-                          const QString& mask) {
-    QueueBitsFrame(HexByte(group), HexByte(address), value, shift, HexByte(mask));
-}
-
-void Link::QueueReadFrame(const QString& group, const QString& address) {
-    QueueReadFrame(HexByte(group), HexByte(address));
-}
-
-void Link::QueueTextFrame(const QString& group, const QString& address, const QString& text) {
-    QueueTextFrame(HexByte(group), HexByte(address), text);
-}
-
-void Link::QueueStoreCommand() {
-    queueFrame('S', StoreBody(), QByteArray());
+void Link::QueueStoreCommand(FrameIntent intent) {
+    queueFrame('S', StoreBody(), QByteArray(), std::move(intent));
 }
 
 int Link::openBlock() {
@@ -124,26 +105,26 @@ void Link::closeBlock() {
 int Link::pendingInBlock(int block) const {
     if (block == 0)
         return 0;
-    const bool answerAwaited = AnswerWait > 0 && answerBlock_ == block;
+    const bool answerAwaited = answerWait_ > 0 && answerBlock_ == block;
     return queue_.countBlock(block) + (answerAwaited ? 1 : 0);
 }
 
 int Link::cancelBlock(int block) {
     if (block == 0)
         return 0;
-    // AckWait is 0 while the "No Acknowledge" box is open: the head is still on the line then.
-    const bool inFlight = headSent_ && AckWait >= 0 && !queue_.isEmpty();
+    // The ACK wait is 0 while the "No Acknowledge" box is open: the head is still on the line.
+    const bool inFlight = headSent_ && ackWait_ >= 0 && !queue_.isEmpty();
     if (!inFlight && !queue_.isEmpty() && queue_.head().block == block)
         headSent_ = false;  // the head goes with the rest; the next one has not been sent
     const QList<QueuedFrame> dropped = queue_.removeBlock(block, inFlight);
     if (inFlight && queue_.head().block == block)
         queue_.head().cancelled = true;
-    if (answerBlock_ == block && AnswerWait > 0)
+    if (answerBlock_ == block && answerWait_ > 0)
         endAnswerWait();
     // Reported once the queue holds only what is still to go, so that observers can tell
     // whether a later frame carries the same field.
     for (const QueuedFrame& f : dropped)
-        report(LinkExchange::Cancelled, f.bytes, f.kind, f.block);
+        report(LinkExchange::Cancelled, f);
     return static_cast<int>(dropped.size());
 }
 
@@ -154,6 +135,7 @@ void Link::awaitAnswerOfHead() {
     answerBlock_ = queue_.head().block;
     answerGroup_ = queue_.head().group;
     answerAddress_ = queue_.head().address;
+    answerIntent_ = queue_.head().intent;
 }
 
 void Link::showBox(const std::function<void()>& show) {
@@ -172,14 +154,15 @@ void Link::SendFrame(const QByteArray& frame) {
     if (queue_.isEmpty())
         report(LinkExchange::Sent, frame);
     else
-        report(LinkExchange::Sent, frame, queue_.head().kind, queue_.head().block);
+        report(LinkExchange::Sent, frame, queue_.head().kind, queue_.head().block,
+               queue_.head().intent);
     if (failed)
-        ShowErrorWord();
+        showErrorWord();
     if (sendMonitor_)
         sendMonitor_(frame);
 }
 
-void Link::ShowErrorWord() {
+void Link::showErrorWord() {
     if (!port_)
         return;
     const quint16 word = port_->takeErrorWord();
@@ -195,23 +178,22 @@ void Link::sendByte(char byte) {
 }
 
 void Link::DropHeadFrame() {
-    queue_.DropHeadFrame();
+    queue_.dropHead();
     headSent_ = false;
 }
 
 void Link::resetReceive() {
-    RxBuffer.clear();
-    RxPartial = 0;
+    assembler_.clear();
     partialAge_ = 0;
 }
 
 void Link::resumeAfterReopen() {
     // A reply to what was outstanding on the old line may still come on the new one.
-    const bool owed = AckWait > 0 || AnswerWait > 0 || guarding() || unsure_;
+    const bool owed = ackWait_ > 0 || answerWait_ > 0 || guarding() || unsure_;
     resetReceive();
-    if (AckWait > 0)
-        AckWait = -1;
-    if (AnswerWait > 0)
+    if (ackWait_ > 0)
+        ackWait_ = -1;
+    if (answerWait_ > 0)
         endAnswerWait();
     if (owed)
         startGuard();
@@ -232,7 +214,7 @@ void Link::settle() {
     if (guarding() && t >= guardUntil_) {
         guardUntil_ = 0;
         // Whatever came during the guard is not the start of a reply to the next frame.
-        if (AnswerWait <= 0)
+        if (answerWait_ <= 0)
             resetReceive();
     }
     if (heldReply_ && t - heldReply_->at >= kLateReplyQuietMs * kMicrosPerMs) {
@@ -258,57 +240,80 @@ int Link::msUntilSettle() const {
 }
 
 void Link::armAck() {
-    AckWait = kAckWaitTicks;
+    ackWait_ = kAckTimeoutTicks;
     notify(events_.ackWaitArmed);
 }
 
 void Link::armAnswer() {
-    AnswerWait = kAnswerWaitTicks;
+    answerWait_ = kAnswerTimeoutTicks;
     notify(events_.answerWaitArmed);
 }
 
 bool Link::takeChunk(const QByteArray& chunk) {
     if (recvMonitor_)
         recvMonitor_(chunk);
-    if (RxPartial == 1) {
-        RxBuffer.append(chunk);
-    } else {
-        RxBuffer = chunk;
+    const QList<FrameAssembler::Piece> pieces = assembler_.take(chunk);
+    handle(pieces);
+    return !pieces.isEmpty();
+}
+
+void Link::handle(const QList<FrameAssembler::Piece>& pieces) {
+    for (const FrameAssembler::Piece& piece : pieces) {
+        switch (piece.kind) {
+            case FrameAssembler::Piece::Noise:
+                report(LinkExchange::Noise, piece.bytes);
+                break;
+            case FrameAssembler::Piece::Ack:
+                onHandshake(ACK);
+                break;
+            case FrameAssembler::Piece::Nak:
+                onHandshake(NAK);
+                break;
+            case FrameAssembler::Piece::Answer:
+                takeAnswer(piece);
+                break;
+            case FrameAssembler::Piece::BadFrame:
+                report(LinkExchange::BadAnswer, piece.bytes);
+                // Refused; only an awaited answer is waited for again. Noise that looks like a
+                // frame must not hold the queue for the answer wait.
+                if (answerWait_ > 0)
+                    armAnswer();
+                sendByte(NAK);
+                break;
+        }
     }
-    RxPartial = 0;
-    return scanReceived();
 }
 
 void Link::onReadError() {
     report(LinkExchange::ReadError, QByteArray());
-    if (AckWait > 0 && !queue_.isEmpty()) {
+    if (ackWait_ > 0 && !queue_.isEmpty()) {
         // The head goes again after the quiet gap; the reply to the first copy may still come.
-        AckWait = -1;
+        ackWait_ = -1;
         heldReply_.reset();
         unsure_ = true;
     }
-    if (AnswerWait > 0)
+    if (answerWait_ > 0)
         sendByte(NAK);
 }
 
 void Link::agePartial(bool progressed) {
-    if (RxPartial == 0) {
+    if (!assembler_.partial()) {
         partialAge_ = 0;
     } else if (progressed) {
         partialAge_ = 1;
     } else if (++partialAge_ > kStalePartialTicks) {
-        report(LinkExchange::StaleStart, RxBuffer.left(1));
-        RxBuffer.remove(0, 1);
-        RxPartial = 0;
+        QByteArray dropped;
+        const QList<FrameAssembler::Piece> pieces = assembler_.dropStart(&dropped);
+        report(LinkExchange::StaleStart, dropped);
+        handle(pieces);
         // A later frame start in the same bytes is as old as the one dropped.
-        scanReceived();
-        partialAge_ = RxPartial == 1 ? kStalePartialTicks : 0;
+        partialAge_ = assembler_.partial() ? kStalePartialTicks : 0;
     }
 }
 
 bool Link::readyToSend() const {
     return !held_ && online() && form() != FrameForm::OneWay && !queue_.isEmpty() &&
-           AckWait == -1 && AnswerWait == -1 && !guarding() && !heldReply_;
+           ackWait_ == -1 && answerWait_ == -1 && !guarding() && !heldReply_;
 }
 
 void Link::sendHead() {
@@ -318,7 +323,7 @@ void Link::sendHead() {
     armAck();
 }
 
-void Link::Timer1_Timer() {
+void Link::tick() {
     if (held_ || !online())
         return;
 
@@ -376,80 +381,47 @@ void Link::housekeeping() {
     progressedSinceTick_ = false;
 }
 
-bool Link::scanReceived() {
-    bool progressed = false;
-    QByteArray noise;
-    while (!RxBuffer.isEmpty()) {
-        const char first = RxBuffer.at(0);
-        if (first != STX && first != ACK && first != NAK) {
-            noise.append(first);
-            RxBuffer.remove(0, 1);
-            progressed = true;
-            continue;
-        }
-        flushNoise(&noise);
-        if (first == STX) {
-            if (RxBuffer.size() >= 2) {
-                const int length = static_cast<quint8>(RxBuffer.at(1)) + 4;
-                if (length <= RxBuffer.size()) {
-                    const QByteArray frame = RxBuffer.left(length);
-                    RxBuffer.remove(0, length);
-                    progressed = true;
-                    if (CheckReplyFrame(frame, length) == 0) {
-                        takeAnswer(frame);
-                    } else {
-                        report(LinkExchange::BadAnswer, frame);
-                        // Refused; only an awaited answer is waited for again. Noise that
-                        // looks like a frame must not hold the queue for the answer wait.
-                        if (AnswerWait > 0)
-                            armAnswer();
-                        sendByte(NAK);
-                    }
-                    continue;
-                }
-            }
-            RxPartial = 1;
-            return progressed;
-        }
-        RxBuffer.remove(0, 1);
-        progressed = true;
-        onHandshake(first);
-    }
-    flushNoise(&noise);
-    return progressed;
+bool Link::answers(const CameraAnswer& a, quint8 group, quint8 address) {
+    return a.group == AnswerGroupOf(group) && a.address == address;
 }
 
-bool Link::answers(const QByteArray& frame, quint8 group, quint8 address) {
-    return frame.size() >= 4 && static_cast<quint8>(frame.at(2)) == answerGroupOf(group) &&
-           static_cast<quint8>(frame.at(3)) == address;
-}
-
-void Link::takeAnswer(const QByteArray& frame) {
+void Link::takeAnswer(const FrameAssembler::Piece& frame) {
     // The answer of the head read request while its ACK is awaited or held back: the camera
     // answers only what it took, so the ACK was its own.
-    if (AckWait > 0 && !queue_.isEmpty() && queue_.head().kind == 'R' &&
-        answers(frame, queue_.head().group, queue_.head().address) &&
+    if (ackWait_ > 0 && !queue_.isEmpty() && queue_.head().kind == 'R' &&
+        answers(frame.answer, queue_.head().group, queue_.head().address) &&
         (!heldReply_ || heldReply_->byte == ACK)) {
         heldReply_.reset();
         unsure_ = false;
         takeHandshake(ACK);
     }
-    if (AnswerWait > 0 && answers(frame, answerGroup_, answerAddress_)) {
-        report(LinkExchange::Answered, frame, 0, answerBlock_);
-        DecodeReply(frame, static_cast<int>(frame.size()));
-        endAnswerWait();
-    } else {
+    if (answerWait_ <= 0 || !answers(frame.answer, answerGroup_, answerAddress_)) {
         // Not what the request on the line asked for: an answer to a request given up, or one
         // never made. Taking it could put another register's or another camera's value into
         // the table; the camera still gets its ACK, so it does not send it again.
-        report(LinkExchange::StrayAnswer, frame);
+        report(LinkExchange::StrayAnswer, frame.bytes);
+        sendByte(ACK);
+        return;
     }
+    const LinkAnswer taken{frame.answer, answerIntent_, answerBlock_};
+    report(LinkExchange::Answered, frame.bytes, 0, answerBlock_, answerIntent_);
+    endAnswerWait();
     sendByte(ACK);
+    if (taken.answer.group == kAutoSetupGroup) {
+        AutoSetupAnswer result;
+        result.operation = taken.answer.address;
+        result.hasCode = !taken.answer.data.isEmpty();
+        result.code = result.hasCode ? static_cast<quint8>(taken.answer.data.at(0)) : 0;
+        if (events_.autoSetupAnswer)
+            events_.autoSetupAnswer(result, taken.request);
+    } else if (events_.answer) {
+        events_.answer(taken);
+    }
 }
 
 void Link::onHandshake(char byte) {
     const QByteArray bytes(1, byte);
-    if (AckWait <= 0 || queue_.isEmpty()) {
+    if (ackWait_ <= 0 || queue_.isEmpty()) {
         report(unsure_ || guarding() ? LinkExchange::Late : LinkExchange::Noise, bytes);
         if (guarding())
             guardUntil_ = qMin(now() + kLateReplyGuardMs * kMicrosPerMs,
@@ -473,36 +445,36 @@ void Link::onHandshake(char byte) {
 }
 
 void Link::takeHandshake(char byte) {
-    if (AckWait <= 0 || queue_.isEmpty())
+    if (ackWait_ <= 0 || queue_.isEmpty())
         return;
     if (byte == ACK) {
         reportHead(LinkExchange::Acked);
-        AckWait = -1;
+        ackWait_ = -1;
         awaitAnswerOfHead();
         DropHeadFrame();
         return;
     }
     reportHead(LinkExchange::Nakked);
-    AckWait = -1;
+    ackWait_ = -1;
     if (queue_.head().cancelled) {
         // Refused, and no longer wanted: it is not sent again.
         const QueuedFrame refused = queue_.head();
         DropHeadFrame();
-        report(LinkExchange::Cancelled, refused.bytes, refused.kind, refused.block);
+        report(LinkExchange::Cancelled, refused);
     }
     // Otherwise the head goes again, after the quiet gap like any frame.
 }
 
-void Link::Timer2_Timer() {
+void Link::ackWaitTick() {
     if (held_ || !online())
         return;
-    if (AckWait < 0)
+    if (ackWait_ < 0)
         return;
     // A reply held back to see whether another follows is decided first.
-    if (heldReply_ && AckWait == 1)
+    if (heldReply_ && ackWait_ == 1)
         return;
-    --AckWait;
-    if (AckWait != 0)
+    --ackWait_;
+    if (ackWait_ != 0)
         return;
     reportHead(LinkExchange::AckTimedOut);
     const bool cancelled = !queue_.isEmpty() && queue_.head().cancelled;
@@ -512,54 +484,27 @@ void Link::Timer2_Timer() {
                              QStringLiteral("Acknowledge"));
         });
     }
-    AckWait = -1;
+    ackWait_ = -1;
     awaitAnswerOfHead();
     DropHeadFrame();
     startGuard();
 }
 
-void Link::Timer3_Timer() {
+void Link::answerWaitTick() {
     if (held_ || !online())
         return;
-    if (AnswerWait < 0)
+    if (answerWait_ < 0)
         return;
-    --AnswerWait;
-    if (AnswerWait != 0)
+    --answerWait_;
+    if (answerWait_ != 0)
         return;
-    report(LinkExchange::AnswerTimedOut, QByteArray(), 0, answerBlock_);
+    report(LinkExchange::AnswerTimedOut, QByteArray(), 0, answerBlock_, answerIntent_);
     showBox([&] {
         prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
                          QStringLiteral("Answer from Camera"));
     });
     endAnswerWait();
     startGuard();
-}
-
-int Link::CheckReplyFrame(const QByteArray& frame, int n) {
-    if (n < 4 || frame.size() < n || frame.at(0) != STX)
-        return -1;
-    const quint16 expected = Checksum(frame.mid(1, n - 3));
-    const quint16 got = static_cast<quint8>(frame.at(n - 2)) |
-                        (static_cast<quint16>(static_cast<quint8>(frame.at(n - 1))) << 8);
-    return expected == got ? 0 : -1;
-}
-
-void Link::DecodeReply(const QByteArray& frame, int n) {
-    ReplyHex.clear();
-    for (int i = 2; i < n - 2 && i < frame.size(); ++i) {
-        ReplyHex.append(MonitorText(frame.mid(i, 1)).trimmed());
-    }
-    if (!decoder_ || ReplyHex.isEmpty())
-        return;
-    auto part = [this](int i) { return i < ReplyHex.size() ? ReplyHex.at(i) : QString(); };
-    const QString group = part(0);
-    if (group == QLatin1String("22") || group == QLatin1String("2A")) {
-        decoder_->DecodeSwitchReply(group, part(1), part(2));
-    } else if (group == QLatin1String("32")) {
-        decoder_->DecodeValueReply(group, part(1), part(2), part(3));
-    } else if (group == QLatin1String("40")) {
-        decoder_->ShowAutoResult(part(1), part(2));
-    }
 }
 
 }  // namespace orvex

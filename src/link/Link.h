@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <optional>
 
+#include "link/FrameAssembler.h"
 #include "link/Frames.h"
 #include "link/TxQueue.h"
 
@@ -14,28 +14,15 @@ namespace orvex {
 class Prompter;
 class SerialPort;
 
-// Receives the decoded answers of the camera, by answer group.
-class ReplyDecoder {
-public:
-    virtual ~ReplyDecoder() = default;
-    // Groups "22" and "2A": bit-field registers.
-    virtual void DecodeSwitchReply(const QString& group, const QString& address,
-                                   const QString& data1) = 0;
-    // Group "32": value registers.
-    virtual void DecodeValueReply(const QString& group, const QString& address,
-                                  const QString& data1, const QString& data2) = 0;
-    // Group "40": the result of an automatic set-up.
-    virtual void ShowAutoResult(const QString& operation, const QString& code) = 0;
-};
-
 // Timing of the link, in ticks of the timers that drive it.
-constexpr int kTimer1Ms = 40;         // read, handle replies, send
-constexpr int kTimer2Ms = 100;        // acknowledgement wait
-constexpr int kTimer3Ms = 500;        // answer wait
-constexpr int kAckWaitTicks = 10;     // one second for the ACK or NAK of a frame
-constexpr int kAnswerWaitTicks = 50;  // 25 seconds for an answer frame
-constexpr int kReadChunk = 64;        // bytes taken from the port per tick
-// A frame start whose remaining bytes do not arrive within this many Timer1 ticks (0.4 s) is
+// Timer1, Timer2 and Timer3 are the design names of the three timers.
+constexpr int kTimer1Ms = 40;            // the tick: read, handle replies, send
+constexpr int kTimer2Ms = 100;           // acknowledgement wait
+constexpr int kTimer3Ms = 500;           // answer wait
+constexpr int kAckTimeoutTicks = 10;     // one second for the ACK or NAK of a frame
+constexpr int kAnswerTimeoutTicks = 50;  // 25 seconds for an answer frame
+constexpr int kReadChunk = 64;           // bytes taken from the port per tick
+// A frame start whose remaining bytes do not arrive within this many ticks (0.4 s) is
 // taken for line noise: its STX is dropped and the bytes behind it are scanned again, so a
 // stray STX with a large LEN cannot swallow the acknowledgements that follow it.
 constexpr int kStalePartialTicks = 10;
@@ -85,21 +72,35 @@ struct LinkExchange {
     // The block operation the frame belongs to (for an answer or its time-out: the block of the
     // request it answers); 0 for a frame of its own.
     int block = 0;
+    // What the frame's sender knew (for an answer or its time-out: the request's).
+    FrameIntent intent;
+};
+
+// A camera's answer to the read request that asked for it, with what that request's sender
+// knew (its camera, its origin).
+struct LinkAnswer {
+    CameraAnswer answer;
+    FrameIntent request;
+    int block = 0;
 };
 
 // What the link tells its owner, so that an owner that sends as soon as the handshake allows
 // knows when to look again and can start the wait timers in phase with the waits.
 struct LinkEvents {
     std::function<void()> frameQueued;                  // a builder appended or refreshed a frame
-    std::function<void()> ackWaitArmed;                 // AckWait was set to its full length
-    std::function<void()> answerWaitArmed;              // AnswerWait was set to its full length
+    std::function<void()> ackWaitArmed;                 // the ACK wait was set to its full length
+    std::function<void()> answerWaitArmed;              // the answer wait too
     std::function<void(const LinkExchange&)> exchange;  // every step of every exchange
+    // A register answer (groups 22h, 2Ah, 32h) to the request awaited, acknowledged.
+    std::function<void(const LinkAnswer&)> answer;
+    // The result of an automatic set-up, acknowledged.
+    std::function<void(const AutoSetupAnswer&, const FrameIntent& request)> autoSetupAnswer;
 };
 
-// The serial link: transmit queue, the three tick handlers, reply reassembly and dispatch.
+// The serial link: transmit queue, the three tick handlers, the handshake and the answers.
 // Plain methods, driven by the session's timers and the port's arrivals, and directly by tests.
-// Two ways to drive it: the 40 ms tick alone (Timer1_Timer reads, handles and sends), or
-// receive() whenever bytes arrive, sendHead() once readyToSend() and the gap has passed, and
+// Two ways to drive it: the 40 ms tick alone (tick() reads, handles and sends), or receive()
+// whenever bytes arrive, sendHead() once readyToSend() and the gap has passed, and
 // housekeeping() on the tick for what is measured in time.
 class Link {
 public:
@@ -112,7 +113,6 @@ public:
 
     void setPort(SerialPort* port) { port_ = port; }
     void setTargetProvider(TargetProvider provider) { target_ = std::move(provider); }
-    void setDecoder(ReplyDecoder* decoder) { decoder_ = decoder; }
     void setSendMonitor(Monitor monitor) { sendMonitor_ = std::move(monitor); }
     void setRecvMonitor(Monitor monitor) { recvMonitor_ = std::move(monitor); }
     // Consecutive writes of one register field replace each other while unsent (on by default).
@@ -120,13 +120,16 @@ public:
     void setEvents(LinkEvents events) { events_ = std::move(events); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
-    // Frame builders: each appends exactly one frame (or refreshes the unsent tail, see TxQueue).
-    // Registers as bytes; a two-byte write sends its data bytes as given.
-    void QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2);
-    void QueueBitsFrame(quint8 group, quint8 address, int value, int shift, quint8 mask);
-    void QueueReadFrame(quint8 group, quint8 address);
-    void QueueTextFrame(quint8 group, quint8 address, const QString& text);
-    void QueueStoreCommand();
+    // Frame builders: each appends exactly one frame (or refreshes the unsent tail, see TxQueue),
+    // with what its sender knows of it; a camera not given is the target's. A two-byte write
+    // sends its data bytes as given.
+    void QueueWriteFrame(quint8 group, quint8 address, quint8 data1, quint8 data2,
+                         FrameIntent intent = {});
+    void QueueBitsFrame(quint8 group, quint8 address, int value, int shift, quint8 mask,
+                        FrameIntent intent = {});
+    void QueueReadFrame(quint8 group, quint8 address, FrameIntent intent = {});
+    void QueueTextFrame(quint8 group, quint8 address, const QString& text, FrameIntent intent = {});
+    void QueueStoreCommand(FrameIntent intent = {});
 
     // Block operations (a Read, a Write, a scene sent whole): every frame queued between
     // openBlock() and closeBlock() carries the block's number, so the operator can follow the
@@ -139,20 +142,16 @@ public:
     // frame on the line keeps its acknowledgement wait, so that a late ACK is not taken for the
     // next frame's, but it ends quietly: no "No Acknowledge", no repeat after a NAK, and no
     // answer awaited after it. An answer the block awaits is given up at once, with no
-    // "No Answer"; if it comes after all it is decoded like any answer. Every dropped frame is
+    // "No Answer"; if it comes after all it is acknowledged and dropped. Every dropped frame is
     // reported as Cancelled, and so is the one on the line if the camera refuses it with NAK.
     int cancelBlock(int block);
-    // The same with registers named by two hex digits; the two values of a write are encoded by
-    // address (see WriteBody).
-    void QueueWriteFrame(const QString& group, const QString& address, int value1, int value2);
-    void QueueBitsFrame(const QString& group, const QString& address, int value, int shift,
-                        const QString& mask);
-    void QueueReadFrame(const QString& group, const QString& address);
-    void QueueTextFrame(const QString& group, const QString& address, const QString& text);
-
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Timer3_Timer();
+    // The 40 ms tick: reads, handles the replies and sends the head frame when the exchange
+    // before it is complete; in the 1-way mode sends one frame and reads nothing.
+    void tick();
+    // The 100 ms tick of the acknowledgement wait: "No Acknowledge" when it runs out.
+    void ackWaitTick();
+    // The 500 ms tick of the answer wait: "No Answer" when it runs out.
+    void answerWaitTick();
 
     // Everything the port has for us, handled as the tick handles a read; sends nothing of
     // its own except the repeat a NAK or read error asks for. Nothing is read while held.
@@ -175,10 +174,8 @@ public:
     void SendFrame(const QByteArray& frame);
     // Reads the port's error word and, when it is not zero, shows its texts: after a failed
     // write, and when the line reports a failure of bytes write() had already taken.
-    void ShowErrorWord();
+    void showErrorWord();
     void DropHeadFrame();
-    static int CheckReplyFrame(const QByteArray& frame, int n);
-    void DecodeReply(const QByteArray& frame, int n);
 
     // Forgets a half-received frame; used when the port is closed and opened again.
     void resetReceive();
@@ -186,17 +183,26 @@ public:
     // so the head frame goes out again and the queue goes on from it.
     void resumeAfterReopen();
 
-    TxQueue& queue() { return queue_; }
     const TxQueue& queue() const { return queue_; }
-    int TxCount() const { return queue_.TxCount(); }
+    // Forgets every waiting frame, unsent and unreported (a picture of the windows starts from
+    // an empty line).
+    void clearQueue() {
+        queue_.clear();
+        headSent_ = false;
+    }
+    int queueLength() const { return queue_.size(); }
     FrameForm form() const;
 
-    // Link state, in the units of the tick handlers.
-    int AckWait = 0;     // -1 none awaited; 1..10 ticks left for the head frame's ACK
-    int AnswerWait = 0;  // -1 none awaited; 1..50 ticks left for an answer frame
-    QByteArray RxBuffer;
-    int RxPartial = 0;
-    QStringList ReplyHex;  // body of the last good answer frame: GROUP, ADDRESS, DATA1, DATA2...
+    // Link state, in the units of the tick handlers: -1 nothing awaited, otherwise the ticks
+    // left for the head frame's ACK (1..10) or for an answer frame (1..50). Both start at 0, so
+    // the first frame goes only after one tick of each wait.
+    int ackWait() const { return ackWait_; }
+    int answerWait() const { return answerWait_; }
+    // True when nothing waits to go and nothing is awaited.
+    bool idle() const { return queue_.isEmpty() && ackWait_ == -1 && answerWait_ == -1; }
+    // A frame start is kept whose remaining bytes have not arrived; bytes kept.
+    bool partial() const { return assembler_.partial(); }
+    qsizetype buffered() const { return assembler_.buffered(); }
 
     // True while a message box of the link is open: nothing is read, sent or timed out.
     bool held() const { return held_; }
@@ -204,34 +210,34 @@ public:
     bool online() const;
 
 private:
-    void queueFrame(char kind, const QByteArray& body, const QByteArray& registerKey);
+    void queueFrame(char kind, const QByteArray& body, const QByteArray& registerKey,
+                    FrameIntent intent);
     QByteArray registerKey(char builder, quint8 group, quint8 address, quint8 mask) const;
-    bool scanReceived();                      // true when it consumed bytes
     bool takeChunk(const QByteArray& chunk);  // true when it consumed bytes
+    void handle(const QList<FrameAssembler::Piece>& pieces);
     void onReadError();
     void agePartial(bool progressed);
     void armAck();
     void armAnswer();
-    void report(LinkExchange::Kind kind, const QByteArray& bytes, char frameKind = 0,
-                int block = 0) {
+    void report(LinkExchange::Kind kind, const QByteArray& bytes, char frameKind = 0, int block = 0,
+                const FrameIntent& intent = {}) {
         if (events_.exchange)
-            events_.exchange(LinkExchange{kind, bytes, frameKind, block});
+            events_.exchange(LinkExchange{kind, bytes, frameKind, block, intent});
+    }
+    void report(LinkExchange::Kind kind, const QueuedFrame& f) {
+        report(kind, f.bytes, f.kind, f.block, f.intent);
     }
     void reportHead(LinkExchange::Kind kind) {
         if (!queue_.isEmpty())
-            report(kind, queue_.head().bytes, queue_.head().kind, queue_.head().block);
+            report(kind, queue_.head());
     }
     // After the head frame's ACK or its time-out: a read waits for its answer, unless its
     // block was cancelled.
     void awaitAnswerOfHead();
     void endAnswerWait() {
-        AnswerWait = -1;
+        answerWait_ = -1;
         answerBlock_ = 0;
-    }
-    void flushNoise(QByteArray* noise) {
-        if (!noise->isEmpty())
-            report(LinkExchange::Noise, *noise);
-        noise->clear();
+        answerIntent_ = {};
     }
     void notify(const std::function<void()>& event) {
         if (event)
@@ -248,16 +254,18 @@ private:
     void takeHandshake(char byte);
     // Whether a good answer frame is the one the read request awaited (or, while its ACK is
     // awaited, the head read request) asks for.
-    static bool answers(const QByteArray& frame, quint8 group, quint8 address);
-    void takeAnswer(const QByteArray& frame);
+    static bool answers(const CameraAnswer& a, quint8 group, quint8 address);
+    void takeAnswer(const FrameAssembler::Piece& frame);
 
     Prompter& prompter_;
     SerialPort* port_ = nullptr;
-    ReplyDecoder* decoder_ = nullptr;
     TargetProvider target_;
     Monitor sendMonitor_;
     Monitor recvMonitor_;
     TxQueue queue_;
+    FrameAssembler assembler_;
+    int ackWait_ = 0;
+    int answerWait_ = 0;
     bool mergeWrites_ = true;
     bool headSent_ = false;
     bool held_ = false;
@@ -269,6 +277,7 @@ private:
     int answerBlock_ = 0;     // the block of the request whose answer is awaited
     quint8 answerGroup_ = 0;  // the register of the request whose answer is awaited
     quint8 answerAddress_ = 0;
+    FrameIntent answerIntent_;  // what the sender of the request whose answer is awaited knew
     Clock clock_;
     qint64 guardStart_ = 0;
     qint64 guardUntil_ = 0;  // microseconds; 0 when no guard runs

@@ -37,7 +37,7 @@ void PortControl::showOpenError(int code) {
 void PortControl::OpenPort(const QString& comPort, const QString& comSpeed) {
     const int r = port_.open(comPort, kRxQueueBytes, kTxQueueBytes);
     if (r >= 0) {
-        CommId = r;
+        commId_ = r;
         for (int queue : {0, 1}) {
             const int f = port_.flush(queue);
             if (f < 0)
@@ -86,13 +86,13 @@ void PortControl::ClosePort() {
         showOpenError(r);
 }
 
-int PortControl::Reopen(const QString& comPort, const QString& comSpeed) {
+int PortControl::reopen(const QString& comPort, const QString& comSpeed) {
     if (port_.isOpen())
         return 0;
     const int r = port_.reopen(comPort, kRxQueueBytes, kTxQueueBytes);
     if (r < 0)
         return r;
-    CommId = r;
+    commId_ = r;
     port_.flush(0);
     port_.flush(1);
     configure(comPort, comSpeed, true, false);

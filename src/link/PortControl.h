@@ -28,9 +28,10 @@ public:
 
     // Reopens after the device was lost, with no message: 0 once the port is open again, else
     // the open-error code (IE_OPEN when another program holds the device by then).
-    int Reopen(const QString& comPort, const QString& comSpeed);
+    int reopen(const QString& comPort, const QString& comSpeed);
 
-    int CommId = 0;
+    // The identifier of the last successful open; 0 until then (0 is a valid identifier).
+    int commId() const { return commId_; }
 
 private:
     bool configure(const QString& comPort, const QString& comSpeed, bool opened, bool report);
@@ -38,6 +39,7 @@ private:
 
     SerialPort& port_;
     Prompter& prompter_;
+    int commId_ = 0;
 };
 
 }  // namespace orvex

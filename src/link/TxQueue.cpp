@@ -20,10 +20,11 @@ bool TxQueue::replaceTail(const QueuedFrame& frame, bool headInFlight) {
         tail.block != frame.block)
         return false;
     tail.bytes = frame.bytes;
+    tail.intent = frame.intent;
     return true;
 }
 
-void TxQueue::DropHeadFrame() {
+void TxQueue::dropHead() {
     if (!frames_.isEmpty())
         frames_.removeFirst();
 }

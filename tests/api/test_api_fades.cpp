@@ -132,7 +132,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rig.session.fades.running(); }));
         QCOMPARE(rig.session.table.SceneNo[0], 2);
         rig.session.fades.stopAll();
-        rig.session.link.queue().clear();
+        rig.session.link.clearQueue();
         send(QVariant(1));
         QVERIFY(QTest::qWaitFor([&] { return rig.frames().size() == 18; }));
         QVERIFY(!rig.session.fades.running());

@@ -76,8 +76,8 @@ private slots:
         session.table.InitDefaults();
         session.ApplyCurCamRule();
         session.OpenPort();
-        session.link.Timer2_Timer();  // past the link's start-up wait
-        session.link.Timer3_Timer();
+        session.link.ackWaitTick();  // past the link's start-up wait
+        session.link.answerWaitTick();
         api::PanelBackend backend{session};
         const int cam = session.CurCam;
         auto stateOf = [&](const QString& name) { return backend.states(cam, {name}).value(name); };
@@ -92,9 +92,9 @@ private slots:
         QCOMPARE(spy[0][1].toString(), QStringLiteral("paint.red_gain"));
         QCOMPARE(spy[0][2].value<api::ParameterState>().state, api::Confirmation::Pending);
 
-        session.link.Timer1_Timer();
+        session.link.tick();
         port->feed(QByteArray(1, ACK));
-        session.link.Timer1_Timer();
+        session.link.tick();
         const api::ParameterState confirmed = stateOf("paint.red_gain");
         QCOMPARE(confirmed.state, api::Confirmation::Confirmed);
         QCOMPARE(confirmed.reason, QStringLiteral("acknowledged"));
@@ -452,7 +452,7 @@ private slots:
         QVERIFY(pushes[0][0].value<api::LinkState>().online);
         rig.session.link.sendHead();
         for (int i = 0; i < 12; ++i)
-            rig.session.link.Timer2_Timer();  // a second without an ACK
+            rig.session.link.ackWaitTick();  // a second without an ACK
         QTRY_VERIFY(rig.backend.linkState().lastTimeout.isValid());
         QCOMPARE(rig.backend.linkState().lastTimeoutText, QStringLiteral("No Acknowledge"));
     }

@@ -60,7 +60,8 @@ struct E2eRig {
     bool waitIdle(int timeoutMs = 15000) {
         return QTest::qWaitFor(
             [&] {
-                return s->link.TxCount() == 0 && s->link.AckWait == -1 && s->link.AnswerWait == -1;
+                return s->link.queueLength() == 0 && s->link.ackWait() == -1 &&
+                       s->link.answerWait() == -1;
             },
             timeoutMs);
     }

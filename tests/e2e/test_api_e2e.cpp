@@ -185,10 +185,11 @@ private slots:
         prefs.apiOscBulkOperations = true;
         QCOMPARE(rig.host->apply(prefs), QStringList());
         QVERIFY(rig.oscsend("/orvex/0/block/write", {"i", "1"}));
-        QCOMPARE(dump.next(), QStringLiteral("/orvex/confirm si \"/orvex/0/block/write/confirm\" 3"));
-        QCOMPARE(rig.s->link.TxCount(), 0);
+        QCOMPARE(dump.next(),
+                 QStringLiteral("/orvex/confirm si \"/orvex/0/block/write/confirm\" 3"));
+        QCOMPARE(rig.s->link.queueLength(), 0);
         QVERIFY(rig.oscsend("/orvex/0/block/write/confirm", {"i", "1"}));
-        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() > 0; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.queueLength() > 0; }, 3000));
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().count("writes"), writes + 36);
         QVERIFY(rig.prompter->boxes.isEmpty());
@@ -262,7 +263,7 @@ private slots:
         QCOMPARE(WsClient::code(client.request(r)), QStringLiteral("not_confirmed"));
         QVERIFY(rig.oscsend(osc, {"i", "0"}));
         QTest::qWait(300);
-        QCOMPARE(rig.s->link.TxCount(), 0);
+        QCOMPARE(rig.s->link.queueLength(), 0);
         QCOMPARE(rig.camera().count("frames"), frames);
         QVERIFY(!QFile::exists(dat));
         QCOMPARE(rig.s->table.work(Scene::RedGain, 0), qint16(9));
@@ -297,7 +298,7 @@ private slots:
         int largestQueue = 0;
         int merged = 0;
         connect(rig.s.get(), &Session::linkExchange, this, [&](const LinkExchange& step) {
-            largestQueue = std::max(largestQueue, rig.s->link.TxCount());
+            largestQueue = std::max(largestQueue, rig.s->link.queueLength());
             merged += step.kind == LinkExchange::Merged;
         });
         constexpr int kSets = 400;
@@ -338,7 +339,7 @@ private slots:
             if (!during.isEmpty())
                 return;
             during = client.request(setRequest("paint.blue_gain", 5));
-            queuedDuring = rig.s->link.TxCount();
+            queuedDuring = rig.s->link.queueLength();
         };
         // The first is acknowledged; the camera is silent from then on, so the second gets
         // "No Acknowledge".
@@ -361,7 +362,7 @@ private slots:
         WsClient client;
         QVERIFY(client.open(rig.wsPort()));
         QVERIFY(client.request(request("block.read", {{"confirm", true}})).contains("result"));
-        QVERIFY(rig.s->link.TxCount() > 20);
+        QVERIFY(rig.s->link.queueLength() > 20);
         QVERIFY(client.request(setRequest("paint.red_gain", 44)).contains("result"));
         QVERIFY(rig.waitIdle(30000));
         QCOMPARE(rig.camera().word(0x18), redGainWord(44));
@@ -440,9 +441,8 @@ private slots:
         panel.setProcessEnvironment(env);
         panel.setWorkingDirectory(dir.path());
         panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        panel.start(QStringLiteral(PANEL_EXE),
-                    {"--api-websocket-port", QString::number(wsPort), "--api-osc-port",
-                     QString::number(oscPort)});
+        panel.start(QStringLiteral(PANEL_EXE), {"--api-websocket-port", QString::number(wsPort),
+                                                "--api-osc-port", QString::number(oscPort)});
         QVERIFY(panel.waitForStarted(5000));
         const auto end = qScopeGuard([&] {
             ::kill(pid_t(panel.processId()), SIGTERM);
@@ -458,7 +458,8 @@ private slots:
             },
             10000));
         WsClient& client = *connected;
-        const QJsonObject got = client.request(request("get", {{"names", QJsonArray{"paint.red_gain"}}}));
+        const QJsonObject got =
+            client.request(request("get", {{"names", QJsonArray{"paint.red_gain"}}}));
         const QJsonObject link = got.value("result").toObject().value("link").toObject();
         QCOMPARE(link.value("online"), QJsonValue(false));
         QVERIFY2(link.value("reason").toString().contains("no-such-device"),

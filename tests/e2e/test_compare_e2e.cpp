@@ -114,7 +114,7 @@ private slots:
         auto* item = rig.main->findChild<QAction*>("compareItem");
         QVERIFY(!item->isEnabled());
         QVERIFY(!rig.main->comparison()->start());
-        QCOMPARE(rig.s->link.TxCount(), 0);
+        QCOMPARE(rig.s->link.queueLength(), 0);
     }
 };
 

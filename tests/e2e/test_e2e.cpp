@@ -262,7 +262,7 @@ private slots:
         rig.main->findChild<QScrollBar*>("VScroll4")->setValue(9);
         UiRig::click(rig.main.get(), "DtlSel(0)");
         rig.main->findChild<QAction*>("MemorySet")->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.TxCount() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.queueLength() == 0; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return rig.camera().count("stores") == 1; }, 5000));
         QCOMPARE(rig.camera().word(0x18), 0x0900);
         QCOMPARE(rig.camera().bits(0x20, 0x07), 0x00);
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(rig.start(QByteArray(), {"--mute-after", "0"}));
         rig.main->show();
         rig.main->findChild<QAction*>("BlockRead")->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.AckWait > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->link.ackWait() > 0; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return problems(*rig.prompter).size() > 0; },
                                 boxesBefore > 0 ? 5000 : 0) == (boxesBefore > 0));
         QCOMPARE(rig.main->blockStatus()->progressText(), QStringLiteral("Reading 0 / 32"));
@@ -354,8 +354,8 @@ private slots:
         QVERIFY(rig.main->statusNotes()->doneText().startsWith(
             QStringLiteral("Read cancelled at 0 / 32; 31 not sent at ")));
         // The request on the line ends within its acknowledgement wait, quietly.
-        QVERIFY(rig.waitIdle(2 * kAckWaitTicks * kTimer2Ms));
-        QVERIFY(took.elapsed() < 2 * kAckWaitTicks * kTimer2Ms);
+        QVERIFY(rig.waitIdle(2 * kAckTimeoutTicks * kTimer2Ms));
+        QVERIFY(took.elapsed() < 2 * kAckTimeoutTicks * kTimer2Ms);
         QTest::qWait(3 * kTimer3Ms);
         const QStringList boxes = boxesBefore > 0 ? QStringList{"No Acknowledge"} : QStringList{};
         QCOMPARE(problems(*rig.prompter), boxes.join(QStringLiteral(" | ")));
@@ -381,7 +381,7 @@ private slots:
         QTest::qWait(1500);  // no time-outs while it is gone
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QVERIFY(rig.prompter->boxes[0].text.startsWith("デバイスをオープンできない\n"));
-        QCOMPARE(rig.s->link.TxCount(), 4);
+        QCOMPARE(rig.s->link.queueLength(), 4);
 
         QFile::remove(rig.sim.logPath());
         QVERIFY(rig.sim.start({"--log"}));  // plugged in again, under the same name

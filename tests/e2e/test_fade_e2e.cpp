@@ -130,7 +130,7 @@ struct FadeRig : E2eRig {
     bool settle() {
         s->parameters.set(Scene::Contrast, s->parameters.number(Scene::Contrast), Origin::Operator);
         const bool settled = runUntil([&] {
-            return s->link.msUntilSettle() < 0 && s->link.TxCount() == 0 && s->link.AckWait == -1;
+            return s->link.msUntilSettle() < 0 && s->link.queueLength() == 0 && s->link.ackWait() == -1;
         });
         logMark = sim.log().size();
         return settled;
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rig.s->offline(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !rig.s->fades.running(); }, 5000));
         // No backlog: at most the switches and one end value per bar.
-        QVERIFY2(rig.s->link.TxCount() <= 2 + int(std::size(kBars)),
+        QVERIFY2(rig.s->link.queueLength() <= 2 + int(std::size(kBars)),
                  qPrintable(test::FrameTexts(rig.s->link.queue()).join(", ")));
         QVERIFY(rig.sim.start({"--log"}));
         QVERIFY(rig.waitIdle());

@@ -12,6 +12,7 @@
 #include "link/Link.h"
 #include "link/Prompter.h"
 #include "link/SerialPort.h"
+#include "model/AnswerDecoding.h"
 #include "model/ParamTable.h"
 #include "support/ScriptedPrompter.h"
 
@@ -24,18 +25,18 @@ struct NoBoxes : test::ScriptedPrompter {
     }
 };
 
-// The panel's answer decoders on a real table (the windows' half only sets controls).
-class TableDecoder : public ReplyDecoder {
+// The panel's answer decoders on a real table, fed the link's typed answers.
+class TableDecoder {
 public:
     explicit TableDecoder(ParamTable& t) : t_(t) {}
-    void DecodeSwitchReply(const QString& g, const QString& a, const QString& d1) override {
-        ApplySwitchReplyText(t_, cam, g, a, d1);
+    void take(const LinkAnswer& taken) {
+        RegisterAnswer a;
+        a.group = taken.answer.group;
+        a.address = taken.answer.address;
+        a.data = taken.answer.data;
+        if (!ApplySwitchReply(t_, cam, a))
+            ApplyValueReply(t_, cam, a);
     }
-    void DecodeValueReply(const QString& g, const QString& a, const QString& d1,
-                          const QString& d2) override {
-        ApplyValueReplyText(t_, cam, g, a, d1, d2);
-    }
-    void ShowAutoResult(const QString&, const QString&) override {}
     int cam = 0;
 
 private:
@@ -102,12 +103,14 @@ struct LinkRig {
         table.InitDefaults();
         link.setClock([this] { return micros; });
         link.setPort(&port);
-        link.setDecoder(&decoder);
-        link.Timer2_Timer();
-        link.Timer3_Timer();
-        link.QueueReadFrame("33", "18");
-        link.QueueWriteFrame("30", "1A", 5, 0);
-        link.QueueReadFrame("2B", "01");
+        LinkEvents events;
+        events.answer = [this](const LinkAnswer& a) { decoder.take(a); };
+        link.setEvents(std::move(events));
+        link.ackWaitTick();
+        link.answerWaitTick();
+        link.QueueReadFrame(0x33, 0x18);
+        link.QueueWriteFrame(0x30, 0x1A, 5, 0);
+        link.QueueReadFrame(0x2B, 0x01);
     }
 
     // One tick with these bytes on the line, and the time-out ticks now and then. Some
@@ -122,17 +125,17 @@ struct LinkRig {
             if (link.readyToSend())
                 link.sendHead();
         } else {
-            link.Timer1_Timer();
+            link.tick();
         }
         if (control & 0x10)
-            link.Timer2_Timer();
+            link.ackWaitTick();
         if (control & 0x20)
-            link.Timer3_Timer();
+            link.answerWaitTick();
         if ((control & 0xC0) == 0xC0)
-            link.QueueReadFrame("23", "04");
+            link.QueueReadFrame(0x23, 0x04);
         // The queue never runs dry, so every reply path stays reachable.
-        if (link.TxCount() == 0)
-            link.QueueReadFrame("33", "2E");
+        if (link.queueLength() == 0)
+            link.QueueReadFrame(0x33, 0x2E);
     }
 
     // After whatever the line brought, a good frame still goes out and is acknowledged by a
@@ -142,21 +145,22 @@ struct LinkRig {
     void checkLiveness() {
         port.readError = false;
         port.camera = true;
-        const QByteArray probe = BuildFrame(FrameTarget{}, WriteBody("30", "2E", 0x5A, 0));
+        const QByteArray probe = BuildFrame(FrameTarget{}, WriteBody(0x30, 0x2E, 0x5A, 0));
         link.setMergeWrites(false);
-        link.QueueWriteFrame("30", "2E", 0x5A, 0);
+        link.QueueWriteFrame(0x30, 0x2E, 0x5A, 0);
         // The longest waits, the stale-frame rule for the probe and two more tries, the bytes
         // still waiting and the queue ahead.
         // A step is a tick of Timer2; each try may also wait out the quiet rules of a give-up.
         const int quiet = (kLateReplyGuardCapMs + kLateReplyQuietMs) / kTimer2Ms;
-        const int bound = kAnswerWaitTicks + 3 * (kAckWaitTicks + kStalePartialTicks + quiet) +
-                          static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.TxCount();
+        const int bound =
+            kAnswerTimeoutTicks + 3 * (kAckTimeoutTicks + kStalePartialTicks + quiet) +
+            static_cast<int>(port.pending.size() / kReadChunk) + 3 * link.queueLength();
         int refused = boxes.noAcknowledge();
         for (int step = 0; step < bound; ++step) {
             micros += kTimer2Ms * 1000;
-            link.Timer1_Timer();
-            link.Timer2_Timer();
-            link.Timer3_Timer();
+            link.tick();
+            link.ackWaitTick();
+            link.answerWaitTick();
             const QList<QueuedFrame>& waiting = link.queue().frames();
             if (std::any_of(waiting.begin(), waiting.end(),
                             [&](const QueuedFrame& f) { return f.bytes == probe; }))
@@ -165,13 +169,13 @@ struct LinkRig {
                 return;
             // Its ACK was lost in the noise still on the line: the operator tries again.
             refused = boxes.noAcknowledge();
-            link.QueueWriteFrame("30", "2E", 0x5A, 0);
+            link.QueueWriteFrame(0x30, 0x2E, 0x5A, 0);
         }
         std::fprintf(stderr,
                      "liveness: the probe frame was not acknowledged within %d steps "
-                     "(AckWait %d, AnswerWait %d, %d queued, %d bytes buffered)\n",
-                     bound, link.AckWait, link.AnswerWait, static_cast<int>(link.TxCount()),
-                     static_cast<int>(link.RxBuffer.size()));
+                     "(ACK wait %d, answer wait %d, %d queued, %d bytes buffered)\n",
+                     bound, link.ackWait(), link.answerWait(), static_cast<int>(link.queueLength()),
+                     static_cast<int>(link.buffered()));
         std::abort();
     }
 };

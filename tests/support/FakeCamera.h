@@ -84,8 +84,8 @@ private:
 
 // The link right after start-up waits one tick of each time-out timer before it sends.
 inline void PastStartUpWait(Link& link) {
-    link.Timer2_Timer();
-    link.Timer3_Timer();
+    link.ackWaitTick();
+    link.answerWaitTick();
 }
 
 // Ticks the link against the camera until nothing is waiting or awaited. With the link's
@@ -95,9 +95,9 @@ inline void RunUntilIdle(Link& link, FakeCamera& camera, ManualClock* clock = nu
     for (int i = 0; i < maxTicks; ++i) {
         if (clock)
             clock->advanceMs(kTimer1Ms);
-        link.Timer1_Timer();
+        link.tick();
         camera.respond();
-        if (link.queue().isEmpty() && link.AckWait == -1 && link.AnswerWait == -1)
+        if (link.queue().isEmpty() && link.ackWait() == -1 && link.answerWait() == -1)
             return;
     }
 }

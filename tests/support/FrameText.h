@@ -40,7 +40,7 @@ inline QString FrameText(QByteArray frame) {
 
 inline QStringList FrameTexts(const TxQueue& queue, int from = 0) {
     QStringList out;
-    for (int i = from; i < queue.TxCount(); ++i)
+    for (int i = from; i < queue.size(); ++i)
         out << FrameText(queue.at(i).bytes);
     return out;
 }

@@ -103,7 +103,7 @@ struct UiRig {
 
     // Frames queued since the queue was last cleared, as text.
     QStringList queued() const { return FrameTexts(s.link.queue()); }
-    void clearQueue() { s.link.queue().clear(); }
+    void clearQueue() { s.link.clearQueue(); }
     bool editMark() const { return !main.findChild<QLabel*>("EditDsp")->isHidden(); }
 
     qint16& work(Scene e) { return s.table.work(e, s.CurCam); }

@@ -189,7 +189,7 @@ void TestOnAir::byOperator() {
     rig.shift = shift;
     if (answer)
         rig.boxes->answers << Prompter::Answer(answer);
-    const int queuedBefore = rig.s.link.TxCount();
+    const int queuedBefore = rig.s.link.queueLength();
     const SetResult r = act(rig, what, Origin::Operator);
     QCOMPARE(!r, done);
     if (r && what != "load")
@@ -198,7 +198,7 @@ void TestOnAir::byOperator() {
     QCOMPARE(questions.size(), asked ? 1 : 0);
     QCOMPARE(rig.held.size(), told ? 1 : 0);
     if (!done)
-        QCOMPARE(rig.s.link.TxCount(), queuedBefore);
+        QCOMPARE(rig.s.link.queueLength(), queuedBefore);
 }
 
 void TestOnAir::byRemote_data() {
@@ -286,12 +286,12 @@ void TestOnAir::heldBar_queuesNothing_andAFadeToBarsToo() {
     rig.s.table.at(Scene::BarSw, 2, 3) = 1;
     QVERIFY(act(rig, "bar", Origin::Operator));
     QCOMPARE(rig.s.table.at(Scene::BarSw, 2, 0), qint16(0));
-    QCOMPARE(rig.s.link.TxCount(), 0);
+    QCOMPARE(rig.s.link.queueLength(), 0);
     QVERIFY(act(rig, "fade to bars", Origin::Operator));
     QVERIFY(!rig.s.fades.running());
     QCOMPARE(rig.s.table.at(Scene::BarSw, 2, 0), qint16(0));
     QCOMPARE(rig.s.table.SceneNo[2], qint16(1));
-    QCOMPARE(rig.s.link.TxCount(), 0);
+    QCOMPARE(rig.s.link.queueLength(), 0);
 }
 
 // A copy of another camera's look is judged on the camera it changes, not the current one,

@@ -149,7 +149,7 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     const Outcome recall = backend.run({Operation::SceneRecall, 2, 3});
     QVERIFY(recall && recall->code == ErrorCode::OnAir);
     QVERIFY2(recall->message.contains(QLatin1String("scene 3")), qPrintable(recall->message));
-    QCOMPARE(s.link.TxCount(), 0);
+    QCOMPARE(s.link.queueLength(), 0);
     QVERIFY(boxes->boxes.isEmpty());
 
     // All or nothing: the paint in the same set is not applied either.
@@ -220,7 +220,7 @@ void TestTallyApi::fades_onAirUnlessForced() {
                                                   "colour bars on its output (BAR)")),
                  qPrintable(error));
         QCOMPARE(rig.s.table.work(Scene::BarSw, 2), qint16(0));
-        QCOMPARE(rig.s.link.TxCount(), 0);
+        QCOMPARE(rig.s.link.queueLength(), 0);
     }
     QVERIFY(rig.boxes->boxes.isEmpty());
 }

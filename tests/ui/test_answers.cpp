@@ -120,11 +120,11 @@ QString requestFor(const QByteArray& answer) {
 
 // The read request goes out, the camera acknowledges it and answers.
 void exchange(UiRig& rig, const QByteArray& answer) {
-    const QString request = requestFor(answer);
-    rig.s.link.QueueReadFrame(request.left(2), request.mid(3, 2));
-    rig.s.link.Timer1_Timer();
+    const QByteArray b = hex(answer);
+    rig.s.link.QueueReadFrame(quint8(b.at(0) + 1), quint8(b.at(1)));
+    rig.s.link.tick();
     rig.port->feed(QByteArray(1, ACK) + BuildFrame(FrameTarget{}, hex(answer)));
-    rig.s.link.Timer1_Timer();
+    rig.s.link.tick();
 }
 
 // A panel past its start-up wait, so the first tick sends.

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "main/StatusNotes.h"
-#include "support/UiRig.h"
 #include "support/FakeCamera.h"
+#include "support/UiRig.h"
 
 using namespace orvex;
 using orvex::test::UiRig;
@@ -135,7 +135,11 @@ private slots:
         rig.main.messageWindow()->findChild<QLabel*>("Label1")->setText(QStringLiteral("earlier"));
         rig.main.messageWindow()->findChild<QLabel*>("Label2")->setText(QStringLiteral("earlier"));
         const ParamTable before = rig.s.table;
-        rig.main.ShowAutoResult(operation, code);
+        AutoSetupAnswer result;
+        result.operation = static_cast<quint8>(operation.toUInt(nullptr, 16));
+        result.code = static_cast<quint8>(code.toUInt(nullptr, 16));
+        result.hasCode = true;
+        emit rig.s.autoSetupAnswered(result);  // as the camera's answer reports it
         QVERIFY(rig.main.messageWindow()->isVisible());
         QCOMPARE(line1(rig), title);
         QCOMPARE(line2(rig), text);
@@ -191,15 +195,15 @@ private slots:
         test::PastStartUpWait(rig.s.link);
         rig.main.show();
         rig.click(&rig.main, "AutoWhite");
-        rig.s.link.Timer1_Timer();  // the request goes out
+        rig.s.link.tick();  // the request goes out
         if (acknowledged) {
             rig.port->feed(QByteArray(1, ACK));
-            rig.s.link.Timer1_Timer();
-            for (int i = 0; i < kAnswerWaitTicks; ++i)
-                rig.s.link.Timer3_Timer();
+            rig.s.link.tick();
+            for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+                rig.s.link.answerWaitTick();
         } else {
-            for (int i = 0; i < kAckWaitTicks; ++i)
-                rig.s.link.Timer2_Timer();
+            for (int i = 0; i < kAckTimeoutTicks; ++i)
+                rig.s.link.ackWaitTick();
         }
         QCOMPARE(rig.prompter->boxes.size(), 1);
         QCOMPARE(line2(rig), QStringLiteral("doing"));
@@ -237,7 +241,7 @@ private slots:
 
     void twoWayMode_aRunningCountdownGoesOnOverANewOperation() {
         UiRig rig;
-        rig.main.ShowAutoResult("10", "01");
+        emit rig.s.autoSetupAnswered(AutoSetupAnswer{0x10, 0x01, true});
         QCOMPARE(rig.main.messageWindow()->ticksLeft(), 3);
         rig.main.messageWindow()->countDown();
         rig.click(&rig.main, "AutoBlack");
@@ -268,15 +272,15 @@ private slots:
         UiRig rig;
         test::PastStartUpWait(rig.s.link);
         rig.click(&rig.main, "AutoWhite");
-        rig.s.link.Timer1_Timer();  // 40/10 goes out
+        rig.s.link.tick();  // 40/10 goes out
         rig.port->feed(QByteArray(1, ACK));
-        rig.s.link.Timer1_Timer();  // acknowledged; the result is awaited
+        rig.s.link.tick();  // acknowledged; the result is awaited
         rig.click(&rig.main, "AutoBlack");
         QCOMPARE(line1(rig), QStringLiteral("AUTO BLACK"));
         QCOMPARE(line2(rig), QStringLiteral("doing"));
 
         rig.port->feed(answer("401013"));
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         rig.main.messageWindow()->countdownTimer().stop();
 
         QCOMPARE(line1(rig), QStringLiteral("AUTO WHITE"));
@@ -302,14 +306,14 @@ private slots:
         QVERIFY(rig.main.sendMonitor()->isVisible());
         QCOMPARE(sendStrip(rig), QString());
         rig.moveBar(&rig.main, "VScroll1", 20);
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(sendStrip(rig), strip);
         QCOMPARE(sendStrip(rig).size(), 3 * rig.port->frames().first().size());
 
         // The next frame replaces it.
         rig.port->feed(QByteArray(1, ACK));
         rig.main.findChild<QAction*>("MemorySet")->trigger();
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(rig.port->frames().size(), 2);
         QVERIFY(sendStrip(rig).contains(QStringLiteral("02 01 61 ")));
         QCOMPARE(sendStrip(rig).size(), 3 * rig.port->frames().last().size());
@@ -321,17 +325,17 @@ private slots:
         QVERIFY(rig.main.receiveMonitor()->isVisible());
         QCOMPARE(receiveStrip(rig), QString());
         rig.click(&rig.main, "AutoShad");
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         rig.port->feed(QByteArray(1, ACK) + answer("403019"));
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(receiveStrip(rig), QStringLiteral("06 02 03 40 30 19 73 FF "));
         // An empty tick leaves it; a chunk longer than a read comes in two parts.
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(receiveStrip(rig), QStringLiteral("06 02 03 40 30 19 73 FF "));
         rig.port->feed(QByteArray(70, '\x55'));
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(receiveStrip(rig), QStringLiteral("55 ").repeated(64));
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(receiveStrip(rig), QStringLiteral("55 ").repeated(6));
         rig.main.messageWindow()->countdownTimer().stop();
     }

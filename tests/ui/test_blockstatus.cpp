@@ -49,8 +49,8 @@ private slots:
         UiRig rig;
         rig.main.show();
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
-        rig.s.link.Timer2_Timer();  // past the start-up wait
-        rig.s.link.Timer3_Timer();
+        rig.s.link.ackWaitTick();  // past the start-up wait
+        rig.s.link.answerWaitTick();
         QPushButton* cancel = rig.main.blockStatus()->cancelButton();
         QVERIFY(!cancel->isVisible());
         QVERIFY(!rig.main.blockStatus()->cancelAction()->isEnabled());
@@ -59,10 +59,10 @@ private slots:
             item->trigger();
         else
             rig.click(&rig.main, start);
-        rig.s.link.Timer1_Timer();  // the first frame goes out
+        rig.s.link.tick();  // the first frame goes out
         rig.port->feed(start == QLatin1String("BlockRead") ? QByteArray(1, ACK) + answer("22000100")
                                                            : QByteArray(1, ACK));
-        rig.s.link.Timer1_Timer();  // it is through; the second goes out
+        rig.s.link.tick();  // it is through; the second goes out
         QTRY_COMPARE(rig.main.blockStatus()->progressText(), progress);
         QVERIFY(cancel->isVisible());
 
@@ -77,10 +77,10 @@ private slots:
                  qPrintable(rig.main.statusNotes()->doneText()));
         QCOMPARE(rig.main.blockStatus()->progressText(), QString());
         QVERIFY(!cancel->isVisible());
-        QCOMPARE(rig.s.link.TxCount(), 1);  // only the frame on the line, which ends quietly
-        for (int i = 0; i < kAckWaitTicks + 1; ++i)
-            rig.s.link.Timer2_Timer();
-        QCOMPARE(rig.s.link.TxCount(), 0);
+        QCOMPARE(rig.s.link.queueLength(), 1);  // only the frame on the line, which ends quietly
+        for (int i = 0; i < kAckTimeoutTicks + 1; ++i)
+            rig.s.link.ackWaitTick();
+        QCOMPARE(rig.s.link.queueLength(), 0);
         QCOMPARE(rig.prompter->boxes.size(), start.startsWith(QLatin1String("Block")) ? 1 : 0);
     }
 
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
         UiRig::moveBar(&rig.main, "VScroll4", 5);
         QTest::keyClick(&rig.main, Qt::Key_Escape);
-        QCOMPARE(rig.s.link.TxCount(), 1);
+        QCOMPARE(rig.s.link.queueLength(), 1);
         QCOMPARE(rig.main.statusNotes()->doneText(), QString());
     }
 
@@ -101,8 +101,8 @@ private slots:
         UiRig rig;
         rig.main.show();
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
-        rig.s.link.Timer2_Timer();  // past the start-up wait
-        rig.s.link.Timer3_Timer();
+        rig.s.link.ackWaitTick();  // past the start-up wait
+        rig.s.link.answerWaitTick();
         QStatusBar* bar = rig.main.statusBar();
         QPushButton* cancel = rig.main.blockStatus()->cancelButton();
         const auto oneText = [&] {
@@ -123,9 +123,9 @@ private slots:
         QVERIFY(oneText());
         QTest::keyClick(&rig.main, Qt::Key_S, Qt::ControlModifier);  // File, Save meanwhile
         for (int frame = 0; frame < 36; ++frame) {
-            rig.s.link.Timer1_Timer();
+            rig.s.link.tick();
             rig.port->feed(QByteArray(1, ACK));
-            rig.s.link.Timer1_Timer();
+            rig.s.link.tick();
             QTest::qWait(1);
             QVERIFY2(oneText(), qPrintable(QString::number(frame)));
             if (cancel->isVisible()) {

@@ -63,12 +63,12 @@ QStringList disagreements(UiRig& rig, const QString& state) {
 
 // The camera's answer to a read of register 2B/01: camera mode in bit 7, lens type in bit 0.
 void answerCameraModeAndLens(UiRig& rig, int cameraMode, int lens) {
-    rig.s.link.QueueReadFrame(QStringLiteral("2B"), QStringLiteral("01"));
-    rig.s.link.Timer1_Timer();
+    rig.s.link.QueueReadFrame(0x2B, 0x01);
+    rig.s.link.tick();
     const char data = static_cast<char>(cameraMode << 7 | lens);
     rig.port->feed(QByteArray(1, ACK) +
                    BuildFrame(FrameTarget{}, QByteArray("\x2A\x01", 2) + data + '\0'));
-    rig.s.link.Timer1_Timer();
+    rig.s.link.tick();
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ private slots:
         QVERIFY(rig.s.preferences() == saved);
         QCOMPARE(rig.port->lineOverride, stored);
         QCOMPARE(rig.port->calls, reopened ? kReopened : QStringList());
-        QCOMPARE(rig.s.Timer1.isActive(), reopened);  // the rig keeps it stopped otherwise
+        QCOMPARE(rig.s.tickTimer.isActive(), reopened);  // the rig keeps it stopped otherwise
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
@@ -175,8 +175,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("code");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("WebSocket server off") << QStringList() << "(not served)" << false
-                                              << "turn it on";
+        QTest::newRow("WebSocket server off")
+            << QStringList() << "(not served)" << false << "turn it on";
         QTest::newRow("this computer only")
             << QStringList{"http://127.0.0.1:9460/"} << "http://127.0.0.1:9460/" << false
             << "tick \"Listen on every network interface\"";

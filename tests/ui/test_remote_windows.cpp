@@ -5,9 +5,9 @@
 
 #include "WsClient.h"
 #include "api/ApiHost.h"
-#include "program/ApiWindows.h"
 #include "detail/LensWindow.h"
 #include "detail/MessageWindow.h"
+#include "program/ApiWindows.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(UiRig::text(&w1, "TitleChr").trimmed(), QStringLiteral("NEWS DESK"));
         QVERIFY(!UiRig::find(&m, "EditDsp")->isHidden());
         // Shown, not sent again: one frame per remote value.
-        QCOMPARE(rig.s.link.TxCount(), 3);
+        QCOMPARE(rig.s.link.queueLength(), 3);
     }
 
     // A remote recall presses the scene's button without recalling it a second time.
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(rig.run({{"op", "scene.recall"}, {"scene", 3}}).contains("result"));
         QVERIFY(rig.pressed(&m, "LoadScene(3)"));
         QCOMPARE(UiRig::find<QScrollBar>(&m, "VScroll4")->value(), -7);
-        QCOMPARE(rig.s.link.TxCount(), 18);
+        QCOMPARE(rig.s.link.queueLength(), 18);
         QVERIFY(UiRig::find(&m, "EditDsp")->isHidden());
     }
 

@@ -6,11 +6,11 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "support/FakeCamera.h"
 #include "app/CameraComparison.h"
 #include "app/ParameterHistory.h"
 #include "detail/CompareWindow.h"
 #include "main/StatusNotes.h"
+#include "support/FakeCamera.h"
 #include "support/UiRig.h"
 #include "widgets/ConfirmationMarks.h"
 
@@ -111,9 +111,9 @@ private slots:
         QVERIFY(l->toolTip().contains("Pending since"));
         QTRY_COMPARE(rig.status(), QStringLiteral("1 unconfirmed"));
 
-        rig.s.link.Timer1_Timer();
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            rig.s.link.Timer2_Timer();
+        rig.s.link.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.s.link.ackWaitTick();
         QCOMPARE(rig.prompter->boxes.size(), 1);  // the box stays as it was
         QVERIFY(!l->font().italic());
         QCOMPARE(frameOf(w, bar), ui::MarkFrame::Red);

@@ -25,11 +25,11 @@ private slots:
                  QStringLiteral("NTSC  COM1  9600  SVW"));
         QCOMPARE(rig.port->calls.first(), QStringLiteral("open COM1 1024 128"));
         QVERIFY(rig.main.sending());
-        QVERIFY(rig.s.Timer1.isActive());
-        QCOMPARE(rig.s.Timer1.interval(), 40);
-        QVERIFY(rig.s.Timer2.isActive());
-        QCOMPARE(rig.s.Timer2.interval(), 100);
-        QCOMPARE(rig.s.Timer3.interval(), 500);
+        QVERIFY(rig.s.tickTimer.isActive());
+        QCOMPARE(rig.s.tickTimer.interval(), 40);
+        QVERIFY(rig.s.ackTimer.isActive());
+        QCOMPARE(rig.s.ackTimer.interval(), 100);
+        QCOMPARE(rig.s.answerTimer.interval(), 500);
         QVERIFY(rig.main.findChild<QAction*>("BlockRead")->isEnabled());
         QVERIFY(rig.s.link.queue().isEmpty());
         QVERIFY(rig.prompter->boxes.isEmpty());
@@ -82,8 +82,8 @@ private slots:
         UiRig rig(ini, false);
         rig.main.start();
         QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(), condition);
-        QCOMPARE(rig.s.Timer2.isActive(), timeouts);
-        QCOMPARE(rig.s.Timer3.isActive(), timeouts);
+        QCOMPARE(rig.s.ackTimer.isActive(), timeouts);
+        QCOMPARE(rig.s.answerTimer.isActive(), timeouts);
         QCOMPARE(rig.main.findChild<QAction*>("BlockRead")->isEnabled(), timeouts);
         QCOMPARE(rig.s.CurCam, curCam);
         rig.stopTimers();
@@ -116,19 +116,19 @@ private slots:
         rig.moveBar(&rig.main, "VScroll4", 5);
         rig.moveBar(&rig.main, "VScroll5", 5);
         for (int i = 0; i < 30; ++i) {
-            rig.s.link.Timer1_Timer();
-            rig.s.link.Timer2_Timer();
+            rig.s.link.tick();
+            rig.s.link.ackWaitTick();
         }
         QCOMPARE(rig.prompter->boxes.size(), 1);
-        QCOMPARE(rig.s.link.TxCount(), 2);
+        QCOMPARE(rig.s.link.queueLength(), 2);
         // The adapter is plugged in: the next attempt opens it and the queue goes on.
         rig.port->openResult = 0;
         QVERIFY(rig.s.tryReopen());
         QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(),
                  QStringLiteral("NTSC  COM1  9600  SVW"));
-        rig.s.link.Timer2_Timer();
-        rig.s.link.Timer3_Timer();
-        rig.s.link.Timer1_Timer();
+        rig.s.link.ackWaitTick();
+        rig.s.link.answerWaitTick();
+        rig.s.link.tick();
         QCOMPARE(rig.port->frames().size(), 1);
     }
 
@@ -142,16 +142,16 @@ private slots:
         QCOMPARE(rig.prompter->boxes[0].type, Prompter::Question);
         QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Orvex Control"));
         QVERIFY(rig.port->isOpen());
-        QVERIFY(rig.s.Timer1.isActive());
-        QVERIFY(rig.s.Timer2.isActive());
+        QVERIFY(rig.s.tickTimer.isActive());
+        QVERIFY(rig.s.ackTimer.isActive());
         QCOMPARE(rig.exits, 0);
 
         rig.main.findChild<QAction*>("END")->trigger();
         QVERIFY(!rig.port->isOpen());
         QVERIFY(rig.port->calls.contains("dtr off"));
-        QVERIFY(!rig.s.Timer1.isActive());
-        QVERIFY(!rig.s.Timer2.isActive());
-        QVERIFY(!rig.s.Timer3.isActive());
+        QVERIFY(!rig.s.tickTimer.isActive());
+        QVERIFY(!rig.s.ackTimer.isActive());
+        QVERIFY(!rig.s.answerTimer.isActive());
         QCOMPARE(rig.exits, 1);
     }
 
@@ -209,10 +209,10 @@ private slots:
         QCOMPARE(rig.s.CurCam, 1);  // the windows now show camera CamNo
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
         QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
-        QVERIFY(rig.s.Timer1.isActive());
-        QCOMPARE(rig.s.Timer1.interval(), 40);
+        QVERIFY(rig.s.tickTimer.isActive());
+        QCOMPARE(rig.s.tickTimer.interval(), 40);
         QVERIFY(d.isHidden());
-        QCOMPARE(rig.s.link.TxCount(), 1);  // the queue is kept across the restart
+        QCOMPARE(rig.s.link.queueLength(), 1);  // the queue is kept across the restart
     }
 
     // Opening the port again flushes the line: the camera's ACK to the frame in flight, or the
@@ -228,34 +228,34 @@ private slots:
         test::FakeCamera camera(*rig.port);
         test::PastStartUpWait(rig.s.link);
         if (read) {
-            rig.s.link.QueueReadFrame("33", "18");
-            rig.s.link.QueueReadFrame("33", "1A");
+            rig.s.link.QueueReadFrame(0x33, 0x18);
+            rig.s.link.QueueReadFrame(0x33, 0x1A);
         } else {
-            rig.s.link.QueueWriteFrame("30", "18", 1, 0);
-            rig.s.link.QueueWriteFrame("30", "1A", 2, 0);
+            rig.s.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+            rig.s.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         }
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         camera.respond();
         rig.port->chunks.clear();  // what the flush throws away
         if (read) {
             rig.port->feed(QByteArray(1, ACK));
-            rig.s.link.Timer1_Timer();
-            QCOMPARE(rig.s.link.AnswerWait, 50);
+            rig.s.link.tick();
+            QCOMPARE(rig.s.link.answerWait(), 50);
         }
         rig.main.showSetup();
         rig.click(rig.main.setupDialog(), "Ok");
         rig.stopTimers();
         for (int i = 0; i < 60; ++i) {
             rig.lineClock.advanceMs(kTimer2Ms);
-            rig.s.link.Timer1_Timer();
+            rig.s.link.tick();
             camera.respond();
-            rig.s.link.Timer2_Timer();
-            rig.s.link.Timer3_Timer();
+            rig.s.link.ackWaitTick();
+            rig.s.link.answerWaitTick();
         }
         QCOMPARE(rig.prompter->texts(), QStringList());
-        QCOMPARE(rig.s.link.TxCount(), 0);
-        QCOMPARE(rig.s.link.AckWait, -1);
-        QCOMPARE(rig.s.link.AnswerWait, -1);
+        QCOMPARE(rig.s.link.queueLength(), 0);
+        QCOMPARE(rig.s.link.ackWait(), -1);
+        QCOMPARE(rig.s.link.answerWait(), -1);
         // The head frame went again; a read already acknowledged is not asked twice.
         const QStringList expected = read
                                          ? QStringList{"33/18", "33/1A"}

@@ -4,10 +4,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "support/FakeCamera.h"
 #include "detail/MessageWindow.h"
 #include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
+#include "support/FakeCamera.h"
 #include "support/UiRig.h"
 
 using namespace orvex;
@@ -81,9 +81,9 @@ private slots:
         UiRig rig;
         test::PastStartUpWait(rig.s.link);
         rig.click(&rig.main, "AutoBlack");
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         rig.port->feed(QByteArray(1, ACK) + answer("402017"));
-        rig.s.link.Timer1_Timer();
+        rig.s.link.tick();
         QCOMPARE(rig.main.messageWindow()->findChild<QLabel*>("Label2")->text(),
                  QStringLiteral("NG : IRIS is not Closed"));
         while (rig.main.messageWindow()->isVisible())
@@ -98,7 +98,7 @@ private slots:
         // A later operation's result replaces it; a starting operation does not.
         rig.click(&rig.main, "AutoWhite");
         QVERIFY(rig.main.statusNotes()->autoText().startsWith(QStringLiteral("AUTO BLACK: ")));
-        rig.main.ShowAutoResult(QStringLiteral("10"), QStringLiteral("02"));
+        emit rig.s.autoSetupAnswered(AutoSetupAnswer{0x10, 0x02, true});
         QVERIFY(rig.main.statusNotes()->autoText().startsWith(
             QStringLiteral("AUTO WHITE: OK : COLOR TEMP.=5600K (")));
     }

@@ -166,17 +166,17 @@ private slots:
         UiRig rig;
         rig.main.show();
         QVERIFY(QTest::qWaitForWindowActive(&rig.main));
-        rig.s.link.Timer2_Timer();  // past the start-up wait
-        rig.s.link.Timer3_Timer();
+        rig.s.link.ackWaitTick();  // past the start-up wait
+        rig.s.link.answerWaitTick();
         auto* bar = UiRig::find<QScrollBar>(&rig.main, "VScroll4");
         auto* label = UiRig::find<QLabel>(&rig.main, "GainRDsp");
         const auto lastLine = [](const QString& tip) { return tip.section(QLatin1Char('\n'), -1); };
         bar->setFocus(Qt::TabFocusReason);
         QTest::keyClick(bar, Qt::Key_Up);
         QVERIFY2(lastLine(hover(bar)).startsWith(QLatin1String("Pending since")), qPrintable(hover(bar)));
-        rig.s.link.Timer1_Timer();
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            rig.s.link.Timer2_Timer();
+        rig.s.link.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.s.link.ackWaitTick();
         QVERIFY2(hover(bar).contains(QLatin1String("No Acknowledge")), qPrintable(hover(bar)));
         QVERIFY(bar->toolTip().contains(QLatin1String("No Acknowledge")));  // kept meanwhile
         QCOMPARE(lastLine(hover(bar)), lastLine(label->toolTip()));

@@ -21,16 +21,16 @@ const QByteArray kAck(1, ACK);
 
 // The link past its start-up wait, as half a second after the start.
 void ready(UiRig& rig) {
-    rig.s.link.Timer2_Timer();
-    rig.s.link.Timer3_Timer();
+    rig.s.link.ackWaitTick();
+    rig.s.link.answerWaitTick();
     rig.clearQueue();
 }
 
 // The link's part of one exchange: the frame goes out, the ACK comes back.
 void exchange(UiRig& rig) {
-    rig.s.link.Timer1_Timer();
+    rig.s.link.tick();
     rig.port->feed(kAck);
-    rig.s.link.Timer1_Timer();
+    rig.s.link.tick();
 }
 
 // Chooses a combo box entry with the keyboard, as the user does.
@@ -101,9 +101,9 @@ private slots:
         ui::TrafficWindow* w = rig.main.trafficWindow();
         ready(rig);
         UiRig::moveBar(&rig.main, "VScroll4", 7);
-        rig.s.link.Timer1_Timer();
-        for (int i = 0; i < kAckWaitTicks; ++i)
-            rig.s.link.Timer2_Timer();
+        rig.s.link.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.s.link.ackWaitTick();
         QCOMPARE(rig.prompter->boxes.size(), 1);  // No Acknowledge
         QVERIFY(!w->isVisible());
         auto* monitor = rig.main.receiveMonitor();

@@ -7,9 +7,9 @@
 
 #include "app/Version.h"
 #include "model/DataFile.h"
+#include "support/FakeCamera.h"
 #include "support/LimitedChild.h"
 #include "support/UiRig.h"
-#include "support/FakeCamera.h"
 
 using namespace orvex;
 using orvex::test::FakeCamera;
@@ -113,7 +113,7 @@ private slots:
     void cameraSet_queuesTheStoreCommand() {
         UiRig rig;
         rig.main.findChild<QAction*>("MemorySet")->trigger();
-        QCOMPARE(rig.s.link.TxCount(), 1);
+        QCOMPARE(rig.s.link.queueLength(), 1);
         QCOMPARE(rig.s.link.queue().head().bytes, QByteArray::fromHex("0201619DFF"));
         QCOMPARE(rig.s.link.queue().head().kind, 'S');
         QVERIFY(!rig.editMark());
@@ -485,7 +485,7 @@ private slots:
         rig.click(&rig.main, "LoadScene(2)");
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("11"));
         rig.main.findChild<QAction*>("BlockWrite")->trigger();
-        QCOMPARE(rig.s.link.TxCount(), 18 + 36);
+        QCOMPARE(rig.s.link.queueLength(), 18 + 36);
         test::RunUntilIdle(rig.s.link, camera, &rig.lineClock);
 
         QVERIFY(rig.queued().isEmpty());

@@ -50,35 +50,35 @@ void scriptTraffic(orvex::Session& s, orvex::test::FakeSerialPort& port,
         *now = now->addMSecs(40);
         if (!reply.isEmpty())
             port.feed(reply);
-        l.Timer1_Timer();
+        l.tick();
     };
-    l.Timer2_Timer();
-    l.Timer3_Timer();
-    l.queue().clear();
-    l.QueueWriteFrame("30", "18", -10, 0);
+    l.ackWaitTick();
+    l.answerWaitTick();
+    l.clearQueue();
+    l.QueueWriteFrame(0x30, 0x18, -10, 0);
     step({});
     step(ack);
-    l.QueueBitsFrame("20", "04", 1, 2, "F3");
+    l.QueueBitsFrame(0x20, 0x04, 1, 2, 0xF3);
     step({});
     step(QByteArray(1, orvex::NAK));
     step(ack);
-    l.QueueTextFrame("48", "00", QStringLiteral("STUDIO 1    "));
+    l.QueueTextFrame(0x48, 0x00, QStringLiteral("STUDIO 1    "));
     step({});
     step(ack);
-    l.QueueReadFrame("23", "04");
+    l.QueueReadFrame(0x23, 0x04);
     step({});
     step(ack + orvex::BuildFrame({}, QByteArray::fromHex("22040600")));
-    l.QueueReadFrame("33", "2B");
+    l.QueueReadFrame(0x33, 0x2B);
     step({});
     step(ack + orvex::BuildFrame({}, QByteArray::fromHex("322BEC00")));
     step(QByteArray::fromHex("FF3C"));
     l.QueueStoreCommand();
     step({});
     step(ack);
-    l.QueueWriteFrame("30", "2A", 3, 0);
+    l.QueueWriteFrame(0x30, 0x2A, 3, 0);
     step({});
-    for (int i = 0; i < orvex::kAckWaitTicks; ++i)
-        l.Timer2_Timer();
+    for (int i = 0; i < orvex::kAckTimeoutTicks; ++i)
+        l.ackWaitTick();
     traffic.service().model();  // the batch in waiting
 }
 
@@ -180,15 +180,15 @@ bool saveFade(const QString& dir) {
     for (const auto& [entry, value] : scene)
         session.table.at(entry, 0, 2) = static_cast<qint16>(value);
     main.fadeTime()->setValue(2.0);
-    session.link.Timer2_Timer();  // past the start-up wait
-    session.link.Timer3_Timer();
+    session.link.ackWaitTick();  // past the start-up wait
+    session.link.answerWaitTick();
     main.show();
     QMetaObject::invokeMethod(main.findChild<QAbstractButton*>(QStringLiteral("LoadScene(2)")),
                               "click");
     // The line at 9600 baud: an exchange every 11 ms, each acknowledged.
     for (; clock < 800; clock += 11) {
         session.fades.advance();
-        session.link.Timer1_Timer();
+        session.link.tick();
         port->feed(QByteArray(1, orvex::ACK));
     }
     session.fades.advance();
@@ -265,12 +265,12 @@ int main(int argc, char** argv) {
 
     // The marks of the fields the camera has not confirmed: the blue gain went unacknowledged
     // (failed), the red gain is on its way (pending).
-    session.link.Timer2_Timer();  // past the start-up wait
-    session.link.Timer3_Timer();
+    session.link.ackWaitTick();  // past the start-up wait
+    session.link.answerWaitTick();
     session.parameters.set(orvex::Scene::BlueGain, 5, orvex::Origin::Operator);
-    session.link.Timer1_Timer();
-    for (int i = 0; i < orvex::kAckWaitTicks; ++i)
-        session.link.Timer2_Timer();
+    session.link.tick();
+    for (int i = 0; i < orvex::kAckTimeoutTicks; ++i)
+        session.link.ackWaitTick();
     session.parameters.set(orvex::Scene::RedGain, -4, orvex::Origin::Operator);
     main.show();
     // A pending mark shows once the value has waited a moment.

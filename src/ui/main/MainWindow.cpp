@@ -105,7 +105,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     connect(receiveMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
             &TrafficWindow::showWindow);
 
-    s_.answers.setPanelDecoder(this);
+    connect(&s_, &Session::autoSetupAnswered, this, &MainWindow::showAutoResult);
     connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
@@ -126,9 +126,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     placeWindow(this, 60, 660, 9495, 6585);
 }
 
-MainWindow::~MainWindow() {
-    s_.answers.setPanelDecoder(nullptr);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls() {
     auto* central = new QWidget(this);

@@ -48,7 +48,7 @@ class ControlTips;
 // The main window: the operator's console and the owner of every other window. Its parameter
 // controls are bound to the parameter service (MainWindowBindings); what remains here are the
 // routines and rules of the window and the commands of its buttons and menus.
-class MainWindow : public QMainWindow, public ReplyDecoder {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
@@ -88,7 +88,8 @@ public:
     void startAutoWhite();
     void startAutoBlack();
     void startAutoShading();
-    void ShowAutoResult(const QString& operation, const QString& code) override;
+    // The camera's result, as the session reports it.
+    void showAutoResult(const AutoSetupAnswer& answer);
     // Every text the message window's second line can show for the automatic set-up.
     static QStringList autoMessageTexts();
 
@@ -127,12 +128,6 @@ public:
     ParameterHistory* history() const { return history_; }
     CameraComparison* comparison() const { return comparison_; }
     CompareWindow* compareWindow() const { return compareWindow_; }
-
-    // Answers of the camera.
-    void DecodeSwitchReply(const QString& group, const QString& address,
-                           const QString& data1) override;
-    void DecodeValueReply(const QString& group, const QString& address, const QString& data1,
-                          const QString& data2) override;
 
     Session& session() { return s_; }
 
@@ -182,7 +177,7 @@ private:
     qint16& w(Scene entry);
     void showAuto(AutoSetup which);
     // "doing" in the message window for the set-up whose request (by its address) was queued.
-    void showAutoDoing(const QString& operation);
+    void showAutoDoing(quint8 operation);
     // The set-up's frame, so that its failure on the line reaches the status line.
     void watchAutoFrame(const QString& title, const QByteArray& frame);
     bool confirm(const QString& text, const QString& title);

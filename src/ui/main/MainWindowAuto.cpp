@@ -32,9 +32,9 @@ void MainWindow::showAuto(AutoSetup which) {
     StartAutoSetup(s_, which, Origin::Operator);
 }
 
-void MainWindow::showAutoDoing(const QString& operation) {
+void MainWindow::showAutoDoing(quint8 operation) {
     watchAutoFrame(AutoSetupTitle(operation),
-                   BuildFrame(s_.frameTarget(), ReadBody(QStringLiteral("40"), operation)));
+                   BuildFrame(s_.frameTarget(), ReadBody(kAutoSetupGroup, operation)));
     messageWindow_->show();
     messageWindow_->showMessage(AutoSetupTitle(operation), QStringLiteral("doing"));
     if (!s_.rules().repliesRead)
@@ -90,12 +90,14 @@ void MainWindow::startAutoShading() {
     showAuto(AutoSetup::Shading);
 }
 
-void MainWindow::ShowAutoResult(const QString& operation, const QString& code) {
+void MainWindow::showAutoResult(const AutoSetupAnswer& answer) {
     messageWindow_->show();
-    const AutoSetupOutcome result = AutoSetupResult(operation, code);
-    // Sooner after the answers 01 (white) and 00 (black, shading); 5600K keeps the long count.
-    const bool quick =
-        !result.title.isEmpty() && code == QLatin1String(operation == QLatin1String("10") ? "01" : "00");
+    const std::optional<quint8> code =
+        answer.hasCode ? std::optional<quint8>(answer.code) : std::nullopt;
+    const AutoSetupOutcome result = DescribeAutoSetup(answer.operation, code);
+    // Sooner after the answers 01h (white) and 00h (black, shading); 5600K keeps the long count.
+    const bool quick = !result.title.isEmpty() && answer.hasCode &&
+                       answer.code == (answer.operation == 0x10 ? 0x01 : 0x00);
     messageWindow_->closeAfter(quick ? kOkCount : kResultCount, kMsgTickMs);
     messageWindow_->showMessage(result.title, result.text);
     if (!result.title.isEmpty())
