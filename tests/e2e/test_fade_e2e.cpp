@@ -110,20 +110,6 @@ struct FadeRig : E2eRig {
         main->show();
         return QTest::qWaitForWindowActive(main.get());
     }
-    // The event loop for ms, as the program runs it. (QTest's waits poll with sleeps between,
-    // which would hold every timer of the link back by as much.)
-    static void runFor(int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    static bool runUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            runFor(5);
-        return done();
-    }
     // The line settled after start-up: one exchange through (the first after the line came up
     // is taken with care), nothing held back; what the camera took so far is left out of
     // writes().
