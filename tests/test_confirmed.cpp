@@ -166,6 +166,56 @@ private slots:
             QCOMPARE(rig.session.link.queueLength(), 0);
     }
 
+    // The table after each script: an answer that comes while a newer value of the panel is
+    // queued or on the line leaves that value; one asked after the value went in lands.
+    void answer_neverOverwritesAValueStillOnItsWay_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("redGain");
+        QTest::newRow("nothing sent meanwhile") << "read; send; ack; answer 09" << 9;
+        QTest::newRow("set while the read's ACK is awaited")
+            << "read; send; set 5; ack; answer 09" << 5;
+        QTest::newRow("set while the answer is awaited") << "read; send; ack; set 5; answer 09"
+                                                         << 5;
+        QTest::newRow("and the set then goes out") << "read; send; ack; set 5; answer 09; send; ack"
+                                                   << 5;
+        QTest::newRow("read after the set went in") << "set 5; send; ack; read; send; ack; answer 09"
+                                                    << 9;
+        QTest::newRow("set given up, then the answer") << "set 5; send; timeout; read; send; "
+                                                          "wait; wait; wait; wait; wait; wait; ack; "
+                                                          "answer 09"
+                                                       << 9;
+    }
+    void answer_neverOverwritesAValueStillOnItsWay() {
+        QFETCH(QString, script);
+        QFETCH(int, redGain);
+        Rig rig;
+        bool announced = false;
+        QObject::connect(&rig.session.parameters, &ParameterService::changed,
+                         [&](EntryRef p, int, const ParameterValue&, Origin origin) {
+                             if (p == EntryRef(Scene::RedGain) && origin == Origin::CameraAnswer)
+                                 announced = true;
+                         });
+        for (const QString& step : script.split(QStringLiteral("; ")))
+            run(rig, step);
+        QCOMPARE(rig.session.table.work(Scene::RedGain, 0), redGain);
+        // Only an answer that landed announces the field.
+        QCOMPARE(announced, redGain == 9);
+    }
+
+    // Of a register's fields only the one with a value on its way keeps it.
+    void answer_sharedRegister_keepsOnlyTheFieldOnItsWay() {
+        Rig rig;
+        rig.session.link.QueueReadFrame(0x2B, 0x01);
+        rig.tick();
+        QVERIFY(!rig.session.parameters.set(Cam::LensType, 1, Origin::Operator));
+        rig.port->feed(QByteArray(1, ACK) + BuildFrame(FrameTarget{}, QByteArray::fromHex("2A0180")));
+        rig.tick();
+        QCOMPARE(rig.session.table.work(Scene::CamMode, 0), 1);  // bit 7 of the answer
+        QCOMPARE(rig.session.table.at(Cam::LensType, 0), 1);    // the panel's, not bit 0
+        rig.tick();
+        QCOMPARE(test::FrameTexts(rig.session.link.queue()), (QStringList{"28/01 01 FE"}));
+    }
+
     void stateChange_isTimedAndSignalled_repeatsAreNot() {
         Rig rig;
         QSignalSpy spy(&rig.confirmed, &ConfirmedState::stateChanged);

@@ -166,6 +166,15 @@ ConfirmedState::Frame ConfirmedState::frameOf(const QByteArray& bytes) const {
     return frame;
 }
 
+bool ConfirmedState::onItsWay(int camera, EntryRef p) const {
+    for (const QueuedFrame& q : s_.link.queue().frames()) {
+        const Frame f = frameOf(q.bytes);
+        if (f.camera == camera && carries(f.fields, p))
+            return true;
+    }
+    return false;
+}
+
 // A frame behind the head still carries a value for the field.
 bool ConfirmedState::queuedLater(int camera, EntryRef p) const {
     const QList<QueuedFrame>& frames = s_.link.queue().frames();
@@ -291,19 +300,10 @@ void ConfirmedState::lineChanged(bool online) {
 void ConfirmedState::takeAnswer(int camera, const RegisterAnswer& answer, bool intoTable) {
     if (camera < 0 || camera >= kCameras)
         return;
-    const QList<QueuedFrame>& frames = s_.link.queue().frames();
-    auto queued = [&](EntryRef p) {
-        for (const QueuedFrame& q : frames) {
-            const Frame f = frameOf(q.bytes);
-            if (f.camera == camera && carries(f.fields, p))
-                return true;
-        }
-        return false;
-    };
     const int iris = s_.table.work(Scene::IrisMode, camera);
     for (const CarriedField& field : FieldsOfAnswer(answer, iris)) {
         // A value still on its way makes the answer old news for that field.
-        if (queued(field.entry))
+        if (onItsWay(camera, field.entry))
             continue;
         if (intoTable) {
             set(camera, field.entry, Confirmation::Confirmed,

@@ -65,6 +65,10 @@ public:
     // The panel took the camera's value of a field.
     void markConfirmed(int camera, EntryRef parameter, const QString& why);
 
+    // A frame queued or on the line carries a value of the field for camera: an answer that
+    // comes meanwhile is older than the panel's value.
+    bool onItsWay(int camera, EntryRef parameter) const;
+
 signals:
     void stateChanged(orvex::EntryRef parameter, int camera, const orvex::FieldState& state);
 

@@ -323,16 +323,20 @@ void ParameterService::setEditMark(bool shown) {
 
 bool ParameterService::applyAnswer(const RegisterAnswer& answer) {
     const int cam = currentCamera();
+    // A value the panel sent after the request, still queued or on the line, is newer than
+    // the answer: that field keeps it.
+    const KeepField keep = [&](EntryRef entry) { return s_.confirmed.onItsWay(cam, entry); };
     bool applied = false;
     if (answer.group == AnswerGroup(kSwitchBank1) || answer.group == AnswerGroup(kSwitchBank2)) {
-        applied = ApplySwitchReply(s_.table, cam, answer);
+        applied = ApplySwitchReply(s_.table, cam, answer, keep);
     } else if (answer.group == AnswerGroup(kValueGroup)) {
-        applied = ApplyValueReply(s_.table, cam, answer);
+        applied = ApplyValueReply(s_.table, cam, answer, keep);
     }
     if (!applied)
         return false;
     for (const FieldRow& f : kFieldRows) {
-        if (AnswerGroup(f.group) == answer.group && f.address == answer.address)
+        if (AnswerGroup(f.group) == answer.group && f.address == answer.address &&
+            !keep(f.entry))
             emit changed(f.entry, cam, value(f.entry), Origin::CameraAnswer);
     }
     return true;

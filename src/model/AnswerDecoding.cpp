@@ -45,7 +45,7 @@ int DecodeField(const FieldRow& f, const QByteArray& data) {
 namespace {
 
 template <typename Kind>
-bool apply(ParamTable& t, int cam, const RegisterAnswer& a, Kind ofKind) {
+bool apply(ParamTable& t, int cam, const RegisterAnswer& a, Kind ofKind, const KeepField& keep) {
     if (!isCamera(cam))
         return false;
     const FieldRow* first = nullptr;
@@ -67,6 +67,8 @@ bool apply(ParamTable& t, int cam, const RegisterAnswer& a, Kind ofKind) {
             return false;
     }
     for (const FieldRow* f = first; f != last; ++f) {
+        if (keep && keep(f->entry))
+            continue;
         qint16& x = EntryValue(t, cam, f->entry);
         x = static_cast<qint16>(DecodeField(*f, a.data));
         if (f->limited)
@@ -92,12 +94,14 @@ int SignedByte(int b) {
     return b > 127 ? b - 256 : b;
 }
 
-bool ApplySwitchReply(ParamTable& t, int cam, const RegisterAnswer& answer) {
-    return apply(t, cam, answer, isSwitch);
+bool ApplySwitchReply(ParamTable& t, int cam, const RegisterAnswer& answer,
+                      const KeepField& keep) {
+    return apply(t, cam, answer, isSwitch, keep);
 }
 
-bool ApplyValueReply(ParamTable& t, int cam, const RegisterAnswer& answer) {
-    return apply(t, cam, answer, isValue);
+bool ApplyValueReply(ParamTable& t, int cam, const RegisterAnswer& answer,
+                     const KeepField& keep) {
+    return apply(t, cam, answer, isValue, keep);
 }
 
 }  // namespace orvex

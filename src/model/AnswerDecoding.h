@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 #include "model/ParamTable.h"
+#include "model/RegisterField.h"
 
 namespace orvex {
 
@@ -35,11 +37,16 @@ struct RegisterAnswer {
 // then show that register's entries, and false when nothing changed: a register the map does
 // not have, an iris level answer for the iris mode not in use (32/2E needs IrisMode 1, 32/39
 // IrisMode 2), fewer data bytes than the register needs, or a camera index outside the table.
+// A field whose entry keep() holds is left as it is (a newer value of the panel is still on
+// its way to the camera); the others are applied.
+using KeepField = std::function<bool(EntryRef entry)>;
 
 // Answer groups 22h and 2Ah: bit-field registers, from the first data byte.
-bool ApplySwitchReply(ParamTable& t, int cam, const RegisterAnswer& answer);
+bool ApplySwitchReply(ParamTable& t, int cam, const RegisterAnswer& answer,
+                      const KeepField& keep = {});
 // Answer group 32h: value registers, from the first data byte, and the second where the
 // register's fields reach into it.
-bool ApplyValueReply(ParamTable& t, int cam, const RegisterAnswer& answer);
+bool ApplyValueReply(ParamTable& t, int cam, const RegisterAnswer& answer,
+                     const KeepField& keep = {});
 
 }  // namespace orvex

@@ -368,6 +368,8 @@ private slots:
         QVERIFY(client.request(setRequest("paint.red_gain", 44)).contains("result"));
         QVERIFY(rig.waitIdle(30000));
         QCOMPARE(rig.camera().word(0x18), redGainWord(44));
+        // The read's answer of the register came while the set was queued: the panel keeps 44.
+        QCOMPARE(rig.s->table.work(Scene::RedGain, rig.s->CurCam), 44);
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 

@@ -231,6 +231,46 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
 
+    // Every line lies inside its frame, clear of the border, and shows whether its frame is in
+    // use or not (greyed with the caption, never gone). AGC's buttons switch the master gain
+    // bar's frame, and the panel starts with it and the iris bar's frame out of use.
+    void everyLine_showsInsideItsFrame_inUseOrNot() {
+        UiRig rig;
+        QGroupBox* gain = UiRig::find<QGroupBox>(&rig.main, "GainValFrm");
+        const auto faults = [&] {
+            QStringList found;
+            for (QWidget* window : rig.windows()) {
+                const QImage image = window->grab().toImage();
+                for (QFrame* line : window->findChildren<QFrame*>()) {
+                    const bool across = line->frameShape() == QFrame::HLine;
+                    if (line->window() != window || !line->isVisibleTo(window) ||
+                        (!across && line->frameShape() != QFrame::VLine))
+                        continue;
+                    const QString name = window->objectName() + "." + line->objectName();
+                    // Inside the border line with two pixels to spare; the caption's side is
+                    // open (lines there join buttons).
+                    if (auto* frame = qobject_cast<QGroupBox*>(line->parentWidget());
+                        frame && !frame->rect().adjusted(3, 0, -3, -3).contains(line->geometry()))
+                        found << name + ": crosses the border of " + frame->objectName();
+                    const QPoint middle = line->mapTo(window, line->rect().center());
+                    const QPoint beside = middle + (across ? QPoint(0, -2) : QPoint(-2, 0));
+                    // One that differs from its background by a shade no eye sees is not drawn.
+                    if (qAbs(qGray(image.pixel(middle)) - qGray(image.pixel(beside))) < 48)
+                        found << name + (line->isEnabled() ? ": not seen" : ": not seen out of use");
+                }
+            }
+            return found.join("\n");
+        };
+        QVERIFY(!gain->isEnabled());
+        QCOMPARE(faults(), QString());
+        rig.click(&rig.main, "AgcSel(1)");  // MANUAL: the master gain is in use
+        QVERIFY(gain->isEnabled());
+        QCOMPARE(faults(), QString());
+        rig.click(&rig.main, "AgcSel(0)");
+        QVERIFY(!gain->isEnabled());
+        QCOMPARE(faults(), QString());
+    }
+
     // And every text the panel puts into a control while it runs.
     void everyTextShown_showsWhole() {
         UiRig rig;

@@ -32,6 +32,8 @@ constexpr int kCaptionEndGap = 3;
 // The smallest caption size: a little under the 8.25 pt the designs use for frame captions
 // elsewhere, so that SHUTTER, CAM MODE, CONTRAST and BAR/CAM fit their narrow frames.
 constexpr int kSmallestCaptionPixels = 9;
+// What is out of use is drawn in this grey: captions, texts and lines.
+constexpr QRgb kOutOfUseGrey = 0x808080;
 
 // The same font with every attribute set, so that a parent's font no longer reaches it.
 QFont fixedCopy(const QFont& font) {
@@ -339,6 +341,11 @@ QFrame* makeLine(QWidget* parent, const QString& name, QRect geometry) {
     line->setObjectName(name);
     line->setFrameShape(geometry.width() >= geometry.height() ? QFrame::HLine : QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
+    // Out of use with its frame, a line is greyed as the caption is, not drawn in the shade of
+    // the background.
+    QPalette p = line->palette();
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(kOutOfUseGrey));
+    line->setPalette(p);
     line->setGeometry(geometry);
     return line;
 }
