@@ -31,7 +31,7 @@ struct Rig {
         s.settings.mode = *ControlModeNamed(ctlMode);
         s.table.InitDefaults();
         s.table.CamNo = 2;
-        s.ApplyCurCamRule();
+        s.applyCurrentCameraRule();
         Preferences prefs;
         prefs.tally.enabled = tally;
         prefs.tally.port = 0;
@@ -91,14 +91,14 @@ SetResult act(Rig& rig, const QString& what, Origin origin) {
         return PresetScene(s, origin);
     if (what.startsWith("fade")) {
         // Scene 3: the working set with the red gain moved, and what the name says set.
-        s.table.CopyScene(s.CurCam, 3, 0);
-        s.table.at(Scene::RedGain, s.CurCam, 3) = 40;
+        s.table.CopyScene(s.currentCamera, 3, 0);
+        s.table.at(Scene::RedGain, s.currentCamera, 3) = 40;
         if (what.contains("bars"))
-            s.table.at(Scene::BarSw, s.CurCam, 3) = 1;
+            s.table.at(Scene::BarSw, s.currentCamera, 3) = 1;
         if (what.contains("camera mode"))
-            s.table.at(Scene::CamMode, s.CurCam, 3) = 1;
+            s.table.at(Scene::CamMode, s.currentCamera, 3) = 1;
         if (what.contains("cam back"))
-            s.table.work(Scene::BarSw, s.CurCam) = 1;  // the scene has CAM
+            s.table.work(Scene::BarSw, s.currentCamera) = 1;  // the scene has CAM
         SetResult held;
         if (FadeToScene(s, 3, 1000, origin, &held) != 0)
             return std::nullopt;

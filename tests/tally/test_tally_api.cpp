@@ -51,7 +51,7 @@ struct LiveRig {
         s.settings.mode = ControlMode::MultiCamera;
         s.table.InitDefaults();
         s.table.CamNo = 2;
-        s.ApplyCurCamRule();
+        s.applyCurrentCameraRule();
         Preferences prefs;
         prefs.tally.enabled = true;
         prefs.tally.port = 0;
