@@ -1,8 +1,13 @@
 // The control API's backend over a real session (with a scripted port): what each request does
 // to the table, the queue and the edit mark, and what it refuses, without a window or a box.
+#include <algorithm>
+
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -505,6 +510,66 @@ private slots:
         QVERIFY2(bad[0].contains("api/webSocketPort (85276)"), qPrintable(bad[0]));
         QVERIFY2(bad[1].contains("api/oscPort (not a number)"), qPrintable(bad[1]));
         QVERIFY(!host.webSocket() && !host.osc());
+    }
+
+    // On the network the panel announces its page (and WebSocket API) and its OSC server by
+    // DNS-SD, as a hub browsing with avahi-browse sees them; listening on the loopback only it
+    // announces nothing.
+    void host_announcesItsServicesOnTheNetworkOnly() {
+        if (QProcess::execute(QStringLiteral("avahi-daemon"), {QStringLiteral("--check")}) != 0)
+            QSKIP("no avahi-daemon runs on this machine (scripts/test starts one with dbus "
+                  "where it may): the DNS-SD announcement is not tested here");
+        if (QStandardPaths::findExecutable(QStringLiteral("avahi-browse")).isEmpty())
+            QSKIP("avahi-browse (avahi-utils) is missing: scripts/deps.sh installs it");
+        // Avahi publishes on multicast interfaces only (never the loopback): without one even
+        // this machine's own browser sees nothing.
+        const auto ifaces = QNetworkInterface::allInterfaces();
+        if (std::none_of(ifaces.begin(), ifaces.end(), [](const QNetworkInterface& i) {
+                const auto f = i.flags();
+                return (f & QNetworkInterface::IsUp) && (f & QNetworkInterface::CanMulticast) &&
+                       !(f & QNetworkInterface::IsLoopBack);
+            }))
+            QSKIP("no network interface here takes multicast: Avahi has nowhere to announce");
+        Rig rig;
+        api::ApiHost host(rig.session, rig.dir.filePath("api-tokens"));
+        Preferences prefs;
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = 0;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QCOMPARE(host.announcer().state(), api::DnsSdAnnouncer::State::Off);
+        prefs.apiAllInterfaces = true;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(host.announcer().state(), api::DnsSdAnnouncer::State::Announced,
+                                  10000);
+        // avahi-browse -p: "=;interface;protocol;name;type;domain;host;address;port;txt".
+        const auto browse = [](const QString& type) {
+            QProcess p;
+            p.start(QStringLiteral("avahi-browse"),
+                    {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("-p"), type});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+        };
+        const QString name = host.announcer().name();
+        QVERIFY2(name.startsWith("Orvex Control on "), qPrintable(name));
+        // Avahi escapes blanks in names as \032.
+        const QString escaped = QString(name).replace(' ', "\\032");
+        const auto find = [&](const QStringList& lines, quint16 port) {
+            for (const QString& l : lines)
+                if (l.startsWith('=') && l.section(';', 3, 3) == escaped &&
+                    l.section(';', 8, 8).toInt() == port)
+                    return l;
+            return QString();
+        };
+        const QString osc = find(browse("_osc._udp"), host.osc()->port());
+        QVERIFY2(!osc.isEmpty(), qPrintable(name));
+        QVERIFY2(osc.contains("\"prefix=/orvex\"") && osc.contains("\"api=1\""), qPrintable(osc));
+        const QString page = find(browse("_http._tcp"), host.page()->port());
+        QVERIFY2(page.contains("\"path=/\"") && page.contains("\"token=yes\""), qPrintable(page));
+        // Back on the loopback: withdrawn.
+        prefs.apiAllInterfaces = false;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QCOMPARE(host.announcer().state(), api::DnsSdAnnouncer::State::Off);
+        QTRY_VERIFY_WITH_TIMEOUT(find(browse("_osc._udp"), host.osc()->port()).isEmpty(), 10000);
     }
 };
 

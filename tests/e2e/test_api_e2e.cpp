@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "E2eRig.h"
+#include "OscDump.h"
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "api/OscCodec.h"
@@ -60,29 +61,7 @@ QJsonObject setRequest(const QString& name, const QJsonValue& value) {
     return request("set", {{QStringLiteral("values"), QJsonObject{{name, value}}}});
 }
 
-quint16 freeUdpPort() {
-    QUdpSocket s;
-    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.localPort();
-}
 
-// oscdump on a port: the next line, without its time tag.
-struct Dump {
-    explicit Dump(quint16 port) {
-        process.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
-        process.waitForStarted(5000);
-        QTest::qWait(200);  // until it is bound
-    }
-    ~Dump() {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    QString next() {
-        (void)QTest::qWaitFor([this] { return process.canReadLine(); }, 5000);
-        return QString::fromUtf8(process.readLine()).trimmed().section(QLatin1Char(' '), 1);
-    }
-    QProcess process;
-};
 
 // Red gain's register as the simulator holds it: the value byte, then 00h.
 int redGainWord(int v) {
@@ -153,10 +132,10 @@ private slots:
 
     void oscsend_setsAndAsks_againstTheRealBackend() {
         ApiRig rig;
-        const quint16 dumpPort = freeUdpPort();
+        const quint16 dumpPort = test::FreeUdpPort();
         rig.oscReplyPort = dumpPort;
         QVERIFY(rig.startApi());
-        Dump dump(dumpPort);
+        test::OscDump dump(dumpPort);
         QVERIFY(rig.oscsend("/orvex/0/paint/red_gain", {"i", "35"}));
         QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
         QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
@@ -199,11 +178,11 @@ private slots:
     // as an integer or, asked so, as a fader float over the limits in force.
     void oscSubscriber_followsTheOperator() {
         ApiRig rig;
-        const quint16 dumpPort = freeUdpPort();
+        const quint16 dumpPort = test::FreeUdpPort();
         rig.oscReplyPort = dumpPort;
         QVERIFY(rig.startApi());
         QVERIFY(rig.waitIdle());
-        Dump dump(dumpPort);
+        test::OscDump dump(dumpPort);
         // The link's pushes come between, as frames go out and are acknowledged.
         const auto next = [&] {
             QString line = dump.next();
@@ -224,6 +203,46 @@ private slots:
         QTRY_COMPARE(rig.main->findChild<QScrollBar*>("VScroll4")->value(), -128);
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), redGainWord(-128));
+    }
+
+    // A client of another make (Python's websockets) speaks the protocol as documented: info,
+    // a subscription to chosen kinds, a set and its one push.
+    void pythonClient_getsInfoAndItsOnePush() {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {"-c", "import websockets"}) != 0)
+            QSKIP("Debian's python3-websockets is missing (scripts/deps.sh installs it)");
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(python, {QStringLiteral(ORVX_SOURCE_DIR "/tests/e2e/ws_client.py"),
+                              QString::number(rig.wsPort())});
+        QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(client.exitCode(), 0);
+        QList<QJsonObject> lines;
+        for (const QByteArray& l : client.readAllStandardOutput().split('\n'))
+            if (!l.isEmpty())
+                lines << QJsonDocument::fromJson(l).object();
+        QVERIFY(lines.size() >= 4);
+        const QJsonObject info = lines[0].value("result").toObject();
+        QCOMPARE(info.value("api"), QJsonValue(1));
+        QCOMPARE(info.value("controlMode"), QJsonValue("two_way"));
+        QCOMPARE(info.value("cameras").toArray(), (QJsonArray{QJsonObject{{"camera", 0}}}));
+        QCOMPARE(lines[1].value("result").toObject().value("events"), QJsonValue(QJsonArray{"changed"}));
+        QJsonObject pushed;
+        for (const QJsonObject& l : lines)
+            if (l.value("event") == QJsonValue("changed"))
+                pushed = l;
+        QCOMPARE(pushed.value("name"), QJsonValue("paint.red_gain"));
+        QCOMPARE(pushed.value("value"), QJsonValue(12));
+        QCOMPARE(pushed.value("text"), QJsonValue("12"));
+        QCOMPARE(pushed.value("origin"), QJsonValue("remote"));
+        // Only the kind it chose: no state or link pushes came.
+        for (const QJsonObject& l : lines)
+            QVERIFY(!l.contains("event") || l.value("event") == QJsonValue("changed"));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(12));
     }
 
     // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
@@ -436,7 +455,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress(QHostAddress::LocalHost)));
         const quint16 wsPort = probe.serverPort();
         probe.close();
-        const quint16 oscPort = freeUdpPort();
+        const quint16 oscPort = test::FreeUdpPort();
         QProcess panel;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
