@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUdpSocket>
 #include <QtTest>
@@ -16,6 +17,7 @@
 
 #include <QTcpServer>
 #include <csignal>
+#include <functional>
 
 using namespace orvex;
 using orvex::test::E2eRig;
@@ -68,6 +70,52 @@ int redGainWord(int v) {
     return (v & 0xFF) << 8;
 }
 
+
+// One message as docs/api.md shows it: JSON on one line, ", " and ": " between, the keys that
+// say what a message is first ("id", "op", "event", "name", "code"), the others in order; times shown as one
+// fixed time, since they are the only part of the answers that differs from run to run.
+QString DocJson(const QJsonValue& v) {
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        QStringList keys;
+        for (const char* first : {"id", "op", "event", "name", "code"})
+            if (o.contains(QLatin1String(first)))
+                keys << QLatin1String(first);
+        for (const QString& k : o.keys())
+            if (!keys.contains(k))
+                keys << k;
+        QStringList parts;
+        for (const QString& k : keys)
+            parts << DocJson(k) + QStringLiteral(": ") + DocJson(o.value(k));
+        return '{' + parts.join(QStringLiteral(", ")) + '}';
+    }
+    if (v.isArray()) {
+        QStringList parts;
+        for (const QJsonValue& e : v.toArray())
+            parts << DocJson(e);
+        return '[' + parts.join(QStringLiteral(", ")) + ']';
+    }
+    QString scalar = QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+    scalar = scalar.mid(1, scalar.size() - 2);
+    static const QRegularExpression time(
+        QStringLiteral(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")"));
+    return scalar.replace(time, QStringLiteral("\"2026-12-22T18:22:05.250Z\""));
+}
+
+// The document with the code block after "<!-- example: NAME -->" holding these lines; false
+// when the document has no such block.
+bool WithExample(QString& doc, const QString& name, const QStringList& lines) {
+    const QString marker = QStringLiteral("<!-- example: %1 -->\n").arg(name);
+    const int at = doc.indexOf(marker);
+    if (at < 0)
+        return false;
+    const int open = doc.indexOf(QLatin1Char('\n'), at + marker.size());  // the fence's line
+    const int close = doc.indexOf(QStringLiteral("\n```"), open);
+    if (open < 0 || close < 0)
+        return false;
+    doc.replace(open + 1, close - open, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    return true;
+}
 }  // namespace
 
 class TestApiE2e : public QObject {
@@ -442,6 +490,142 @@ private slots:
         for (last = next(); last.startsWith("block.write progress"); last = next()) {
         }
         QVERIFY2(last.startsWith("block.write cancelled "), qPrintable(last));
+    }
+
+    // docs/api.md's examples are what the panel answers: the requests below go to the running
+    // panel against the simulator, and the document must show their replies and pushes as they
+    // come (ORVX_UPDATE_DOCS=1 writes them afresh).
+    void documentExamples_areWhatThePanelAnswers() {
+        ApiRig rig;
+        QVERIFY(rig.startApi("Control mode= PDM\r\n",
+                             {"--mode", "pdm", "--ids", "A1,B2,C3", "--auto-delay", "50"}));
+        const QStringList ids{"A1", "B2", "C3"};
+        for (int c = 1; c <= 3; ++c)
+            rig.s->table.CamId[c] = ids[c - 1];
+        QVERIFY(rig.waitIdle());
+        WsClient watcher, client;
+        QVERIFY(watcher.open(rig.wsPort()));
+        QVERIFY(client.open(rig.wsPort()));
+        QVERIFY(watcher.request(request("subscribe")).contains("result"));
+        QMap<QString, QStringList> examples;
+        // A request and its reply, into the example of that name.
+        const auto ask = [&](const QString& example, int id, QJsonObject r) {
+            r.insert("id", id);
+            const QJsonObject reply = client.request(r);
+            examples[example] << DocJson(r) << DocJson(reply);
+            return reply;
+        };
+        // The first push of a kind since the last look, into the example of pushes.
+        const auto pushed = [&](const QString& kind, const std::function<bool(const QJsonObject&)>& which) {
+            QJsonObject e;
+            for (e = watcher.nextEvent(kind); !e.isEmpty() && !which(e); e = watcher.nextEvent(kind)) {
+            }
+            QVERIFY2(!e.isEmpty(), qPrintable(kind));
+            examples["pushes"] << DocJson(e);
+        };
+        const auto any = [](const QJsonObject&) { return true; };
+
+        // Replies and errors.
+        QVERIFY(ask("replies", 7, request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 40}}}})).contains("result"));
+        pushed("changed", any);
+        QVERIFY(rig.waitIdle());
+        pushed("link", any);
+        pushed("state", [](const QJsonObject& e) { return e.value("state") == "confirmed"; });
+        QVERIFY(ask("replies", 8, request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 300}}}})).contains("error"));
+
+        // list's entries.
+        const QJsonObject list = client.request(request("list")).value("result").toObject();
+        for (const QJsonValue& p : list.value("parameters").toArray())
+            if (QStringList{"paint.red_gain", "shutter.lock_scan", "white_balance.mode", "id.title"}
+                    .contains(p.toObject().value("name").toString()))
+                examples["list"] << DocJson(p);
+        QCOMPARE(examples["list"].size(), 4);
+
+        // get, with the confirmed state of a value the camera acknowledged.
+        ask("get", 9, request("get", {{"camera", 1},
+            {"names", QJsonArray{"paint.red_gain", "shutter.lock_scan"}}}));
+
+        // A fade: its number, and its pushes.
+        QVERIFY(ask("fade", 3, request("scene.recall", {{"camera", 1}, {"scene", 2}, {"fade", 0.5}}))
+                    .contains("result"));
+        pushed("fade", any);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.s->fades.fading(1); }, 10000));
+        QVERIFY(rig.waitIdle());
+
+        // Operations, with a block's progress and an automatic set-up's answer as results.
+        watcher.inbox.clear();
+        QVERIFY(ask("operations", 1, request("scene.recall", {{"camera", 1}, {"scene", 2}}))
+                    .contains("result"));
+        QVERIFY(ask("operations", 2, request("block.read", {{"camera", 1}, {"confirm", true}}))
+                    .contains("result"));
+        pushed("result", [](const QJsonObject& e) {
+            return e.value("operation") == "block.read" && e.value("stage") == "progress";
+        });
+        QVERIFY(rig.waitIdle(30000));
+        QVERIFY(client.request(request("auto.white", {{"camera", 1}})).contains("result"));
+        pushed("result", [](const QJsonObject& e) {
+            return e.value("operation") == "auto.white" && e.value("stage") == "done";
+        });
+        QVERIFY(rig.waitIdle());
+
+        // gain.high moves gain.max's lower limit: a catalogue push.
+        QVERIFY(client.request(setRequest("gain.high", 12)).contains("result"));
+        pushed("catalogue", any);
+        QVERIFY(rig.waitIdle());
+
+        // Copying a camera's look: what differs, then sent (choosing a camera shows its chosen
+        // scene again, so camera 1 is set after camera 3).
+        QVERIFY(client.request(request("camera.select", {{"camera", 3}})).contains("result"));
+        QVERIFY(client.request(request("set", {{"camera", 3},
+                    {"values", QJsonObject{{"paint.red_gain", 12}}}})).contains("result"));
+        QVERIFY(client.request(request("camera.select", {{"camera", 1}})).contains("result"));
+        QVERIFY(client.request(request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 12}, {"gain.switch", "max"}}}}))
+                    .contains("result"));
+        QVERIFY(rig.waitIdle());
+        const QJsonObject copy = request("camera.copy", {{"from", 1}, {"to", QJsonArray{2, 3}},
+                                                         {"groups", QJsonArray{"paint", "gain"}}});
+        QCOMPARE(WsClient::code(ask("copy-unconfirmed", 4, copy)), QStringLiteral("not_confirmed"));
+        QJsonObject confirmed = copy;
+        confirmed.insert("confirm", true);
+        QVERIFY(ask("copy-confirmed", 5, confirmed).contains("result"));
+        QVERIFY(rig.waitIdle());
+
+        // file.load of a file with a value that fits no register field.
+        QVERIFY(client.request(request("file.save", {{"confirm", true}})).contains("result"));
+        {
+            QFile f(rig.dir.filePath("ORVX.DAT"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray data = f.readAll();
+            f.close();
+            const int at = data.indexOf("\nRed gain=, ");
+            QVERIFY(at >= 0);
+            int value = at + 10;  // the comma before the values: camera 0's four scenes first
+            for (int i = 0; i < 5; ++i)
+                value = data.indexOf(',', value + 1);  // to camera 1, scene 2
+            data.replace(value + 1, data.indexOf(',', value + 1) - value - 1, " 300 ");
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+        }
+        ask("file-load", 6, request("file.load", {{"confirm", true}}));
+
+        QFile file(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString current = QString::fromUtf8(file.readAll());
+        file.close();
+        QString wanted = current;
+        for (auto e = examples.cbegin(); e != examples.cend(); ++e)
+            QVERIFY2(WithExample(wanted, e.key(), e.value()), qPrintable(e.key()));
+        if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(wanted.toUtf8());
+            return;
+        }
+        QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
+                                    "e2e_api_documentExamples_areWhatThePanelAnswers with "
+                                    "ORVX_UPDATE_DOCS=1");
     }
 
     // The program itself, on a line that cannot be opened: while its start-up box waits for an
