@@ -278,8 +278,8 @@ void TestTallyListener::flood_isCutToTheRate() {
             flooder.writeDatagram(packet, kLoopback, t.port());
         QTRY_COMPARE(t.counters().accepted + t.counters().flooded, sent);
     }
-    // A full bucket, then the rate over the span the service measured: its clock and this one
-    // both count whole milliseconds, so its span may read one more than elapsed().
+    // The service's clock counts whole milliseconds: its readings at the first and the last
+    // packet can lie one tick further apart than this measure of the whole.
     const qint64 allowed = TallyService::kPacketsPerSecond +
                            (elapsed.elapsed() + 1) * TallyService::kPacketsPerSecond / 1000;
     QVERIFY2(t.counters().accepted <= allowed,
