@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <memory>
 
 #include "app/Session.h"
@@ -92,6 +93,8 @@ struct PanelRig {
     std::unique_ptr<Session> s;
     std::unique_ptr<ui::MainWindow> main;
     int ticks = 0;
+    // The main window shown too, and painted, before start() returns (the monitors always are).
+    bool showWindows = false;
 
     explicit PanelRig(const QString& camsim) : camera(camsim, dir.path()) {}
 
@@ -112,6 +115,13 @@ struct PanelRig {
         main->onExit = [] {};
         QObject::connect(&s->tickTimer, &QTimer::timeout, [this] { ++ticks; });
         main->start();
+        if (showWindows) {
+            main->show();
+            if (!waitFor([&] { return main->windowHandle() && main->windowHandle()->isExposed(); },
+                         5000))
+                return false;
+            waitFor([] { return false; }, 200);  // the first paints
+        }
         // Past the link's start-up wait.
         return waitFor([&] { return s->link.ackWait() == -1 && s->link.answerWait() == -1; }, 3000);
     }
