@@ -81,12 +81,14 @@ private:
         }
 
         // Scene 2: the paint and the iris far away, so that the fade always has a step to take.
-        s.table.CopyScene(s.CurCam, 2, 0);
+        s.table.CopyScene(s.currentCamera, 2, 0);
         const Scene bars[] = {Scene::RedGain, Scene::BlueGain, Scene::RedBlack, Scene::BlueBlack,
                               Scene::IrisLevel};
         for (Scene e : bars)
-            s.table.at(e, s.CurCam, 2) = e == Scene::BlueGain || e == Scene::RedBlack ? -120 : 120;
-        s.table.at(Scene::MasterBlack, s.CurCam, 2) = s.table.work(Scene::MasterBlack, s.CurCam);
+            s.table.at(e, s.currentCamera, 2) =
+                e == Scene::BlueGain || e == Scene::RedBlack ? -120 : 120;
+        s.table.at(Scene::MasterBlack, s.currentCamera, 2) =
+            s.table.work(Scene::MasterBlack, s.currentCamera);
         const int writesBefore = rig.camera.writes;
         QElapsedTimer t;
         t.start();
@@ -105,7 +107,7 @@ private:
         const int steps = rig.camera.writes - writesBefore - 8;
         rate->push_back(steps / seconds);
         for (Scene e : bars) {
-            if (s.table.work(e, s.CurCam) != s.table.at(e, s.CurCam, 2))
+            if (s.table.work(e, s.currentCamera) != s.table.at(e, s.currentCamera, 2))
                 return false;
         }
         return rig.prompter->problems == 0;

@@ -53,9 +53,9 @@ public:
         if (!PanelRig::waitFor(idle, 60000))
             return false;
         *readMs = t.nsecsElapsed() / 1e6;
-        SendMainSettings(s.link, s.table, s.CurCam);
-        SendSub1Settings(s.link, s.table, s.CurCam);
-        SendSub2Settings(s.link, s.table, s.CurCam);
+        SendMainSettings(s.link, s.table, s.currentCamera);
+        SendSub1Settings(s.link, s.table, s.currentCamera);
+        SendSub2Settings(s.link, s.table, s.currentCamera);
         t.restart();
         if (!PanelRig::waitFor(idle, 60000))
             return false;

@@ -152,7 +152,7 @@ public:
             browser.waitFor(QStringLiteral("phone"),
                             QStringLiteral("document.querySelector('[data-param=\"paint.red_gain\"]"
                                            " .value').textContent === '%1'")
-                                .arg(panel.s->table.work(Scene::RedGain, panel.s->CurCam)));
+                                .arg(panel.s->table.work(Scene::RedGain, panel.s->currentCamera)));
 
         const double moveMedian = median(moveToLine);
         const double updateMedian = median(desktopToPage);

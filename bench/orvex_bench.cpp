@@ -151,9 +151,9 @@ bool measureLink(int baud, int delayMs, bool tick, LinkFigures& f) {
     f.readTicks.push_back(rig.ticks / 32.0);
 
     // Block write: 36 frames, each with its ACK.
-    SendMainSettings(rig.s->link, rig.s->table, rig.s->CurCam);
-    SendSub1Settings(rig.s->link, rig.s->table, rig.s->CurCam);
-    SendSub2Settings(rig.s->link, rig.s->table, rig.s->CurCam);
+    SendMainSettings(rig.s->link, rig.s->table, rig.s->currentCamera);
+    SendSub1Settings(rig.s->link, rig.s->table, rig.s->currentCamera);
+    SendSub2Settings(rig.s->link, rig.s->table, rig.s->currentCamera);
     const int frames = rig.s->link.queueLength();
     f.writeBytes = queuedBytes(rig.s->link);
     rig.ticks = 0;
@@ -238,9 +238,9 @@ bool measureOverload(int baud) {
     if (!rig.start(baud))
         return false;
     for (int i = 0; i < 10; ++i) {
-        SendMainSettings(rig.s->link, rig.s->table, rig.s->CurCam);
-        SendSub1Settings(rig.s->link, rig.s->table, rig.s->CurCam);
-        SendSub2Settings(rig.s->link, rig.s->table, rig.s->CurCam);
+        SendMainSettings(rig.s->link, rig.s->table, rig.s->currentCamera);
+        SendSub1Settings(rig.s->link, rig.s->table, rig.s->currentCamera);
+        SendSub2Settings(rig.s->link, rig.s->table, rig.s->currentCamera);
     }
     const int queued = rig.s->link.queueLength();
     const int writesBefore = rig.camera.writes;

@@ -31,7 +31,7 @@ struct Rig {
         session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
-        session.ApplyCurCamRule();
+        session.applyCurrentCameraRule();
         session.OpenPort();
         session.link.ackWaitTick();  // the waits start at 0 and reach -1 on their first ticks
         session.link.answerWaitTick();
@@ -66,7 +66,7 @@ struct Rig {
             session.link.ackWaitTick();
     }
     Confirmation state(EntryRef p, int cam = -1) const {
-        return confirmed.state(p, cam < 0 ? session.CurCam : cam).state;
+        return confirmed.state(p, cam < 0 ? session.currentCamera : cam).state;
     }
 };
 
@@ -362,7 +362,7 @@ private slots:
         rig.session.parameters.set(Scene::RedGain, 4, Origin::Operator);
         rig.tick();
         rig.session.table.CamNo = 3;
-        rig.session.ApplyCurCamRule();
+        rig.session.applyCurrentCameraRule();
         rig.session.parameters.set(Scene::RedGain, 4, Origin::Operator);
         QCOMPARE(rig.state(Scene::RedGain, 2), Confirmation::Pending);
         QCOMPARE(rig.state(Scene::RedGain, 3), Confirmation::Pending);

@@ -33,7 +33,7 @@ struct Rig {
         for (int c = 1; c < kCameras; ++c)
             s.table.CamId[c] = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
         s.table.CamNo = static_cast<qint16>(camNo);
-        s.ApplyCurCamRule();
+        s.applyCurrentCameraRule();
         history.followCamera();
         s.fades.setClock([this] { return clock; });
         s.fades.setAutomatic(false);
@@ -75,7 +75,7 @@ struct Rig {
              ++guard)
             turn();
     }
-    qint16& work(Scene e, int cam = -1) { return s.table.work(e, cam < 0 ? s.CurCam : cam); }
+    qint16& work(Scene e, int cam = -1) { return s.table.work(e, cam < 0 ? s.currentCamera : cam); }
     QStringList sent() const { return test::FrameTexts(port->frames()); }
 };
 

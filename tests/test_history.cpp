@@ -29,7 +29,7 @@ struct Rig {
     }
     void choose(int camNo) {
         session.table.CamNo = static_cast<qint16>(camNo);
-        session.ApplyCurCamRule();
+        session.applyCurrentCameraRule();
         history.followCamera();
     }
     // One operator event.
@@ -37,8 +37,8 @@ struct Rig {
         QVERIFY(!service.set(p, v, Origin::Operator));
         QCoreApplication::processEvents();
     }
-    QUndoStack& stack() { return history.stack(session.CurCam); }
-    qint16& work(Scene e) { return session.table.work(e, session.CurCam); }
+    QUndoStack& stack() { return history.stack(session.currentCamera); }
+    qint16& work(Scene e) { return session.table.work(e, session.currentCamera); }
     QStringList sent() {
         const QStringList out = test::FrameTexts(session.link.queue());
         session.link.clearQueue();
@@ -185,7 +185,7 @@ private slots:
                 t.CopyScene(0, 0, 2);
                 SendMainSettings(rig.session.link, t, 0);
             } else if (operation == "preset") {
-                t.PresetWorkingSet(0);
+                t.presetWorkingSet(0);
                 SendMainSettings(rig.session.link, t, 0);
             } else if (operation == "file") {
                 QVERIFY(rig.session.LoadDataFile());

@@ -374,7 +374,7 @@ private slots:
         QVERIFY(linePort->onNetwork());
         QTRY_VERIFY(!s.offline());
         QVERIFY(state.count() >= 2);  // offline while connecting, then online
-        QVERIFY(!s.ConditionLine().endsWith("OFFLINE"));
+        QVERIFY(!s.conditionLine().endsWith("OFFLINE"));
 
         s.link.ackWaitTick();  // the waits start from "none awaited"
         s.link.answerWaitTick();
@@ -387,7 +387,7 @@ private slots:
         QTRY_COMPARE(prompter->boxes.size(), 1);
         QCOMPARE(prompter->boxes[0].text, "デバイスをオープンできない\n" + lineTo("tcp", port) +
                                               ": the server closed the connection");
-        QVERIFY(s.ConditionLine().endsWith("OFFLINE"));
+        QVERIFY(s.conditionLine().endsWith("OFFLINE"));
         s.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
         for (int i = 0; i < 30; ++i) {  // 1.2 s of ticks: no time-outs while it is gone
             s.link.tick();

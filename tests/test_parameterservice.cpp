@@ -32,7 +32,7 @@ struct Rig {
     explicit Rig(const QString& ctlMode = QStringLiteral("SVW"), int camera = 0) {
         session.settings.mode = *ControlModeNamed(ctlMode);
         session.table.InitDefaults();
-        session.CurCam = camera;
+        session.currentCamera = camera;
         QObject::connect(&service, &ParameterService::changed,
                          [this](EntryRef p, int cam, const ParameterValue& v, Origin o) {
                              changes.append({p, cam, v, o});
@@ -41,8 +41,8 @@ struct Rig {
                          [this](bool shown) { marks.append(shown); });
     }
     QStringList frames() const { return test::FrameTexts(session.link.queue()); }
-    qint16& work(Scene e) { return session.table.work(e, session.CurCam); }
-    qint16& cam(Cam e) { return session.table.at(e, session.CurCam); }
+    qint16& work(Scene e) { return session.table.work(e, session.currentCamera); }
+    qint16& cam(Cam e) { return session.table.at(e, session.currentCamera); }
 };
 
 EntryRef named(const QString& name) {

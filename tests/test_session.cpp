@@ -38,7 +38,7 @@ private slots:
     void missingSettingsFile_givesTheDefaultsSilently() {
         Rig rig;
         rig.session.ReadSettings();
-        QCOMPARE(rig.session.ConditionLine(), QStringLiteral("NTSC  COM1  9600  SVW  OFFLINE"));
+        QCOMPARE(rig.session.conditionLine(), QStringLiteral("NTSC  COM1  9600  SVW  OFFLINE"));
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
@@ -120,8 +120,8 @@ private slots:
         rig.session.table.CamNo = 3;
         rig.session.table.CamId[3] = "ID3";
         rig.session.settings.mode = *ControlModeNamed(mode);
-        rig.session.ApplyCurCamRule();
-        QCOMPARE(rig.session.CurCam, curCam);
+        rig.session.applyCurrentCameraRule();
+        QCOMPARE(rig.session.currentCamera, curCam);
         QCOMPARE(rig.session.rules().timeoutTimers, timers);
         QCOMPARE(rig.session.rules().blockRead, blockRead);
         rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
@@ -157,7 +157,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rig.prompter->texts(),
                  QStringList{"デバイスをオープンできない\n/dev/ttyUSB0: Input/output error"});
-        QVERIFY(rig.session.ConditionLine().endsWith("OFFLINE"));
+        QVERIFY(rig.session.conditionLine().endsWith("OFFLINE"));
         QVERIFY(changes.count() >= 1);
         for (int i = 0; i < 30; ++i)
             rig.session.link.ackWaitTick();
@@ -435,7 +435,7 @@ private slots:
         QObject::connect(&rig.session, &Session::defaultsLoaded, [&] {
             rig.port->calls << QStringLiteral("loaded %1, camera %2 of %3, leftover %4")
                                    .arg(ConditionText(rig.session.settings))
-                                   .arg(rig.session.CurCam)
+                                   .arg(rig.session.currentCamera)
                                    .arg(rig.session.table.CamNo)
                                    .arg(QFile::exists(rig.session.filePath("ORVX.INI.a1B2c3")));
         });
@@ -488,8 +488,8 @@ private slots:
         rig.prompter->boxes.clear();  // an unreadable settings file at start-up
         const auto note = [&](const char* what) {
             rig.port->calls << QStringLiteral("%1: %2, camera %3, link %4, boxes %5")
-                                   .arg(QLatin1String(what), rig.session.ConditionLine())
-                                   .arg(rig.session.CurCam)
+                                   .arg(QLatin1String(what), rig.session.conditionLine())
+                                   .arg(rig.session.currentCamera)
                                    .arg(rig.session.tickTimer.isActive())
                                    .arg(rig.prompter->boxes.size());
         };

@@ -45,7 +45,7 @@ private slots:
         ParamTable p = t;
         p.work(Scene::RedGain, 3) = 40;
         p.work(Scene::MaxGain, 3) = 12;
-        p.PresetWorkingSet(3);
+        p.presetWorkingSet(3);
         QVERIFY(p == t);
     }
 

@@ -238,7 +238,7 @@ private slots:
         rig.session.settings.mode = ControlMode::MultiCamera;
         rig.session.table.CamNo = 2;
         rig.session.table.CamId[2] = QStringLiteral("B2");
-        rig.session.ApplyCurCamRule();
+        rig.session.applyCurrentCameraRule();
         rig.session.link.QueueWriteFrame(0x30, 0x1A, 7, 0);
         rig.tick();
         rig.tick(kAck);
@@ -247,7 +247,7 @@ private slots:
         rig.tick();
         rig.tick(kAck);
         rig.session.settings.mode = ControlMode::OneWay;
-        rig.session.ApplyCurCamRule();
+        rig.session.applyCurrentCameraRule();
         rig.session.link.QueueStoreCommand();
         rig.tick();
         const QList<TrafficRow> rows = rig.service.model().shownRows();

@@ -36,7 +36,7 @@ QString ErrorCodeName(ErrorCode code) {
 
 QString TallyName(Tally tally) {
     switch (tally) {
-        case Tally::NotSetUp:
+        case Tally::None:
             return QString();
         case Tally::NoTally:
             return QStringLiteral("no_tally");

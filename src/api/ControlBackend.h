@@ -14,6 +14,7 @@
 
 #include "app/Confirmation.h"
 #include "app/ParameterService.h"
+#include "app/tally/TallyLamp.h"
 #include "model/ParameterCatalogue.h"
 
 namespace orvex::api {
@@ -213,8 +214,8 @@ struct ParameterState {
     bool operator!=(const ParameterState& o) const { return !(*this == o); }
 };
 
-// What the vision mixer's tally says of a camera.
-enum class Tally { NotSetUp, NoTally, Off, Preview, Programme };
+// What the vision mixer's tally says of a camera: the panel's own lamp.
+using Tally = orvex::TallyLamp;
 
 class ControlBackend : public QObject {
     Q_OBJECT
@@ -224,7 +225,7 @@ public:
 
     // Every parameter, availability as of now. Names never change between runs.
     virtual QList<ParameterInfo> catalogue() const = 0;
-    // The camera the windows work on (CurCam).
+    // The camera the windows work on.
     virtual int currentCamera() const = 0;
     // The API has checked the names against the catalogue; the backend answers each of them.
     virtual QMap<QString, Value> get(int camera, const QStringList& names) const = 0;
@@ -246,8 +247,8 @@ public:
     virtual PanelInfo info() const = 0;
     // A value as the windows show it: "-3dB", "1/ 60.4", "AUTO", "ON".
     virtual QString displayText(int camera, const QString& name, const Value& value) const = 0;
-    // The tally lamp of camera 0-8; NotSetUp while the panel hears no mixer.
-    virtual Tally tally(int) const { return Tally::NotSetUp; }
+    // The tally lamp of camera 0-8; None while the panel hears no mixer.
+    virtual Tally tally(int) const { return Tally::None; }
 
 signals:
     void changed(int camera, const QString& name, const orvex::api::Value& value,

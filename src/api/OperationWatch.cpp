@@ -43,7 +43,7 @@ OperationWatch::OperationWatch(Session& session, QObject* parent) : QObject(pare
     connect(&recount_, &QTimer::timeout, this, &OperationWatch::recountOwn);
     connect(&s_, &Session::autoSetupRequested, this, [this](quint8 request) {
         if (const auto op = autoSetupOf(request))
-            tell(Watched{*op, s_.CurCam}, OperationEvent::Doing);
+            tell(Watched{*op, s_.currentCamera}, OperationEvent::Doing);
     });
     connect(&s_, &Session::autoSetupAnswered, this, [this](const AutoSetupAnswer& answer) {
         const auto op = autoSetupOf(answer.operation);
@@ -51,8 +51,8 @@ OperationWatch::OperationWatch(Session& session, QObject* parent) : QObject(pare
             return;
         const AutoSetupOutcome result = DescribeAutoSetup(
             answer.operation, answer.hasCode ? std::optional<quint8>(answer.code) : std::nullopt);
-        tell(Watched{*op, s_.CurCam}, result.ok ? OperationEvent::Done : OperationEvent::Failed,
-             result.text);
+        tell(Watched{*op, s_.currentCamera},
+             result.ok ? OperationEvent::Done : OperationEvent::Failed, result.text);
     });
     connect(&s_.blocks, &BlockOperations::progressChanged, this, &OperationWatch::onProgress);
     connect(&s_.blocks, &BlockOperations::ended, this, &OperationWatch::onEnded);
@@ -75,7 +75,7 @@ void OperationWatch::onProgress() {
     for (const BlockOperations::Progress& p : s_.blocks.blocks()) {
         auto it = blocks_.find(p.block);
         if (it == blocks_.end()) {
-            Watched w{operationOf(p.kind), s_.CurCam, p.scene};
+            Watched w{operationOf(p.kind), s_.currentCamera, p.scene};
             w.total = p.total;
             it = blocks_.insert(p.block, w);
         }
@@ -90,7 +90,7 @@ void OperationWatch::onProgress() {
 void OperationWatch::onEnded(const BlockOperations::Progress& block, bool cancelled) {
     Watched w = blocks_.take(block.block);
     if (w.total == 0) {  // ended before its start was seen
-        w = Watched{operationOf(block.kind), s_.CurCam, block.scene};
+        w = Watched{operationOf(block.kind), s_.currentCamera, block.scene};
         w.total = block.total;
     }
     w.done = block.done;

@@ -110,7 +110,7 @@ OscServer::OscServer(ControlBackend& backend, OscOptions options, QObject* paren
     connect(&backend_, &ControlBackend::linkStateChanged, this, &OscServer::pushLink);
 }
 
-std::optional<int> OscServer::FromFader(const ParameterInfo& p, double f, int current) {
+std::optional<int> OscServer::fromFader(const ParameterInfo& p, double f, int current) {
     if (!std::isfinite(f) || f < 0.0 || f > 1.0 || p.maximum < p.minimum)
         return std::nullopt;
     int v = p.minimum + static_cast<int>(std::lround(f * (p.maximum - p.minimum)));
@@ -127,7 +127,7 @@ std::optional<int> OscServer::FromFader(const ParameterInfo& p, double f, int cu
     return v;
 }
 
-double OscServer::ToFader(const ParameterInfo& p, int v) {
+double OscServer::toFader(const ParameterInfo& p, int v) {
     if (p.maximum <= p.minimum)
         return 0.0;
     return std::clamp(double(v - p.minimum) / (p.maximum - p.minimum), 0.0, 1.0);
@@ -163,7 +163,7 @@ void OscServer::pushChange(int camera, const QString& name, const Value& value) 
         QByteArray* message = &plain;
         if (s.faders && p && p->kind == ParameterKind::Number) {
             if (fader.isEmpty())
-                fader = EncodeOscMessage(path + "/fader", {ToFader(*p, std::get<int>(value))});
+                fader = EncodeOscMessage(path + "/fader", {toFader(*p, std::get<int>(value))});
             message = &fader;
         } else if (plain.isEmpty()) {
             plain = EncodeOscMessage(path, {std::holds_alternative<int>(value)
@@ -371,14 +371,14 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
                 continue;
             }
             if (a.fader)
-                answers.send(a.path, {ToFader(*a.parameter, std::get<int>(*it))});
+                answers.send(a.path, {toFader(*a.parameter, std::get<int>(*it))});
             else
                 answers.send(a.path, {std::holds_alternative<int>(*it)
                                           ? QVariant(std::get<int>(*it))
                                           : QVariant(std::get<QString>(*it))});
         } else if (a.kind == Action::AskTally) {
             const Tally t = backend_.tally(a.camera);
-            if (t == Tally::NotSetUp)
+            if (t == Tally::None)
                 answers.error(Failure{ErrorCode::NotAvailable,
                                       QStringLiteral("the panel hears no tally")},
                               a.path);
@@ -583,9 +583,8 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
                         QStringLiteral("%1's fader takes a float 0.0 to 1.0").arg(p->name));
         const QMap<QString, Value> held = backend_.get(camera, {p->name});
         const Value now = held.value(p->name, Value(p->minimum));
-        const std::optional<int> v = FromFader(*p, arg.toDouble(),
-                                               std::holds_alternative<int>(now) ? std::get<int>(now)
-                                                                                : p->minimum);
+        const std::optional<int> v = fromFader(
+            *p, arg.toDouble(), std::holds_alternative<int>(now) ? std::get<int>(now) : p->minimum);
         if (!v)
             return fail(ErrorCode::OutOfRange,
                         QStringLiteral("%1's fader takes 0.0 to 1.0, not %2")

@@ -81,9 +81,9 @@ public:
     // A float 0.0-1.0 of a fader as the value it stands for: min + round(f × (max − min)) over
     // the limits in force, half away from zero; a value the number skips goes on to the next
     // one it takes in the direction of travel from current. nullopt outside 0..1.
-    static std::optional<int> FromFader(const ParameterInfo& p, double f, int current);
+    static std::optional<int> fromFader(const ParameterInfo& p, double f, int current);
     // The other way: (v − min) / (max − min), 0 when the range is one value.
-    static double ToFader(const ParameterInfo& p, int v);
+    static double toFader(const ParameterInfo& p, int v);
 
 signals:
     // A sender that is not allowed, once per address, so the operator can add it knowingly.

@@ -189,7 +189,7 @@ PanelInfo PanelBackend::info() const {
     } else {
         i.cameras.append({0, QString()});
     }
-    i.currentCamera = s_.CurCam;
+    i.currentCamera = s_.currentCamera;
     return i;
 }
 
@@ -207,7 +207,7 @@ QString PanelBackend::displayText(int, const QString& name, const Value& value) 
 }
 
 int PanelBackend::currentCamera() const {
-    return s_.CurCam;
+    return s_.currentCamera;
 }
 
 QMap<QString, Value> PanelBackend::get(int camera, const QStringList& names) const {
@@ -244,13 +244,13 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
         }
         // Frames go to the current camera only; another camera is chosen first, as in the
         // window.
-        if (camera != s_.CurCam) {
+        if (camera != s_.currentCamera) {
             failed.insert(it.key(),
                           failure(ErrorCode::NotAvailable,
                                   QStringLiteral("camera %1 is not the current camera (%2); "
                                                  "camera.select chooses it")
                                       .arg(camera)
-                                      .arg(s_.CurCam)));
+                                      .arg(s_.currentCamera)));
             continue;
         }
         wanted.append({row->entry, it.value()});
@@ -262,9 +262,9 @@ QMap<QString, Failure> PanelBackend::set(int camera, const QMap<QString, Value>&
         const int* n = std::get_if<int>(&value);
         if (!n || entry.isText())
             continue;
-        if (const SetResult r =
-                s_.onAir.refusesChange(entry, s_.CurCam, EntryValue(s_.table, s_.CurCam, entry), *n,
-                                       orvex::Origin::Remote))
+        if (const SetResult r = s_.onAir.refusesChange(
+                entry, s_.currentCamera, EntryValue(s_.table, s_.currentCamera, entry), *n,
+                orvex::Origin::Remote))
             failed.insert(QLatin1String(ParameterOf(entry).name),
                           failure(codeOf(r->reason), r->message));
     }
@@ -294,7 +294,7 @@ QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
     const auto restore = qScopeGuard([&] { s_.table = kept; });
     const auto place = [this](EntryRef e, const Value& v) {
         if (const int* n = std::get_if<int>(&v); n && !e.isText())
-            EntryValue(s_.table, s_.CurCam, e) = static_cast<qint16>(*n);
+            EntryValue(s_.table, s_.currentCamera, e) = static_cast<qint16>(*n);
     };
     const auto refusal = [this](EntryRef e, const Value& v) {
         return s_.parameters.check(e, v, orvex::Origin::Remote);
@@ -332,12 +332,12 @@ QList<std::pair<EntryRef, Value>> PanelBackend::orderOfSetting(
 Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
     const QString name = OperationName(r.operation);
     const OnAirGuard::Forced forced(s_.onAir, r.force);
-    if (onCurrentCamera(r.operation) && r.camera != s_.CurCam) {
+    if (onCurrentCamera(r.operation) && r.camera != s_.currentCamera) {
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
                                       "chooses it")
                            .arg(r.camera)
-                           .arg(s_.CurCam));
+                           .arg(s_.currentCamera));
     }
     switch (r.operation) {
         case Operation::CameraSelect:
@@ -347,7 +347,7 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             if (r.camera < 1 || r.camera > 8)
                 return failure(ErrorCode::OutOfRange,
                                QStringLiteral("camera.select takes camera 1 to 8"));
-            if (r.camera != s_.CurCam) {
+            if (r.camera != s_.currentCamera) {
                 SelectCamera(s_, r.camera);
                 tableWasReplaced(orvex::Origin::Refresh);
             }
@@ -433,12 +433,12 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
 }
 
 std::variant<int, Failure> PanelBackend::fadeToScene(int camera, int scene, double seconds) {
-    if (camera != s_.CurCam)
+    if (camera != s_.currentCamera)
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
                                       "chooses it")
                            .arg(camera)
-                           .arg(s_.CurCam));
+                           .arg(s_.currentCamera));
     const int ms = static_cast<int>(std::lround(seconds * 1000));
     if (ms < FadeEngine::kMinMs || ms > FadeEngine::kMaxMs || !IsSceneSlot(scene))
         return failure(ErrorCode::OutOfRange,
@@ -536,19 +536,7 @@ QJsonObject RefusedJson(const QList<RefusedValue>& refused, const QString& note)
 }
 
 Tally PanelBackend::tally(int camera) const {
-    switch (s_.tally.lamp(camera)) {
-        case TallyLamp::None:
-            return Tally::NotSetUp;
-        case TallyLamp::NoTally:
-            return Tally::NoTally;
-        case TallyLamp::Off:
-            return Tally::Off;
-        case TallyLamp::Preview:
-            return Tally::Preview;
-        case TallyLamp::Programme:
-            return Tally::Programme;
-    }
-    return Tally::NotSetUp;
+    return s_.tally.lamp(camera);
 }
 
 LinkState PanelBackend::linkState() const {

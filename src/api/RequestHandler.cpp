@@ -285,7 +285,7 @@ QJsonObject RequestHandler::get(const Request& r) {
                        {QStringLiteral("states"), states},
                        {QStringLiteral("link"), LinkStateToJson(backend_.linkState())}};
     // The mixer's tally of the camera, while the panel hears one.
-    if (const Tally t = backend_.tally(std::get<int>(camera)); t != Tally::NotSetUp)
+    if (const Tally t = backend_.tally(std::get<int>(camera)); t != Tally::None)
         result.insert(QStringLiteral("tally"), TallyName(t));
     return ResultReply(r.id, result);
 }
@@ -523,7 +523,7 @@ QJsonObject RequestHandler::stateEvent(int camera, const QString& name,
 QJsonObject RequestHandler::tallyEvent() const {
     QJsonObject cameras;
     for (int c = 0; c < kCameraCount; ++c)
-        if (const Tally t = backend_.tally(c); t != Tally::NotSetUp)
+        if (const Tally t = backend_.tally(c); t != Tally::None)
             cameras.insert(QString::number(c), TallyName(t));
     QJsonObject o{{QStringLiteral("event"), QStringLiteral("tally")}};
     if (!cameras.isEmpty())

@@ -103,7 +103,7 @@ void AnswerRouter::route(const RegisterAnswer& answer) {
         return;
     }
     s_.parameters.applyAnswer(answer);
-    emit answerTaken(s_.CurCam, answer, true);
+    emit answerTaken(s_.currentCamera, answer, true);
 }
 
 void AnswerRouter::takeAnswer(const LinkAnswer& taken) {

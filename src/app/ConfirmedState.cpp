@@ -131,8 +131,9 @@ void ConfirmedState::forget(int camera, const QString& why) {
 }
 
 int ConfirmedState::cameraOfId(const QByteArray& id) const {
-    if (s_.CurCam >= 0 && s_.CurCam < kCameras && CameraIdField(s_.table.CamId[s_.CurCam]) == id)
-        return s_.CurCam;
+    if (s_.currentCamera >= 0 && s_.currentCamera < kCameras &&
+        CameraIdField(s_.table.CamId[s_.currentCamera]) == id)
+        return s_.currentCamera;
     for (int c = 1; c < kCameras; ++c) {
         if (CameraIdField(s_.table.CamId[c]) == id)
             return c;
@@ -157,7 +158,7 @@ ConfirmedState::Frame ConfirmedState::frameOf(const QByteArray& bytes) const {
     if (known != cameraOfFrame_.constEnd()) {
         frame.camera = *known;
     } else {
-        frame.camera = id.isEmpty() ? s_.CurCam : cameraOfId(id);
+        frame.camera = id.isEmpty() ? s_.currentCamera : cameraOfId(id);
     }
     if (frame.camera < 0 || frame.camera >= kCameras)
         return frame;

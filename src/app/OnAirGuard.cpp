@@ -66,7 +66,7 @@ SetResult OnAirGuard::permitChange(EntryRef parameter, int camera, int before, i
 
 SetResult OnAirGuard::permit(OnAirAction action, Origin origin, int scene) {
     const OnAirRule* rule = OnAirRuleOf(action);
-    return rule ? decide(*rule, s_.CurCam, origin, scene) : std::nullopt;
+    return rule ? decide(*rule, s_.currentCamera, origin, scene) : std::nullopt;
 }
 
 SetResult OnAirGuard::decide(const OnAirRule& rule, int camera, Origin origin, int scene) {

@@ -14,9 +14,9 @@ SetResult WriteAllSettings(Session& s, Origin origin) {
     if (SetResult held = s.onAir.permit(OnAirAction::BlockWrite, origin))
         return held;
     s.blocks.run(BlockKind::Write, [&s] {
-        SendMainSettings(s.link, s.table, s.CurCam);
-        SendSub1Settings(s.link, s.table, s.CurCam);
-        SendSub2Settings(s.link, s.table, s.CurCam);
+        SendMainSettings(s.link, s.table, s.currentCamera);
+        SendSub1Settings(s.link, s.table, s.currentCamera);
+        SendSub2Settings(s.link, s.table, s.currentCamera);
     });
     return std::nullopt;
 }
@@ -31,17 +31,17 @@ SetResult RecallScene(Session& s, int scene, Origin origin) {
                          QStringLiteral("scene %1 is not 1 to 4").arg(scene)};
     if (SetResult held = s.onAir.permit(OnAirAction::SceneRecall, origin, scene))
         return held;
-    s.table.SceneNo[s.CurCam] = static_cast<qint16>(scene);
-    s.table.CopyScene(s.CurCam, 0, scene);
+    s.table.SceneNo[s.currentCamera] = static_cast<qint16>(scene);
+    s.table.CopyScene(s.currentCamera, 0, scene);
     s.parameters.setEditMark(false);
     s.blocks.run(
-        BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.CurCam); }, scene);
+        BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.currentCamera); }, scene);
     return std::nullopt;
 }
 
 void StoreScene(Session& s, int scene) {
     if (IsSceneSlot(scene))
-        s.table.CopyScene(s.CurCam, scene, 0);
+        s.table.CopyScene(s.currentCamera, scene, 0);
     s.parameters.setEditMark(false);
 }
 
@@ -50,9 +50,9 @@ SetResult ClearScene(Session& s, Origin origin) {
         return held;
     ReloadWorkingSet(s);
     // CLEAR sends the stored scene again as a whole: a scene send the operator can stop.
-    const int scene = s.table.SceneNo[s.CurCam];
+    const int scene = s.table.SceneNo[s.currentCamera];
     s.blocks.run(
-        BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.CurCam); },
+        BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.currentCamera); },
         IsSceneSlot(scene) ? scene : 0);
     s.parameters.setEditMark(false);
     return std::nullopt;
@@ -61,16 +61,16 @@ SetResult ClearScene(Session& s, Origin origin) {
 SetResult PresetScene(Session& s, Origin origin) {
     if (SetResult held = s.onAir.permit(OnAirAction::ScenePreset, origin))
         return held;
-    s.table.PresetWorkingSet(s.CurCam);
-    s.blocks.run(BlockKind::Preset, [&s] { SendMainSettings(s.link, s.table, s.CurCam); });
+    s.table.presetWorkingSet(s.currentCamera);
+    s.blocks.run(BlockKind::Preset, [&s] { SendMainSettings(s.link, s.table, s.currentCamera); });
     s.parameters.setEditMark(true);
     return std::nullopt;
 }
 
 void ReloadWorkingSet(Session& s) {
-    const int scene = s.table.SceneNo[s.CurCam];
+    const int scene = s.table.SceneNo[s.currentCamera];
     if (IsSceneSlot(scene))
-        s.table.CopyScene(s.CurCam, 0, scene);
+        s.table.CopyScene(s.currentCamera, 0, scene);
 }
 
 QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene) {
@@ -92,8 +92,8 @@ int FadeToScene(Session& s, int scene, int durationMs, Origin origin) {
     if (!IsSceneSlot(scene) || durationMs <= 0 || s.onAir.permit(OnAirAction::SceneFade, origin))
         return 0;
     FadePlan plan;
-    plan.camera = s.CurCam;
-    plan.targets = SceneTargets(s.table, s.CurCam, scene);
+    plan.camera = s.currentCamera;
+    plan.targets = SceneTargets(s.table, s.currentCamera, scene);
     plan.durationMs = durationMs;
     plan.origin = origin;
     plan.scene = scene;
@@ -127,7 +127,7 @@ bool SelectCamera(Session& s, int camera) {
     if (camera < 1 || camera >= kCameras)
         return false;
     s.table.CamNo = static_cast<qint16>(camera);
-    s.CurCam = s.table.CamNo;
+    s.currentCamera = s.table.CamNo;
     ReloadWorkingSet(s);
     s.parameters.setEditMark(false);
     return true;

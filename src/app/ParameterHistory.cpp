@@ -231,7 +231,7 @@ QUndoStack& ParameterHistory::stack(int camera) {
 }
 
 void ParameterHistory::followCamera() {
-    QUndoStack* mine = &stack(s_.CurCam);
+    QUndoStack* mine = &stack(s_.currentCamera);
     if (group_.activeStack() != mine)
         group_.setActiveStack(mine);
 }

@@ -38,7 +38,7 @@ ParameterService::ParameterService(Session& session, QObject* parent)
     : QObject(parent), s_(session) {}
 
 int ParameterService::currentCamera() const {
-    return s_.CurCam;
+    return s_.currentCamera;
 }
 
 qint16& ParameterService::entry(EntryRef p) {

@@ -60,7 +60,7 @@ public:
     // Works on session's table, current camera, settings and link.
     explicit ParameterService(Session& session, QObject* parent = nullptr);
 
-    // The camera the windows show and every change goes to (CurCam).
+    // The camera the windows show and every change goes to.
     int currentCamera() const;
     // The camera a change being made now goes to: the current one, or the camera setOn() names
     // while it sets a value. Frames are addressed to it.

@@ -144,7 +144,7 @@ Session::~Session() {
 }
 
 void Session::start() {
-    RemoveSaveLeftovers();
+    removeSaveLeftovers();
     ReadSettings();
     table.InitDefaults();
     savedScenes_ = table;
@@ -167,7 +167,7 @@ void Session::applySettings(const Settings& next) {
 }
 
 void Session::applyControlMode() {
-    ApplyCurCamRule();
+    applyCurrentCameraRule();
     applyModeTimers();
 }
 
@@ -267,8 +267,8 @@ QString Session::filePath(const QString& name) const {
     return workDir_.isEmpty() ? name : QDir(workDir_).filePath(name);
 }
 
-void Session::RemoveSaveLeftovers() {
-    orvex::RemoveSaveLeftovers(workDir_, {SettingsFileName(), DataFileName()});
+void Session::removeSaveLeftovers() {
+    orvex::removeSaveLeftovers(workDir_, {SettingsFileName(), DataFileName()});
 }
 
 void Session::ReadSettings() {
@@ -382,7 +382,7 @@ bool Session::readCamera() {
     if (rules().form == FrameForm::OneWay)
         return false;
     blocks.run(BlockKind::Read, [this] { RequestAllSettings(link); });
-    emit cameraReadQueued(CurCam);
+    emit cameraReadQueued(currentCamera);
     return true;
 }
 
@@ -391,8 +391,8 @@ void Session::cameraSelected() {
         readCamera();
 }
 
-void Session::ApplyCurCamRule() {
-    CurCam = rules().cameraSelection ? table.CamNo : 0;
+void Session::applyCurrentCameraRule() {
+    currentCamera = rules().cameraSelection ? table.CamNo : 0;
 }
 
 FrameTarget Session::frameTarget() const {
@@ -408,7 +408,7 @@ FrameTarget Session::frameTarget() const {
     return t;
 }
 
-QString Session::ConditionLine() const {
+QString Session::conditionLine() const {
     const QString text = ConditionText(settings);
     return offline() ? text + QStringLiteral("  OFFLINE") : text;
 }

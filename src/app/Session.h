@@ -45,7 +45,7 @@ public:
     // the settings are stored (settingsChanged()), written to the settings file and their
     // control mode applied (settingsApplied()), then the port opens and the link runs again.
     void applySettings(const Settings& next);
-    // CurCam and the wait timers as the control mode wants them.
+    // The current camera and the wait timers as the control mode wants them.
     void applyControlMode();
 
     Prompter& prompter() { return *prompter_; }
@@ -53,7 +53,7 @@ public:
     QString filePath(const QString& name) const;
 
     // Removes the temporary files that interrupted saves of ORVX.INI and ORVX.DAT left behind.
-    void RemoveSaveLeftovers();
+    void removeSaveLeftovers();
 
     // Settings file. A missing file leaves the defaults in force, silently.
     void ReadSettings();
@@ -76,12 +76,12 @@ public:
                                 QList<RefusedValue>* refused = nullptr);
 
     ControlModeRules rules() const { return RulesFor(settings.mode); }
-    // CurCam is the chosen camera in the multi-camera mode and 0 otherwise.
-    void ApplyCurCamRule();
+    // The current camera is the chosen camera in the multi-camera mode and 0 otherwise.
+    void applyCurrentCameraRule();
     FrameTarget frameTarget() const;
 
     // The status line: the four settings, and a word when the link is offline.
-    QString ConditionLine() const;
+    QString conditionLine() const;
     bool offline() const { return !port_->isOpen(); }
 
     void OpenPort();
@@ -103,7 +103,7 @@ public:
 
     Settings settings = Settings::defaults();
     ParamTable table;
-    int CurCam = 0;
+    int currentCamera = 0;
 
     Link link;
     PortControl portControl;

@@ -265,7 +265,7 @@ QString SyncDirectory(const QString& directory) {
     return QString();
 }
 
-QStringList RemoveSaveLeftovers(const QString& dir, const QStringList& names) {
+QStringList removeSaveLeftovers(const QString& dir, const QStringList& names) {
     QStringList removed;
     QDir directory(dir.isEmpty() ? QStringLiteral(".") : dir);
     for (const QString& name : names) {

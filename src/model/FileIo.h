@@ -50,6 +50,6 @@ QString SyncDirectory(const QString& directory);
 // A save killed between creating its temporary file and renaming it leaves that file behind
 // for good: the file's name, a dot and six letters or digits (ORVX.DAT.a1B2c3). Removes such
 // regular files of the given names from dir; returns the names removed.
-QStringList RemoveSaveLeftovers(const QString& dir, const QStringList& names);
+QStringList removeSaveLeftovers(const QString& dir, const QStringList& names);
 
 }  // namespace orvex

@@ -62,7 +62,7 @@ void ParamTable::CopyScene(int cam, int dst, int src) {
         scene_[e][cam][dst] = scene_[e][cam][src];
 }
 
-void ParamTable::PresetWorkingSet(int cam) {
+void ParamTable::presetWorkingSet(int cam) {
     for (const SceneEntryInfo& info : SceneEntries())
         work(info.entry, cam) = info.preset;
 }

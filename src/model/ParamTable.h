@@ -113,7 +113,7 @@ public:
     // Copies the twenty scene settings of one camera from slot src to slot dst.
     void CopyScene(int cam, int dst, int src);
     // The factory preset into the working set of one camera.
-    void PresetWorkingSet(int cam);
+    void presetWorkingSet(int cam);
 
     bool operator==(const ParamTable& other) const;
     bool operator!=(const ParamTable& other) const { return !(*this == other); }

@@ -9,11 +9,10 @@ class MainWindow;
 
 namespace orvex {
 
-// What the windows do beyond following each parameter's change (their bindings show remote
-// changes themselves): a remote title or camera ID shows in its entry line; after a remote
-// scene recall or clear the scene buttons show the chosen scene; after another camera or a
-// loaded file every window is refreshed from the table, as the camera buttons and File > Load
-// do.
+// What the windows do beyond following each parameter's change (their bindings and entry lines
+// show remote changes themselves): after a remote scene recall or clear the scene buttons show
+// the chosen scene; after another camera or a loaded file every window is refreshed from the
+// table, as the camera buttons and File > Load do.
 void ShowRemoteOperations(api::PanelBackend& backend, ui::MainWindow& main);
 
 }  // namespace orvex

@@ -150,7 +150,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     line.directory = parser.value(directory);
     line.line = parser.value(lineOption).trimmed();
     QString lineError;
-    if (!CheckLineOption(line.line, &lineError)) {
+    if (!checkLineOption(line.line, &lineError)) {
         printError(QStringLiteral("--line: ") + lineError, parser);
         line.exitStatus = 2;
         return line;
@@ -158,7 +158,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     return line;
 }
 
-bool CommandLine::CheckLineOption(const QString& text, QString* why) {
+bool CommandLine::checkLineOption(const QString& text, QString* why) {
     // A device path has no scheme; anything with one must be a network line we speak.
     if (!text.contains(QLatin1String("://")))
         return true;

@@ -30,7 +30,7 @@ struct CommandLine {
 
     // --line takes a device path or a network line (tcp://, rfc2217://); another scheme or a
     // malformed network line is refused with the reason.
-    static bool CheckLineOption(const QString& text, QString* why);
+    static bool checkLineOption(const QString& text, QString* why);
 };
 
 }  // namespace orvex

@@ -33,9 +33,9 @@ struct Rig {
         session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
-        session.ApplyCurCamRule();
-        session.table.CopyScene(session.CurCam, 2, 0);
-        session.table.at(Scene::RedGain, session.CurCam, 2) = 50;
+        session.applyCurrentCameraRule();
+        session.table.CopyScene(session.currentCamera, 2, 0);
+        session.table.at(Scene::RedGain, session.currentCamera, 2) = 50;
         host = std::make_unique<api::ApiHost>(session, dir.filePath(QStringLiteral("tokens")));
         Preferences prefs;
         prefs.apiWebSocketPort = 0;
@@ -74,7 +74,7 @@ private slots:
         if (outcome == "fade") {
             QVERIFY(reply.value("result").toObject().value("fade").toInt() > 0);
             QVERIFY(rig.session.fades.running());
-            QCOMPARE(rig.session.table.SceneNo[rig.session.CurCam], 2);
+            QCOMPARE(rig.session.table.SceneNo[rig.session.currentCamera], 2);
             // Only the red gain moves, a step at a time.
             QVERIFY(rig.frames().size() <= 1);
             for (const QString& f : rig.frames())
@@ -86,7 +86,7 @@ private slots:
         } else {
             QCOMPARE(WsClient::code(reply), outcome);
             QVERIFY(!rig.session.fades.running());
-            QCOMPARE(rig.session.table.SceneNo[rig.session.CurCam], 1);
+            QCOMPARE(rig.session.table.SceneNo[rig.session.currentCamera], 1);
         }
     }
 

@@ -614,8 +614,8 @@ void TestApiOsc::faderMapping() {
     p.minimum = -4;
     p.maximum = 5;
     p.skipped = {0, 1};
-    QCOMPARE(OscServer::FromFader(p, f, current), std::optional<int>(value));
-    QVERIFY(std::abs(OscServer::ToFader(p, value) - (value + 4) / 9.0) < 1e-9);
+    QCOMPARE(OscServer::fromFader(p, f, current), std::optional<int>(value));
+    QVERIFY(std::abs(OscServer::toFader(p, value) - (value + 4) / 9.0) < 1e-9);
 }
 
 QTEST_GUILESS_MAIN(TestApiOsc)

@@ -37,12 +37,12 @@ struct Rig {
         session.settings.mode = *ControlModeNamed(ctlMode);
         session.table.InitDefaults();
         session.table.CamNo = static_cast<qint16>(camNo);
-        session.ApplyCurCamRule();
+        session.applyCurrentCameraRule();
     }
     QStringList frames() const { return test::FrameTexts(session.link.queue()); }
-    qint16& work(Scene e) { return session.table.work(e, session.CurCam); }
+    qint16& work(Scene e) { return session.table.work(e, session.currentCamera); }
     api::Outcome run(Operation op, int scene = 0) {
-        return backend.run({op, session.CurCam, scene});
+        return backend.run({op, session.currentCamera, scene});
     }
 };
 
@@ -74,12 +74,12 @@ private slots:
                         std::make_unique<test::ScriptedPrompter>(), dir.path()};
         session.settings.mode = ControlMode::Standard;
         session.table.InitDefaults();
-        session.ApplyCurCamRule();
+        session.applyCurrentCameraRule();
         session.OpenPort();
         session.link.ackWaitTick();  // past the link's start-up wait
         session.link.answerWaitTick();
         api::PanelBackend backend{session};
-        const int cam = session.CurCam;
+        const int cam = session.currentCamera;
         auto stateOf = [&](const QString& name) { return backend.states(cam, {name}).value(name); };
         QCOMPARE(stateOf("paint.red_gain").state, api::Confirmation::Unknown);
         QVERIFY(!backend.states(cam, {"id.camera"}).contains("id.camera"));  // an address
@@ -261,7 +261,7 @@ private slots:
         rig.session.table.SceneNo[5] = 3;
         QSignalSpy replaced(&rig.backend, &api::PanelBackend::tableReplaced);
         QVERIFY(!rig.backend.run({Operation::CameraSelect, 5, 0}));
-        QCOMPARE(rig.session.CurCam, 5);
+        QCOMPARE(rig.session.currentCamera, 5);
         QCOMPARE(rig.session.table.CamNo, qint16(5));
         QCOMPARE(rig.work(Scene::RedGain), qint16(17));  // its working set from its scene
         QCOMPARE(replaced.size(), 1);

@@ -67,8 +67,8 @@ struct E2eRig {
     }
 
     CamSimState::Camera camera(int n = 0) const { return sim.state().cameras.value(n); }
-    qint16& work(Scene e) { return s->table.work(e, s->CurCam); }
-    qint16& cam(Cam e) { return s->table.at(e, s->CurCam); }
+    qint16& work(Scene e) { return s->table.work(e, s->currentCamera); }
+    qint16& cam(Cam e) { return s->table.at(e, s->currentCamera); }
 };
 
 }  // namespace orvex::test

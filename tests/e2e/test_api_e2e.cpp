@@ -367,7 +367,7 @@ private slots:
         QVERIFY(rig.waitIdle(30000));
         QCOMPARE(rig.camera().word(0x18), redGainWord(44));
         // The read's answer of the register came while the set was queued: the panel keeps 44.
-        QCOMPARE(rig.s->table.work(Scene::RedGain, rig.s->CurCam), 44);
+        QCOMPARE(rig.s->table.work(Scene::RedGain, rig.s->currentCamera), 44);
         QVERIFY(rig.prompter->boxes.isEmpty());
     }
 

@@ -299,7 +299,7 @@ private slots:
         QVERIFY(browser->waitFor("a", cameras + " === '1A1*,2B2,3C3,4'"));
         browser->call(QStringLiteral("click"),
                       {{"page", "a"}, {"selector", "#cameras button[data-camera=\"2\"]"}});
-        QTRY_COMPARE(rig.s->CurCam, 2);
+        QTRY_COMPARE(rig.s->currentCamera, 2);
         QVERIFY(browser->waitFor("a", cameras + " === '1A1,2B2*,3C3,4'"));
         rig.bar("VScroll4")->setValue(22);  // the page shows camera 2 now, live
         QVERIFY(browser->waitFor("a", faderShows("paint.red_gain", 22)));

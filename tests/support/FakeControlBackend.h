@@ -126,7 +126,7 @@ public:
         return std::get<QString>(v);
     }
     api::Tally tally(int camera) const override {
-        return tallies.value(camera, api::Tally::NotSetUp);
+        return tallies.value(camera, api::Tally::None);
     }
 
     void setLink(const api::LinkState& s) {

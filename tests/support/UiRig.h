@@ -106,13 +106,13 @@ struct UiRig {
     void clearQueue() { s.link.clearQueue(); }
     bool editMark() const { return !main.findChild<QLabel*>("EditDsp")->isHidden(); }
 
-    qint16& work(Scene e) { return s.table.work(e, s.CurCam); }
+    qint16& work(Scene e) { return s.table.work(e, s.currentCamera); }
     // Refreshes the windows with the working set as it stands (a refresh reloads the scene).
     void refreshWithWorkingSet() {
-        s.table.CopyScene(s.CurCam, s.table.SceneNo[s.CurCam], 0);
+        s.table.CopyScene(s.currentCamera, s.table.SceneNo[s.currentCamera], 0);
         main.RefreshAll();
     }
-    qint16& cam(Cam e) { return s.table.at(e, s.CurCam); }
+    qint16& cam(Cam e) { return s.table.at(e, s.currentCamera); }
     // The eight windows of the panel.
     QList<QWidget*> windows() {
         return {&main,

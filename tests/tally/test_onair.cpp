@@ -30,7 +30,7 @@ struct Rig {
         s.settings.mode = *ControlModeNamed(ctlMode);
         s.table.InitDefaults();
         s.table.CamNo = 2;
-        s.ApplyCurCamRule();
+        s.applyCurrentCameraRule();
         Preferences prefs;
         prefs.tally.enabled = tally;
         prefs.tally.port = 0;

@@ -113,7 +113,7 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     s.settings.mode = ControlMode::MultiCamera;
     s.table.InitDefaults();
     s.table.CamNo = 2;
-    s.ApplyCurCamRule();
+    s.applyCurrentCameraRule();
     Preferences prefs;
     prefs.tally.enabled = true;
     prefs.tally.port = 0;

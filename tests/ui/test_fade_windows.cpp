@@ -26,9 +26,9 @@ namespace {
 
 // Scene 2 of the current camera with the red gain far from the working set's.
 void prepareScene2(UiRig& rig) {
-    rig.s.table.CopyScene(rig.s.CurCam, 2, 0);
-    rig.s.table.at(Scene::RedGain, rig.s.CurCam, 2) = 80;
-    rig.s.table.at(Scene::DtlSw, rig.s.CurCam, 2) = 0;
+    rig.s.table.CopyScene(rig.s.currentCamera, 2, 0);
+    rig.s.table.at(Scene::RedGain, rig.s.currentCamera, 2) = 80;
+    rig.s.table.at(Scene::DtlSw, rig.s.currentCamera, 2) = 0;
 }
 
 void showActive(UiRig& rig) {

@@ -348,7 +348,7 @@ private slots:
         rig.prompter->answers << Prompter::Cancel;
         QTest::keySequence(target, keys);
         QCOMPARE(rig.prompter->texts(), box.isEmpty() ? QStringList{} : QStringList{box});
-        QCOMPARE(int(rig.s.table.SceneNo[rig.s.CurCam]), scene);
+        QCOMPARE(int(rig.s.table.SceneNo[rig.s.currentCamera]), scene);
         QCOMPARE(rig.queued().isEmpty(), !(takes && box.isEmpty()));
         QVERIFY(target->hasFocus());
     }

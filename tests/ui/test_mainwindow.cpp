@@ -251,7 +251,7 @@ private slots:
     void cameraButtons_selectTheCurrentCamera() {
         UiRig rig("Control mode= PDM\r\n");
         QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
-        QCOMPARE(rig.s.CurCam, 1);
+        QCOMPARE(rig.s.currentCamera, 1);
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
         rig.s.table.CamId[4] = "C4";
         rig.s.table.at(Scene::RedGain, 4, 1) = 44;
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(int(rig.work(Scene::RedGain)), 9);
 
         rig.click(&rig.main, "CamSel(4)");
-        QCOMPARE(rig.s.CurCam, 4);
+        QCOMPARE(rig.s.currentCamera, 4);
         QCOMPARE(int(rig.s.table.CamNo), 4);
         QVERIFY(!rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(4))->isEnabled());
@@ -283,9 +283,9 @@ private slots:
         UiRig rig("Control mode= PDM\r\n");
         rig.s.table.CamNo = 5;  // as File, Load leaves it: camera 1 still shown
         rig.click(&rig.main, "CamSel(5)");
-        QCOMPARE(rig.s.CurCam, 1);
+        QCOMPARE(rig.s.currentCamera, 1);
         rig.click(&rig.main, "CamSel(3)");
-        QCOMPARE(rig.s.CurCam, 3);
+        QCOMPARE(rig.s.currentCamera, 3);
         for (int n = 1; n <= 8; ++n)
             QCOMPARE(
                 rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(n))->isEnabled(),
@@ -295,7 +295,7 @@ private slots:
     void cameraButtons_areOffOutsideTheMultiCameraMode() {
         UiRig rig;
         QVERIFY(!rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
-        QCOMPARE(rig.s.CurCam, 0);
+        QCOMPARE(rig.s.currentCamera, 0);
     }
 
     void sub1AndSub2_showTheDetailWindowsModeless() {

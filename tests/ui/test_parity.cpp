@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(rig.cam(Cam::LensType), qint16(1));
         wrong << disagreements(rig, QStringLiteral("MANUAL and a DC lens answered"));
         rig.work(Scene::CamMode) = 1;
-        rig.s.table.CopyScene(rig.s.CurCam, 3, 0);
+        rig.s.table.CopyScene(rig.s.currentCamera, 3, 0);
         rig.work(Scene::CamMode) = 0;
         rig.click(&rig.main, "LoadScene(3)");
         QCOMPARE(rig.work(Scene::CamMode), qint16(1));

@@ -41,7 +41,7 @@ private slots:
         UiRig rig("Control mode= " + mode.toLatin1() + "\r\n");
         rig.s.link.QueueStoreCommand();  // something already waiting stays as it is
         const QStringList before = rig.queued();
-        fillNonDefault(rig.s.table, rig.s.CurCam);
+        fillNonDefault(rig.s.table, rig.s.currentCamera);
         rig.main.RefreshAll();
         QCOMPARE(rig.queued(), before);
         QVERIFY(rig.main.sending());
@@ -85,9 +85,10 @@ private slots:
         QCOMPARE(UiRig::text(&w1, "SpeedDsp"), QStringLiteral("-5"));
         QCOMPARE(w1.findChild<QScrollBar*>("VScroll1")->value(), 21);
         QCOMPARE(UiRig::text(&w1, "CloseLimitDsp"), QStringLiteral("-22"));
-        QCOMPARE(w1.findChild<QLineEdit*>("IdChr")->text(), "C" + QString::number(rig.s.CurCam));
+        QCOMPARE(w1.findChild<QLineEdit*>("IdChr")->text(),
+                 "C" + QString::number(rig.s.currentCamera));
         QCOMPARE(w1.findChild<QLineEdit*>("TitleChr")->text(),
-                 "TITLE " + QString::number(rig.s.CurCam) + "     ");
+                 "TITLE " + QString::number(rig.s.currentCamera) + "     ");
 
         ui::ProcessWindow& w2 = *m.processWindow();
         for (const char* n : {"GammaCont(1)", "KneeCont(1)", "WhtClipCont(1)", "GSyncCont(1)",

@@ -82,7 +82,7 @@ private slots:
         rig.s.table.at(Scene::RedGain, 6, 0) = 12;
         rig.s.table.SceneNo[6] = 0;
         QVERIFY(rig.run({{"op", "camera.select"}, {"camera", 6}}).contains("result"));
-        QCOMPARE(rig.s.CurCam, 6);
+        QCOMPARE(rig.s.currentCamera, 6);
         QVERIFY(rig.pressed(&m, "CamSel(6)"));
         QVERIFY(UiRig::find(&m, "CamIDdsp(6)")->isEnabled());
         QVERIFY(!UiRig::find(&m, "CamIDdsp(1)")->isEnabled());

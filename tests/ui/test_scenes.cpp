@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("33"));
         rig.click(&rig.main, "CamSel(2)");
 
-        QCOMPARE(rig.s.CurCam, 2);
+        QCOMPARE(rig.s.currentCamera, 2);
         QCOMPARE(int(rig.s.table.at(Scene::RedGain, 2, 0)), 22);
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("22"));
         QCOMPARE(rig.main.findChild<QScrollBar*>("VScroll4")->value(), 22);

@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(rig.s.ackTimer.isActive(), timeouts);
         QCOMPARE(rig.s.answerTimer.isActive(), timeouts);
         QCOMPARE(rig.main.findChild<QAction*>("BlockRead")->isEnabled(), timeouts);
-        QCOMPARE(rig.s.CurCam, curCam);
+        QCOMPARE(rig.s.currentCamera, curCam);
         rig.stopTimers();
         rig.moveBar(&rig.main, "VScroll4", 1);
         const char first = rig.s.link.queue().head().bytes.at(0);
@@ -98,7 +98,7 @@ private slots:
         UiRig rig("Control mode= PDM\r\n");
         rig.s.table.CamNo = 3;
         rig.main.ApplyControlMode();
-        QCOMPARE(rig.s.CurCam, 3);
+        QCOMPARE(rig.s.currentCamera, 3);
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(3))->isEnabled());
         QVERIFY(rig.main.lensWindow()->findChild<QGroupBox*>("IdSetFrm")->isEnabled());
     }
@@ -206,7 +206,7 @@ private slots:
                                                       "Com speed= 4800\r\nControl mode= PDM\r\n"));
         QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(),
                  QStringLiteral("PAL  COM2  4800  PDM"));
-        QCOMPARE(rig.s.CurCam, 1);  // the windows now show camera CamNo
+        QCOMPARE(rig.s.currentCamera, 1);  // the windows now show camera CamNo
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
         QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
         QVERIFY(rig.s.tickTimer.isActive());

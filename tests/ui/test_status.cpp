@@ -59,7 +59,7 @@ private slots:
         // After File, Load brought another camera number the shown camera stays pressed.
         rig.s.table.CamNo = 2;
         rig.click(&rig.main, "CamSel(2)");
-        QCOMPARE(rig.s.CurCam, 6);
+        QCOMPARE(rig.s.currentCamera, 6);
         QCOMPARE(pressedCameras(rig), QList<int>{6});
     }
 

@@ -422,7 +422,7 @@ private slots:
 
     void load_inMultiCameraMode_takesCamNoButKeepsTheCurrentCamera() {
         UiRig rig("Control mode= PDM\r\n");
-        QCOMPARE(rig.s.CurCam, 1);
+        QCOMPARE(rig.s.currentCamera, 1);
         ParamTable t;
         t.InitDefaults();
         t.CamNo = 5;
@@ -434,7 +434,7 @@ private slots:
         rig.main.findChild<QAction*>("Load")->trigger();
 
         QCOMPARE(int(rig.s.table.CamNo), 5);
-        QCOMPARE(rig.s.CurCam, 1);
+        QCOMPARE(rig.s.currentCamera, 1);
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
         QVERIFY(!rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(5))->isEnabled());
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));

@@ -299,7 +299,7 @@ private slots:
                         rig.s.settings.port = *ComPortNamed(port);
                         rig.s.settings.speed = *LineSpeedNamed(speed);
                         rig.s.settings.mode = *ControlModeNamed(mode);
-                        conditions << rig.s.ConditionLine();
+                        conditions << rig.s.conditionLine();
                     }
                 }
             }

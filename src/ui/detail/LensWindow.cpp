@@ -193,6 +193,18 @@ void LensWindow::build() {
     });
     connect(id.ok, &QPushButton::clicked, this, &LensWindow::setCameraId);
     connect(title.ok, &QPushButton::clicked, this, &LensWindow::setTitle);
+    // The two text fields are the operator's entry lines, sent with their Ok buttons and not
+    // bound; a remote client's text is shown in them too.
+    connect(&s_.parameters, &ParameterService::changed, this,
+            [this](EntryRef p, int, const ParameterValue& v, Origin origin) {
+                const QString* text = std::get_if<QString>(&v);
+                if (origin != Origin::Remote || !text)
+                    return;
+                if (p == EntryRef::title())
+                    titleBox->setText(*text);
+                else if (p == EntryRef::cameraId())
+                    idBox->setText(*text);
+            });
     connect(exitButton, &QPushButton::clicked, this, &QWidget::hide);
 }
 
@@ -207,7 +219,7 @@ void LensWindow::RefreshSub1() {
 // 0 and 1 are no lock-scan settings: the bar steps over them, from 2 to -1 and back, also when
 // a page step or a drag lands on them. Setting the bar brings its change back here.
 bool LensWindow::skipLockScanGap(int position) {
-    const int old = s_.table.at(Cam::VarShutter, s_.CurCam);
+    const int old = s_.table.at(Cam::VarShutter, s_.currentCamera);
     const int to = SkipLockScanGap(old, position);
     if (to == position)
         return false;

@@ -354,7 +354,7 @@ void MainWindow::connectHandlers() {
         &s_.parameters, &ParameterService::changed, this,
         [this](EntryRef p, int cam, const ParameterValue&, Origin origin) {
             if (p == EntryRef::cameraId() && origin != Origin::Refresh && origin != Origin::File)
-                ShowCamId(cam);
+                showCameraId(cam);
         });
     sceneGroup.onClick([this](int i) { recallScene(i); });
     for (int n : cameraButtons.indices()) {
@@ -384,7 +384,7 @@ void MainWindow::connectHandlers() {
 }
 
 qint16& MainWindow::w(Scene entry) {
-    return s_.table.work(entry, s_.CurCam);
+    return s_.table.work(entry, s_.currentCamera);
 }
 
 void MainWindow::start() {
@@ -402,7 +402,7 @@ void MainWindow::showInitialValues() {
 }
 
 void MainWindow::ShowCondition() {
-    conditionLabel->setText(s_.ConditionLine());
+    conditionLabel->setText(s_.conditionLine());
 }
 
 void MainWindow::ApplyControlMode() {
@@ -415,7 +415,7 @@ void MainWindow::showControlMode() {
     const int camNo = s_.table.CamNo;
     if (rules.cameraSelection) {
         cameraNumberFrame->setEnabled(true);
-        if (QLabel* id = cameraIdLabels(s_.CurCam))
+        if (QLabel* id = cameraIdLabels(s_.currentCamera))
             id->setEnabled(true);
     } else {
         cameraNumberFrame->setEnabled(false);

@@ -58,7 +58,7 @@ public:
     // before the port opens.
     void start();
     void ShowCondition();
-    // The session's part (CurCam, wait timers), then this window's.
+    // The session's part (the current camera, wait timers), then this window's.
     void ApplyControlMode();
     // Asks first; true when the panel was shut down.
     bool exitPanel();
@@ -79,10 +79,13 @@ public:
     // Refresh from the table.
     void RefreshAll();
     // The same, announcing every parameter with origin (a loaded file, another camera).
-    void refreshAll(Origin origin);
+    void refreshAndAnnounce(Origin origin);
+    // A table replaced from outside the windows (another camera, a loaded file): the camera
+    // IDs shown and only the current one lit, then the same refresh.
+    void showReplacedTable(Origin origin);
     void RefreshMain();
     void ShowCamIds();
-    void ShowCamId(int cam);
+    void showCameraId(int cam);
 
     // Automatic set-up.
     void startAutoWhite();

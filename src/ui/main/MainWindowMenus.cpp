@@ -49,7 +49,7 @@ void MainWindow::loadFile() {
     if (!s_.LoadDataFile())
         return;
     ShowCamIds();
-    refreshAll(Origin::File);
+    refreshAndAnnounce(Origin::File);
 }
 
 void MainWindow::saveFile() {
@@ -75,7 +75,7 @@ void MainWindow::writeToCamera() {
     if (s_.blocks.running())
         return;
     noteDone(s_.rules().cameraSelection
-                 ? tr("Write: every setting queued for camera %1").arg(s_.CurCam)
+                 ? tr("Write: every setting queued for camera %1").arg(s_.currentCamera)
                  : tr("Write: every setting queued for the camera"));
 }
 
@@ -84,7 +84,7 @@ void MainWindow::storeInCamera() {
         return;
     StoreSettingsInCamera(s_);
     noteDone(s_.rules().cameraSelection
-                 ? tr("Set: store in EEPROM queued for camera %1").arg(s_.CurCam)
+                 ? tr("Set: store in EEPROM queued for camera %1").arg(s_.currentCamera)
                  : tr("Set: store in EEPROM queued for the camera"));
 }
 

@@ -10,16 +10,16 @@
 namespace orvex::ui {
 
 void MainWindow::RefreshAll() {
-    refreshAll(Origin::Refresh);
+    refreshAndAnnounce(Origin::Refresh);
 }
 
-void MainWindow::refreshAll(Origin origin) {
+void MainWindow::refreshAndAnnounce(Origin origin) {
     {
         const FillGuard::Scope filling = fill_.fill();
-        const int scene = s_.table.SceneNo[s_.CurCam];
+        const int scene = s_.table.SceneNo[s_.currentCamera];
         if (IsSceneSlot(scene)) {
             sceneGroup.select(scene);
-            s_.table.CopyScene(s_.CurCam, 0, scene);
+            s_.table.CopyScene(s_.currentCamera, 0, scene);
         }
         RefreshMain();
         SetEditMark(0);
@@ -34,6 +34,15 @@ void MainWindow::refreshAll(Origin origin) {
     s_.parameters.announceAll(origin);
 }
 
+void MainWindow::showReplacedTable(Origin origin) {
+    for (int n = 1; n < kCameras; ++n) {
+        if (QLabel* id = cameraIdLabels(n))
+            id->setEnabled(n == s_.currentCamera && s_.rules().cameraSelection);
+    }
+    ShowCamIds();
+    refreshAndAnnounce(origin);
+}
+
 void MainWindow::RefreshMain() {
     const FillGuard::Scope filling = fill_.fill();
     bindings_->refresh();
@@ -41,13 +50,13 @@ void MainWindow::RefreshMain() {
 
 void MainWindow::ShowCamIds() {
     for (int cam = 1; cam <= 8; ++cam)
-        ShowCamId(cam);
+        showCameraId(cam);
 }
 
-void MainWindow::ShowCamId(int cam) {
+void MainWindow::showCameraId(int cam) {
     if (QLabel* label = cameraIdLabels(cam))
         label->setText(s_.table.CamId[cam]);
-    if (cam == s_.CurCam)
+    if (cam == s_.currentCamera)
         markChosenCamera();
 }
 

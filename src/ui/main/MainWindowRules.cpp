@@ -25,7 +25,7 @@ void MainWindow::chooseCamera(int number) {
     if (QLabel* old = cameraIdLabels(s_.table.CamNo))
         old->setEnabled(false);
     // After a data file brought another camera number, the camera shown is not CamNo.
-    if (QLabel* shown = cameraIdLabels(s_.CurCam))
+    if (QLabel* shown = cameraIdLabels(s_.currentCamera))
         shown->setEnabled(false);
     SelectCamera(s_, number);
     if (QLabel* now = cameraIdLabels(number))
@@ -58,7 +58,7 @@ void MainWindow::ApplyCamMode(int m) {
     } else if (m == 1) {
         whiteBalanceGroup.select(2);
         agcGroup.select(2);
-        shutterGroup.select(s_.table.at(Cam::LensType, s_.CurCam) == 0 ? 0 : 5);
+        shutterGroup.select(s_.table.at(Cam::LensType, s_.currentCamera) == 0 ? 0 : 5);
         for (QLabel* l : {redGainLabel, blueGainLabel, redBlackLabel, blueBlackLabel})
             l->setText(PlainNumber(0));
     }

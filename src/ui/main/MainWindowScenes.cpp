@@ -29,8 +29,8 @@ void MainWindow::recallScene(int scene) {
     if (RecallScene(s_, scene, Origin::Operator)) {
         // Held on air: the button goes back to the scene in use.
         const FillGuard::Scope filling = fill_.fill();
-        if (IsSceneSlot(s_.table.SceneNo[s_.CurCam]))
-            sceneGroup.select(s_.table.SceneNo[s_.CurCam]);
+        if (IsSceneSlot(s_.table.SceneNo[s_.currentCamera]))
+            sceneGroup.select(s_.table.SceneNo[s_.currentCamera]);
         return;
     }
     RefreshMain();
@@ -48,7 +48,7 @@ void MainWindow::clearScene() {
 }
 
 void MainWindow::openStoreDialog() {
-    const int scene = s_.table.SceneNo[s_.CurCam];
+    const int scene = s_.table.SceneNo[s_.currentCamera];
     s_.table.StoreSceneNo = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
     storeDialog_->showScene(s_.table.StoreSceneNo);
     bringToFront(storeDialog_);
@@ -94,7 +94,7 @@ void MainWindow::connectSceneFades() {
     }
     // A fade started anywhere (a shortcut, a remote client) presses its scene's button.
     connect(&s_.fades, &FadeEngine::sceneChosen, this, [this](int camera, int scene) {
-        if (camera != s_.CurCam)
+        if (camera != s_.currentCamera)
             return;
         const FillGuard::Scope filling = fill_.fill();
         sceneGroup.select(scene);
@@ -130,7 +130,7 @@ void MainWindow::connectSceneFades() {
 void MainWindow::matchCameras() {
     if (!matchDialog_)
         matchDialog_ = new MatchCamerasDialog(s_, this);
-    matchDialog_->open(s_.CurCam);
+    matchDialog_->open(s_.currentCamera);
 }
 
 }  // namespace orvex::ui

@@ -15,10 +15,10 @@ void MainWindow::markChosenCamera() {
     for (int n : cameraButtons.indices()) {
         QPushButton* b = cameraButtons(n);
         b->setCheckable(chosen);
-        b->setChecked(chosen && n == s_.CurCam);
+        b->setChecked(chosen && n == s_.currentCamera);
     }
-    statusNotes_->showCamera(chosen ? s_.CurCam : 0,
-                             chosen ? s_.table.CamId[s_.CurCam] : QString());
+    statusNotes_->showCamera(chosen ? s_.currentCamera : 0,
+                             chosen ? s_.table.CamId[s_.currentCamera] : QString());
     if (tallyLamps_)
         tallyLamps_->refresh();
 }

@@ -97,7 +97,7 @@ void TallyLamps::refresh() {
             static_cast<Strip*>(strips_[i])->showLamp(lamp);
         }
     }
-    const TallyLamp lamp = s_.tally.lamp(s_.CurCam);
+    const TallyLamp lamp = s_.tally.lamp(s_.currentCamera);
     QString text;
     QString style;
     switch (lamp) {

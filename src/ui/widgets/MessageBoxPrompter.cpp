@@ -8,7 +8,7 @@
 
 namespace orvex::ui {
 
-int MessageBoxPrompter::TitleBarWidth(const QString& title) {
+int MessageBoxPrompter::titleBarWidth(const QString& title) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarExtra;
@@ -48,7 +48,7 @@ Prompter::Answer MessageBoxPrompter::MsgBox(const QString& text, Type type, cons
     // At least as wide as the title bar needs for the whole caption: a short text ("Load file
     // ?") would give a box whose title the window manager cuts.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Fixed,
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Fixed,
                                       QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }

@@ -18,7 +18,7 @@ public:
     // their margins (some 20 pixels each), and a caption set in bold.
     static constexpr int kTitleBarExtra = 110;
     // The width a box needs so that its caption shows whole in the title bar.
-    static int TitleBarWidth(const QString& title);
+    static int titleBarWidth(const QString& title);
 
 private:
     QWidget* parent_ = nullptr;
