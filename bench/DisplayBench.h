@@ -129,9 +129,9 @@ private:
             return false;
         f.readMs.push_back(t.nsecsElapsed() / 1e6);
 
-        SendMainSettings(link, rig.s->table, rig.s->CurCam);
-        SendSub1Settings(link, rig.s->table, rig.s->CurCam);
-        SendSub2Settings(link, rig.s->table, rig.s->CurCam);
+        SendMainSettings(link, rig.s->table, rig.s->currentCamera);
+        SendSub1Settings(link, rig.s->table, rig.s->currentCamera);
+        SendSub2Settings(link, rig.s->table, rig.s->currentCamera);
         f.writeBytes = 0;
         for (const QueuedFrame& q : link.queue().frames())
             f.writeBytes += q.bytes.size() + 1;
