@@ -45,8 +45,11 @@ public:
         proc_.setProgram(program_);
         // No state file: rewriting it after every write is the simulator's bookkeeping, not
         // the camera's time, and would count against the link.
-        proc_.setArguments({"--pty", "--link", link(), "--baud", QString::number(baud),
-                            "--reply-delay", QString::number(replyDelayMs), "--log"});
+        QStringList args{"--pty", "--link", link(), "--baud", QString::number(baud),
+                         "--reply-delay", QString::number(replyDelayMs)};
+        if (log)
+            args << "--log";
+        proc_.setArguments(args);
         QObject::connect(&proc_, &QProcess::readyReadStandardError, [this] {
             buffer_ += proc_.readAllStandardError();
             int nl;
@@ -74,6 +77,9 @@ public:
         return proc_.readLine().startsWith("PTY ");
     }
 
+    // The simulator's log read live (lastWrite, writes); off, the panel's process has nothing
+    // to read but its line, as an operator's has.
+    bool log = true;
     QByteArray lastWrite;  // the last register write, "30/18 05 00"
     QElapsedTimer lastWriteAt;
     int writes = 0;  // register and text writes received

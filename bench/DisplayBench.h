@@ -70,10 +70,9 @@ public:
                      done.writeBase(baud, delay), goals ? kWriteGoal : 0);
                 const double cpu = median_(done.cpuUs);
                 const double cpuTick = median_(tick.cpuUs);
-                std::printf(
-                    "    %-30s %8.0f us   tick %6.0f us   ratio %5.2f   bound %4.2f  %s\n",
-                    "CPU per exchange", cpu, cpuTick, cpu / cpuTick, kCpuGoal,
-                    verdict_(cpu <= kCpuGoal * cpuTick));
+                std::printf("    %-30s %8.0f us   tick %6.0f us   ratio %5.2f   bound %4.2f  %s\n",
+                            "CPU per exchange", cpu, cpuTick, cpu / cpuTick, kCpuGoal,
+                            verdict_(cpu <= kCpuGoal * cpuTick));
             }
         }
         return firstPaint(runs);
@@ -106,15 +105,17 @@ private:
                         .arg(QLatin1String(verdict_(ms <= goal * base)), -6);
         else
             wire += QStringLiteral("%1").arg(QString(), 17);
-        std::printf("    %-30s %8.1f ms   base %7.1f ms   %s   tick %7.1f ms  ratio %5.3f  "
-                    "bound %5.3f  %s\n",
-                    what, ms, base, qPrintable(wire), tickMs, ms / tickMs, kTickGoal,
-                    verdict_(ms <= kTickGoal * tickMs));
+        std::printf(
+            "    %-30s %8.1f ms   base %7.1f ms   %s   tick %7.1f ms  ratio %5.3f  "
+            "bound %5.3f  %s\n",
+            what, ms, base, qPrintable(wire), tickMs, ms / tickMs, kTickGoal,
+            verdict_(ms <= kTickGoal * tickMs));
     }
 
     bool measure(int baud, int delayMs, bool tick, Figures& f) {
         PanelRig rig(camsim_);
         rig.showWindows = true;
+        rig.camera.log = false;
         if (!rig.start(baud, delayMs, tick))
             return false;
         Link& link = rig.s->link;
@@ -178,10 +179,11 @@ private:
             }
         }
         const double first = median_(ms);
-        std::printf("  %-32s %8.1f ms   bound %5.0f ms  %s (median of %d, process start to the "
-                    "main window's first paint)\n",
-                    "first painted window", first, kFirstPaintGoalMs,
-                    verdict_(first <= kFirstPaintGoalMs), runs);
+        std::printf(
+            "  %-32s %8.1f ms   bound %5.0f ms  %s (median of %d, process start to the "
+            "main window's first paint)\n",
+            "first painted window", first, kFirstPaintGoalMs, verdict_(first <= kFirstPaintGoalMs),
+            runs);
         return true;
     }
 
