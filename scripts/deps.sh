@@ -9,6 +9,9 @@ orvex_packages=(
     qt6-websockets-dev liblo-dev liblo-tools
     # QR codes of the tablet page's address in the preferences
     libqrencode-dev
+    # DNS-SD announcement of the control API through the system's Avahi daemon; the daemon,
+    # its system bus, avahi-browse and Python's WebSocket client for the API's tests
+    libavahi-client-dev avahi-daemon avahi-utils dbus python3-websockets
     # the network-line tests put the distribution's ser2net in front of the camera simulator
     ser2net
     # fonts: sans faces for the window fonts, a CJK face so the fixed port-error texts render
@@ -66,6 +69,39 @@ orvex_tally_test_deps() {
         (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error) \
             || echo "npm could not install $dir's packages: the tally sender's cases will be skipped" >&2
     fi
+}
+
+# The DNS-SD test needs an Avahi daemon on the system bus. Where none runs (a fresh container,
+# CI), both are started when this user may; otherwise the test says so and is skipped. A bus or
+# daemon that died leaves its socket and pid file behind: those are cleared, not trusted.
+orvex_avahi_up() {
+    command -v avahi-daemon >/dev/null 2>&1 || return 0
+    avahi-daemon --check 2>/dev/null && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo -n true 2>/dev/null || {
+            echo "no avahi-daemon runs and this user cannot start one: the DNS-SD test will be skipped" >&2
+            return 0
+        }
+        sudo=(sudo -n)
+    fi
+    local bus_pid
+    bus_pid=$(cat /run/dbus/pid 2>/dev/null)
+    if [ -z "$bus_pid" ] || [ ! -d "/proc/$bus_pid" ]; then
+        "${sudo[@]}" rm -f /run/dbus/pid /run/dbus/system_bus_socket
+        "${sudo[@]}" mkdir -p /run/dbus
+        "${sudo[@]}" dbus-daemon --system --fork >/dev/null 2>&1 \
+            || echo "the system bus did not start: the DNS-SD test will be skipped" >&2
+    fi
+    # --no-rlimits: a container may refuse the limits the daemon sets on itself.
+    "${sudo[@]}" avahi-daemon --daemonize --no-rlimits >/dev/null 2>&1 \
+        || echo "avahi-daemon did not start: the DNS-SD test will be skipped" >&2
+    # The daemon registers on the bus a moment after it forks.
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        avahi-daemon --check 2>/dev/null && return 0
+        sleep 0.2
+    done
 }
 
 orvex_jobs() {

@@ -2,6 +2,7 @@
 
 #include "api/ApiConfig.h"
 #include "app/Session.h"
+#include "app/Version.h"
 
 namespace orvex::api {
 
@@ -89,7 +90,26 @@ QStringList ApiHost::apply(const Preferences& prefs) {
     }
     applied_ = true;
     running_ = prefs;
+    announce();
     return problems;
+}
+
+// On the network only: a panel that listens on the loopback announces nothing. A hub browsing
+// for OSC devices finds _osc._udp, a tablet or a script _http._tcp (the page, and the WebSocket
+// API on the same port).
+void ApiHost::announce() {
+    QList<DnsSdService> services;
+    if (running_.apiAllInterfaces) {
+        const QString api = QStringLiteral("api=%1").arg(kApiVersion);
+        const QString panel = QStringLiteral("panel=%1").arg(QString::fromLatin1(orvex::kVersion));
+        if (page_ && page_->port())
+            services.append({QStringLiteral("_http._tcp"), page_->port(),
+                             {QStringLiteral("path=/"), api, panel, QStringLiteral("token=yes")}});
+        if (osc_ && osc_->port())
+            services.append({QStringLiteral("_osc._udp"), osc_->port(),
+                             {QStringLiteral("prefix=/orvex"), api, panel}});
+    }
+    announcer_.announce(services);
 }
 
 void ApiHost::follow() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "api/AccessTokens.h"
+#include "api/DnsSdAnnouncer.h"
 #include "api/OscServer.h"
 #include "api/PageServer.h"
 #include "api/PanelBackend.h"
@@ -48,8 +49,12 @@ public:
     // Where a browser finds the page now (the first is the one to show); empty while off.
     QStringList pageAddresses() const;
     OscServer* osc() const { return osc_.get(); }
+    // The DNS-SD announcement of the servers while other machines may reach them.
+    const DnsSdAnnouncer& announcer() const { return announcer_; }
 
 private:
+    void announce();
+
     Session& s_;
     PanelBackend backend_;
     AccessTokens tokens_;
@@ -57,6 +62,7 @@ private:
     std::unique_ptr<PageServer> page_;  // hands connections to webSocket_: goes first
     QHostAddress pageAddress_;
     std::unique_ptr<OscServer> osc_;
+    DnsSdAnnouncer announcer_;
     // What the running servers were started with.
     bool applied_ = false;
     Preferences running_;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "OscBundle.h"
+#include "OscDump.h"
 #include "api/OscCodec.h"
 #include "api/OscServer.h"
 #include "support/FakeControlBackend.h"
@@ -46,31 +47,7 @@ struct Rig {
     std::unique_ptr<OscServer> server;
 };
 
-quint16 freeUdpPort() {
-    QUdpSocket s;
-    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.localPort();
-}
 
-// oscdump on a port, line by line ("<time tag> /path types values").
-struct Dump {
-    explicit Dump(quint16 port) {
-        process.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
-        process.waitForStarted(5000);
-        QTest::qWait(200);  // until it is bound
-    }
-    ~Dump() {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    // The next line, without its time tag; empty on time-out.
-    QString next() {
-        (void)QTest::qWaitFor([this] { return process.canReadLine(); }, 5000);
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        return line.section(QLatin1Char(' '), 1);
-    }
-    QProcess process;
-};
 
 // A UDP peer on the loopback that sends raw packets and collects the answers.
 struct Peer {
@@ -224,14 +201,14 @@ void TestApiOsc::bulkOperations_offUnlessOn_thenConfirmedInTime() {
     QFETCH(QString, confirm);
     QFETCH(int, waitMs);
     QFETCH(QString, heard);
-    const quint16 dumpPort = freeUdpPort();
+    const quint16 dumpPort = test::FreeUdpPort();
     OscOptions o;
     o.bulkOperations = on;
     o.confirmWindowMs = 500;
     o.allowList = {QHostAddress(QStringLiteral("127.0.0.2"))};
     o.replyPort = dumpPort;
     Rig rig(o);
-    Dump dump(dumpPort);
+    test::OscDump dump(dumpPort);
     QUdpSocket hub;
     QVERIFY(hub.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     hub.writeDatagram(EncodeOscMessage("/orvex/2/scene/store/3", {1}),
@@ -301,13 +278,13 @@ void TestApiOsc::oscdump_hearsAnswersAndErrors() {
     QFETCH(QString, address);
     QFETCH(QStringList, args);
     QFETCH(QString, heard);
-    const quint16 dumpPort = freeUdpPort();
+    const quint16 dumpPort = test::FreeUdpPort();
     OscOptions o;
     o.replyPort = dumpPort;  // oscsend exits at once; answers go to the hub's fixed port
     Rig rig(o);
     rig.backend.table[4]["paint.red_gain"] = 33;
     rig.backend.table[4]["id.title"] = QStringLiteral("NEWS");
-    Dump dump(dumpPort);
+    test::OscDump dump(dumpPort);
     QVERIFY(rig.send(address, args));
     const QString line = dump.next();
     QVERIFY2(line.startsWith(heard), qPrintable(line));
@@ -482,13 +459,13 @@ void TestApiOsc::burst_neverMakesTheServerDeaf() {
 // A hub subscribes with a lease and hears every change at its port, motor faders as floats
 // when it asks for them; nothing after the lease has run out, unless renewed.
 void TestApiOsc::subscription_pushesChangesUntilItsLeaseRunsOut() {
-    const quint16 dumpPort = freeUdpPort();
+    const quint16 dumpPort = test::FreeUdpPort();
     OscOptions o;
     o.replyPort = dumpPort;
     Rig rig(o);
-    Dump dump(dumpPort);
-    QVERIFY(rig.send("/orvex/subscribe", {"i", "1"}));
-    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 1"));
+    test::OscDump dump(dumpPort);
+    QVERIFY(rig.send("/orvex/subscribe", {"i", "60"}));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 60"));
     QCOMPARE(rig.server->subscriberCount(), 1);
     rig.backend.change(1, "paint.red_gain", Value(33), Origin::Operator);
     QCOMPARE(dump.next(), QStringLiteral("/orvex/1/paint/red_gain i 33"));
@@ -497,14 +474,16 @@ void TestApiOsc::subscription_pushesChangesUntilItsLeaseRunsOut() {
     rig.backend.setLink({false, 4, {}, {}, {}});
     QCOMPARE(dump.next(), QStringLiteral("/orvex/link ii 0 4"));
     // Renewed, now as faders.
-    QVERIFY(rig.send("/orvex/subscribe", {"is", "1", "fader"}));
-    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 1"));
+    QVERIFY(rig.send("/orvex/subscribe", {"is", "60", "fader"}));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 60"));
     rig.backend.change(1, "paint.red_gain", Value(51), Origin::Operator);
     QCOMPARE(dump.next(), QStringLiteral("/orvex/1/paint/red_gain/fader f 0.200000"));
     rig.backend.change(1, "white_balance.mode", Value(2), Origin::Operator);
     QCOMPARE(dump.next(), QStringLiteral("/orvex/1/white_balance/mode i 2"));
-    // The lease runs out: silence.
-    QTest::qWait(1200);
+    // Renewed for a second only, and not again: silence once it has run out.
+    QVERIFY(rig.send("/orvex/subscribe", {"i", "1"}));
+    QCOMPARE(dump.next(), QStringLiteral("/orvex/subscribed i 1"));
+    QTest::qWait(1100);
     rig.backend.change(1, "paint.red_gain", Value(9), Origin::Operator);
     QVERIFY(!QTest::qWaitFor([&] { return dump.process.canReadLine(); }, 300));
     QCOMPARE(rig.server->subscriberCount(), 0);
@@ -518,11 +497,11 @@ void TestApiOsc::subscription_pushesChangesUntilItsLeaseRunsOut() {
 }
 
 void TestApiOsc::list_andInfo_describeThePanel() {
-    const quint16 dumpPort = freeUdpPort();
+    const quint16 dumpPort = test::FreeUdpPort();
     OscOptions o;
     o.replyPort = dumpPort;
     Rig rig(o);
-    Dump dump(dumpPort);
+    test::OscDump dump(dumpPort);
     QVERIFY(rig.send("/orvex/list"));
     QStringList parameters, operations;
     for (QString line = dump.next(); !line.startsWith("/orvex/list/end"); line = dump.next()) {
@@ -572,11 +551,11 @@ void TestApiOsc::fader() {
     QFETCH(QString, address);
     QFETCH(int, value);
     QFETCH(QString, error);
-    const quint16 dumpPort = freeUdpPort();
+    const quint16 dumpPort = test::FreeUdpPort();
     OscOptions o;
     o.replyPort = dumpPort;
     Rig rig(o);
-    Dump dump(dumpPort);
+    test::OscDump dump(dumpPort);
     QVERIFY(rig.send(address, args));
     if (!error.isEmpty()) {
         QVERIFY(dump.next().startsWith("/orvex/error sss \"" + error + '"'));

@@ -1,8 +1,13 @@
 // The control API's backend over a real session (with a scripted port): what each request does
 // to the table, the queue and the edit mark, and what it refuses, without a window or a box.
+#include <algorithm>
+
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -457,6 +462,80 @@ private slots:
         QCOMPARE(rig.backend.linkState().lastTimeoutText, QStringLiteral("No Acknowledge"));
     }
 
+    // A camera that stops answering, told to a remote operator: get gives the open box (with
+    // what it offers to cancel) and the camera not answering, a push follows every change, and
+    // block.cancel ends the rest of the block from the box, from the camera or everywhere.
+    void deadCamera_boxesAndSilence_inGetAndPushes_blockCancel() {
+        Rig rig(QStringLiteral("PDM"), 2);
+        rig.session.table.CamId[2] = QStringLiteral("B2");
+        rig.session.table.CamId[3] = QStringLiteral("C3");
+        rig.session.OpenPort();
+        rig.session.link.ackWaitTick();  // past the link's start-up wait
+        rig.session.link.answerWaitTick();
+        api::RequestHandler handler(rig.backend);
+        api::ClientState client;
+        client.level = api::AccessLevel::Control;
+        const auto run = [&](const QByteArray& json) {
+            return handler.execute(std::get<api::Request>(api::ParseRequest(json)), client);
+        };
+        const auto link = [&] {
+            return run(R"({"id":1,"op":"get","names":["paint.red_gain"]})")
+                .value("result").toObject().value("link").toObject();
+        };
+        QCOMPARE(link().value("boxes"), QJsonValue(QJsonArray{}));
+        QCOMPARE(link().value("notAnswering"), QJsonValue(QJsonArray{}));
+
+        QVERIFY(run(R"({"id":2,"op":"block.read","confirm":true})").contains("result"));
+        QVERIFY(run(R"({"id":3,"op":"camera.select","camera":3})").contains("result"));
+        QVERIFY(run(R"({"id":4,"op":"block.read","camera":3,"confirm":true})").contains("result"));
+        QCOMPARE(rig.session.blocks.blocks().size(), 2);
+        QSignalSpy pushes(&rig.backend, &api::ControlBackend::linkStateChanged);
+        rig.session.link.sendHead();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.session.link.ackWaitTick();
+        QTRY_VERIFY(!pushes.isEmpty());
+        const api::LinkState pushed = pushes.last()[0].value<api::LinkState>();
+        QCOMPARE(pushed.boxes.size(), 1);
+        QCOMPARE(pushed.notAnswering.size(), 1);
+
+        const QJsonObject box = link().value("boxes").toArray().at(0).toObject();
+        QCOMPARE(box.value("text"), QJsonValue("No Acknowledge"));
+        QCOMPARE(box.value("title"), QJsonValue("Acknowledge"));
+        QCOMPARE(box.value("count"), QJsonValue(1));
+        QCOMPARE(box.value("camera"), QJsonValue(2));
+        QCOMPARE(box.value("cancels"), QJsonValue("block.read"));
+        const QJsonObject silent = link().value("notAnswering").toArray().at(0).toObject();
+        QCOMPARE(silent.value("camera"), QJsonValue(2));
+        QCOMPARE(silent.value("reason"), QJsonValue("No Acknowledge"));
+        QVERIFY(QDateTime::fromString(silent.value("since").toString(), Qt::ISODateWithMs)
+                    .isValid());
+
+        // The box's block, and only that one.
+        const QJsonObject refused = run(R"({"id":5,"op":"block.cancel","box":99})");
+        QCOMPARE(refused.value("error").toObject().value("code"), QJsonValue("not_available"));
+        const QJsonObject cancelled = run(QByteArray(R"({"id":6,"op":"block.cancel","box":)") +
+                                          QByteArray::number(box.value("box").toInt()) + "}");
+        QCOMPARE(cancelled.value("result").toObject().value("cancelled"), QJsonValue(1));
+        QCOMPARE(rig.session.blocks.blocks().size(), 1);
+        QCOMPARE(rig.session.blocks.blocks().first().camera, 3);
+        QVERIFY(!link().value("boxes").toArray().at(0).toObject().contains("cancels"));
+        QCOMPARE(run(R"({"id":7,"op":"block.cancel","camera":2})")
+                     .value("result").toObject().value("cancelled"),
+                 QJsonValue(0));
+        QCOMPARE(run(R"({"id":8,"op":"block.cancel"})")
+                     .value("result").toObject().value("cancelled"),
+                 QJsonValue(1));
+        QVERIFY(!rig.session.blocks.running());
+
+        // The box closed on the panel: pushed, and gone from get.
+        pushes.clear();
+        rig.session.linkBoxes.close(box.value("box").toInt());
+        QTRY_VERIFY(!pushes.isEmpty());
+        QVERIFY(pushes.last()[0].value<api::LinkState>().boxes.isEmpty());
+        QCOMPARE(link().value("boxes"), QJsonValue(QJsonArray{}));
+        QCOMPARE(link().value("notAnswering").toArray().size(), 1);  // until camera 2 answers
+    }
+
     // The servers follow the preferences: on, off, a port that is taken (reported, the other
     // server runs on), tokens made once a token is needed.
     void host_followsThePreferences() {
@@ -505,6 +584,66 @@ private slots:
         QVERIFY2(bad[0].contains("api/webSocketPort (85276)"), qPrintable(bad[0]));
         QVERIFY2(bad[1].contains("api/oscPort (not a number)"), qPrintable(bad[1]));
         QVERIFY(!host.webSocket() && !host.osc());
+    }
+
+    // On the network the panel announces its page (and WebSocket API) and its OSC server by
+    // DNS-SD, as a hub browsing with avahi-browse sees them; listening on the loopback only it
+    // announces nothing.
+    void host_announcesItsServicesOnTheNetworkOnly() {
+        if (QProcess::execute(QStringLiteral("avahi-daemon"), {QStringLiteral("--check")}) != 0)
+            QSKIP("no avahi-daemon runs on this machine (scripts/test starts one with dbus "
+                  "where it may): the DNS-SD announcement is not tested here");
+        if (QStandardPaths::findExecutable(QStringLiteral("avahi-browse")).isEmpty())
+            QSKIP("avahi-browse (avahi-utils) is missing: scripts/deps.sh installs it");
+        // Avahi publishes on multicast interfaces only (never the loopback): without one even
+        // this machine's own browser sees nothing.
+        const auto ifaces = QNetworkInterface::allInterfaces();
+        if (std::none_of(ifaces.begin(), ifaces.end(), [](const QNetworkInterface& i) {
+                const auto f = i.flags();
+                return (f & QNetworkInterface::IsUp) && (f & QNetworkInterface::CanMulticast) &&
+                       !(f & QNetworkInterface::IsLoopBack);
+            }))
+            QSKIP("no network interface here takes multicast: Avahi has nowhere to announce");
+        Rig rig;
+        api::ApiHost host(rig.session, rig.dir.filePath("api-tokens"));
+        Preferences prefs;
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = 0;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QCOMPARE(host.announcer().state(), api::DnsSdAnnouncer::State::Off);
+        prefs.apiAllInterfaces = true;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(host.announcer().state(), api::DnsSdAnnouncer::State::Announced,
+                                  10000);
+        // avahi-browse -p: "=;interface;protocol;name;type;domain;host;address;port;txt".
+        const auto browse = [](const QString& type) {
+            QProcess p;
+            p.start(QStringLiteral("avahi-browse"),
+                    {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("-p"), type});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+        };
+        const QString name = host.announcer().name();
+        QVERIFY2(name.startsWith("Orvex Control on "), qPrintable(name));
+        // Avahi escapes blanks in names as \032.
+        const QString escaped = QString(name).replace(' ', "\\032");
+        const auto find = [&](const QStringList& lines, quint16 port) {
+            for (const QString& l : lines)
+                if (l.startsWith('=') && l.section(';', 3, 3) == escaped &&
+                    l.section(';', 8, 8).toInt() == port)
+                    return l;
+            return QString();
+        };
+        const QString osc = find(browse("_osc._udp"), host.osc()->port());
+        QVERIFY2(!osc.isEmpty(), qPrintable(name));
+        QVERIFY2(osc.contains("\"prefix=/orvex\"") && osc.contains("\"api=1\""), qPrintable(osc));
+        const QString page = find(browse("_http._tcp"), host.page()->port());
+        QVERIFY2(page.contains("\"path=/\"") && page.contains("\"token=yes\""), qPrintable(page));
+        // Back on the loopback: withdrawn.
+        prefs.apiAllInterfaces = false;
+        QCOMPARE(host.apply(prefs), QStringList());
+        QCOMPARE(host.announcer().state(), api::DnsSdAnnouncer::State::Off);
+        QTRY_VERIFY_WITH_TIMEOUT(find(browse("_osc._udp"), host.osc()->port()).isEmpty(), 10000);
     }
 };
 

@@ -4,17 +4,20 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUdpSocket>
 #include <QtTest>
 
 #include "E2eRig.h"
+#include "OscDump.h"
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "api/OscCodec.h"
 
 #include <QTcpServer>
 #include <csignal>
+#include <functional>
 
 using namespace orvex;
 using orvex::test::E2eRig;
@@ -60,35 +63,59 @@ QJsonObject setRequest(const QString& name, const QJsonValue& value) {
     return request("set", {{QStringLiteral("values"), QJsonObject{{name, value}}}});
 }
 
-quint16 freeUdpPort() {
-    QUdpSocket s;
-    s.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return s.localPort();
-}
 
-// oscdump on a port: the next line, without its time tag.
-struct Dump {
-    explicit Dump(quint16 port) {
-        process.start(QStringLiteral("oscdump"), {QStringLiteral("-L"), QString::number(port)});
-        process.waitForStarted(5000);
-        QTest::qWait(200);  // until it is bound
-    }
-    ~Dump() {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    QString next() {
-        (void)QTest::qWaitFor([this] { return process.canReadLine(); }, 5000);
-        return QString::fromUtf8(process.readLine()).trimmed().section(QLatin1Char(' '), 1);
-    }
-    QProcess process;
-};
 
 // Red gain's register as the simulator holds it: the value byte, then 00h.
 int redGainWord(int v) {
     return (v & 0xFF) << 8;
 }
 
+
+// One message as docs/api.md shows it: JSON on one line, ", " and ": " between, the keys that
+// say what a message is first ("id", "op", "event", "name", "code"), the others in order; times shown as one
+// fixed time, since they are the only part of the answers that differs from run to run.
+QString DocJson(const QJsonValue& v) {
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        QStringList keys;
+        for (const char* first : {"id", "op", "event", "name", "code"})
+            if (o.contains(QLatin1String(first)))
+                keys << QLatin1String(first);
+        for (const QString& k : o.keys())
+            if (!keys.contains(k))
+                keys << k;
+        QStringList parts;
+        for (const QString& k : keys)
+            parts << DocJson(k) + QStringLiteral(": ") + DocJson(o.value(k));
+        return '{' + parts.join(QStringLiteral(", ")) + '}';
+    }
+    if (v.isArray()) {
+        QStringList parts;
+        for (const QJsonValue& e : v.toArray())
+            parts << DocJson(e);
+        return '[' + parts.join(QStringLiteral(", ")) + ']';
+    }
+    QString scalar = QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+    scalar = scalar.mid(1, scalar.size() - 2);
+    static const QRegularExpression time(
+        QStringLiteral(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")"));
+    return scalar.replace(time, QStringLiteral("\"2026-12-22T18:22:05.250Z\""));
+}
+
+// The document with the code block after "<!-- example: NAME -->" holding these lines; false
+// when the document has no such block.
+bool WithExample(QString& doc, const QString& name, const QStringList& lines) {
+    const QString marker = QStringLiteral("<!-- example: %1 -->\n").arg(name);
+    const int at = doc.indexOf(marker);
+    if (at < 0)
+        return false;
+    const int open = doc.indexOf(QLatin1Char('\n'), at + marker.size());  // the fence's line
+    const int close = doc.indexOf(QStringLiteral("\n```"), open);
+    if (open < 0 || close < 0)
+        return false;
+    doc.replace(open + 1, close - open, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    return true;
+}
 }  // namespace
 
 class TestApiE2e : public QObject {
@@ -153,10 +180,10 @@ private slots:
 
     void oscsend_setsAndAsks_againstTheRealBackend() {
         ApiRig rig;
-        const quint16 dumpPort = freeUdpPort();
+        const quint16 dumpPort = test::FreeUdpPort();
         rig.oscReplyPort = dumpPort;
         QVERIFY(rig.startApi());
-        Dump dump(dumpPort);
+        test::OscDump dump(dumpPort);
         QVERIFY(rig.oscsend("/orvex/0/paint/red_gain", {"i", "35"}));
         QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
         QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
@@ -199,11 +226,11 @@ private slots:
     // as an integer or, asked so, as a fader float over the limits in force.
     void oscSubscriber_followsTheOperator() {
         ApiRig rig;
-        const quint16 dumpPort = freeUdpPort();
+        const quint16 dumpPort = test::FreeUdpPort();
         rig.oscReplyPort = dumpPort;
         QVERIFY(rig.startApi());
         QVERIFY(rig.waitIdle());
-        Dump dump(dumpPort);
+        test::OscDump dump(dumpPort);
         // The link's pushes come between, as frames go out and are acknowledged.
         const auto next = [&] {
             QString line = dump.next();
@@ -224,6 +251,46 @@ private slots:
         QTRY_COMPARE(rig.main->findChild<QScrollBar*>("VScroll4")->value(), -128);
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), redGainWord(-128));
+    }
+
+    // A client of another make (Python's websockets) speaks the protocol as documented: info,
+    // a subscription to chosen kinds, a set and its one push.
+    void pythonClient_getsInfoAndItsOnePush() {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {"-c", "import websockets"}) != 0)
+            QSKIP("Debian's python3-websockets is missing (scripts/deps.sh installs it)");
+        ApiRig rig;
+        QVERIFY(rig.startApi());
+        QVERIFY(rig.waitIdle());
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(python, {QStringLiteral(ORVX_SOURCE_DIR "/tests/e2e/ws_client.py"),
+                              QString::number(rig.wsPort())});
+        QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(client.exitCode(), 0);
+        QList<QJsonObject> lines;
+        for (const QByteArray& l : client.readAllStandardOutput().split('\n'))
+            if (!l.isEmpty())
+                lines << QJsonDocument::fromJson(l).object();
+        QVERIFY(lines.size() >= 4);
+        const QJsonObject info = lines[0].value("result").toObject();
+        QCOMPARE(info.value("api"), QJsonValue(1));
+        QCOMPARE(info.value("controlMode"), QJsonValue("two_way"));
+        QCOMPARE(info.value("cameras").toArray(), (QJsonArray{QJsonObject{{"camera", 0}}}));
+        QCOMPARE(lines[1].value("result").toObject().value("events"), QJsonValue(QJsonArray{"changed"}));
+        QJsonObject pushed;
+        for (const QJsonObject& l : lines)
+            if (l.value("event") == QJsonValue("changed"))
+                pushed = l;
+        QCOMPARE(pushed.value("name"), QJsonValue("paint.red_gain"));
+        QCOMPARE(pushed.value("value"), QJsonValue(12));
+        QCOMPARE(pushed.value("text"), QJsonValue("12"));
+        QCOMPARE(pushed.value("origin"), QJsonValue("remote"));
+        // Only the kind it chose: no state or link pushes came.
+        for (const QJsonObject& l : lines)
+            QVERIFY(!l.contains("event") || l.value("event") == QJsonValue("changed"));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(12));
     }
 
     // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
@@ -326,31 +393,27 @@ private slots:
         QVERIFY(merged > 0);
     }
 
-    // The link holds while one of its boxes is open; a remote set meanwhile is stored and
-    // queued, and reaches the camera once the line is free.
+    // The line goes on while one of the link's boxes is open: a remote set meanwhile is stored,
+    // queued and sent, and its own time-out counts in the same box.
     void remoteSet_whileTheLinksBoxIsOpen_isQueuedNotLost() {
         ApiRig rig;
         QVERIFY(rig.startApi(QByteArray(), {"--mute-after", "1"}));
         WsClient client;
         QVERIFY(client.open(rig.wsPort()));
-        QJsonObject during;
-        int queuedDuring = -1;
-        rig.prompter->whileOpen = [&] {
-            if (!during.isEmpty())
-                return;
-            during = client.request(setRequest("paint.blue_gain", 5));
-            queuedDuring = rig.s->link.queueLength();
-        };
         // The first is acknowledged; the camera is silent from then on, so the second gets
         // "No Acknowledge".
         rig.main->findChild<QScrollBar*>("VScroll4")->setValue(1);
         rig.main->findChild<QScrollBar*>("VScroll6")->setValue(3);
-        QVERIFY(QTest::qWaitFor([&] { return !during.isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.s->linkBoxes.open().isEmpty(); }, 5000));
+        const QJsonObject during = client.request(setRequest("paint.blue_gain", 5));
         QVERIFY2(during.contains("result"), QJsonDocument(during).toJson().constData());
         QCOMPARE(rig.work(Scene::BlueGain), qint16(5));
-        QVERIFY(queuedDuring >= 1);  // the remote write waits behind the box
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.main->sendMonitor()->label()->text().startsWith("02 04 30 1A 05 "); },
+            5000));
         QVERIFY(rig.waitIdle());
-        QCOMPARE(rig.prompter->texts().first(), QStringLiteral("No Acknowledge"));
+        QCOMPARE(rig.s->linkBoxes.texts(), QStringList{"No Acknowledge (2)"});
+        QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
     // A remote set while a confirmed block read is under way waits behind the read's requests
@@ -423,6 +486,142 @@ private slots:
         QVERIFY2(last.startsWith("block.write cancelled "), qPrintable(last));
     }
 
+    // docs/api.md's examples are what the panel answers: the requests below go to the running
+    // panel against the simulator, and the document must show their replies and pushes as they
+    // come (ORVX_UPDATE_DOCS=1 writes them afresh).
+    void documentExamples_areWhatThePanelAnswers() {
+        ApiRig rig;
+        QVERIFY(rig.startApi("Control mode= PDM\r\n",
+                             {"--mode", "pdm", "--ids", "A1,B2,C3", "--auto-delay", "50"}));
+        const QStringList ids{"A1", "B2", "C3"};
+        for (int c = 1; c <= 3; ++c)
+            rig.s->table.CamId[c] = ids[c - 1];
+        QVERIFY(rig.waitIdle());
+        WsClient watcher, client;
+        QVERIFY(watcher.open(rig.wsPort()));
+        QVERIFY(client.open(rig.wsPort()));
+        QVERIFY(watcher.request(request("subscribe")).contains("result"));
+        QMap<QString, QStringList> examples;
+        // A request and its reply, into the example of that name.
+        const auto ask = [&](const QString& example, int id, QJsonObject r) {
+            r.insert("id", id);
+            const QJsonObject reply = client.request(r);
+            examples[example] << DocJson(r) << DocJson(reply);
+            return reply;
+        };
+        // The first push of a kind since the last look, into the example of pushes.
+        const auto pushed = [&](const QString& kind, const std::function<bool(const QJsonObject&)>& which) {
+            QJsonObject e;
+            for (e = watcher.nextEvent(kind); !e.isEmpty() && !which(e); e = watcher.nextEvent(kind)) {
+            }
+            QVERIFY2(!e.isEmpty(), qPrintable(kind));
+            examples["pushes"] << DocJson(e);
+        };
+        const auto any = [](const QJsonObject&) { return true; };
+
+        // Replies and errors.
+        QVERIFY(ask("replies", 7, request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 40}}}})).contains("result"));
+        pushed("changed", any);
+        QVERIFY(rig.waitIdle());
+        pushed("link", any);
+        pushed("state", [](const QJsonObject& e) { return e.value("state") == "confirmed"; });
+        QVERIFY(ask("replies", 8, request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 300}}}})).contains("error"));
+
+        // list's entries.
+        const QJsonObject list = client.request(request("list")).value("result").toObject();
+        for (const QJsonValue& p : list.value("parameters").toArray())
+            if (QStringList{"paint.red_gain", "shutter.lock_scan", "white_balance.mode", "id.title"}
+                    .contains(p.toObject().value("name").toString()))
+                examples["list"] << DocJson(p);
+        QCOMPARE(examples["list"].size(), 4);
+
+        // get, with the confirmed state of a value the camera acknowledged.
+        ask("get", 9, request("get", {{"camera", 1},
+            {"names", QJsonArray{"paint.red_gain", "shutter.lock_scan"}}}));
+
+        // A fade: its number, and its pushes.
+        QVERIFY(ask("fade", 3, request("scene.recall", {{"camera", 1}, {"scene", 2}, {"fade", 0.5}}))
+                    .contains("result"));
+        pushed("fade", any);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.s->fades.fading(1); }, 10000));
+        QVERIFY(rig.waitIdle());
+
+        // Operations, with a block's progress and an automatic set-up's answer as results.
+        watcher.inbox.clear();
+        QVERIFY(ask("operations", 1, request("scene.recall", {{"camera", 1}, {"scene", 2}}))
+                    .contains("result"));
+        QVERIFY(ask("operations", 2, request("block.read", {{"camera", 1}, {"confirm", true}}))
+                    .contains("result"));
+        pushed("result", [](const QJsonObject& e) {
+            return e.value("operation") == "block.read" && e.value("stage") == "progress";
+        });
+        QVERIFY(rig.waitIdle(30000));
+        QVERIFY(client.request(request("auto.white", {{"camera", 1}})).contains("result"));
+        pushed("result", [](const QJsonObject& e) {
+            return e.value("operation") == "auto.white" && e.value("stage") == "done";
+        });
+        QVERIFY(rig.waitIdle());
+
+        // gain.high moves gain.max's lower limit: a catalogue push.
+        QVERIFY(client.request(setRequest("gain.high", 12)).contains("result"));
+        pushed("catalogue", any);
+        QVERIFY(rig.waitIdle());
+
+        // Copying a camera's look: what differs, then sent (choosing a camera shows its chosen
+        // scene again, so camera 1 is set after camera 3).
+        QVERIFY(client.request(request("camera.select", {{"camera", 3}})).contains("result"));
+        QVERIFY(client.request(request("set", {{"camera", 3},
+                    {"values", QJsonObject{{"paint.red_gain", 12}}}})).contains("result"));
+        QVERIFY(client.request(request("camera.select", {{"camera", 1}})).contains("result"));
+        QVERIFY(client.request(request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 12}, {"gain.switch", "max"}}}}))
+                    .contains("result"));
+        QVERIFY(rig.waitIdle());
+        const QJsonObject copy = request("camera.copy", {{"from", 1}, {"to", QJsonArray{2, 3}},
+                                                         {"groups", QJsonArray{"paint", "gain"}}});
+        QCOMPARE(WsClient::code(ask("copy-unconfirmed", 4, copy)), QStringLiteral("not_confirmed"));
+        QJsonObject confirmed = copy;
+        confirmed.insert("confirm", true);
+        QVERIFY(ask("copy-confirmed", 5, confirmed).contains("result"));
+        QVERIFY(rig.waitIdle());
+
+        // file.load of a file with a value that fits no register field.
+        QVERIFY(client.request(request("file.save", {{"confirm", true}})).contains("result"));
+        {
+            QFile f(rig.dir.filePath("ORVX.DAT"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray data = f.readAll();
+            f.close();
+            const int at = data.indexOf("\nRed gain=, ");
+            QVERIFY(at >= 0);
+            int value = at + 10;  // the comma before the values: camera 0's four scenes first
+            for (int i = 0; i < 5; ++i)
+                value = data.indexOf(',', value + 1);  // to camera 1, scene 2
+            data.replace(value + 1, data.indexOf(',', value + 1) - value - 1, " 300 ");
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+        }
+        ask("file-load", 6, request("file.load", {{"confirm", true}}));
+
+        QFile file(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString current = QString::fromUtf8(file.readAll());
+        file.close();
+        QString wanted = current;
+        for (auto e = examples.cbegin(); e != examples.cend(); ++e)
+            QVERIFY2(WithExample(wanted, e.key(), e.value()), qPrintable(e.key()));
+        if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(wanted.toUtf8());
+            return;
+        }
+        QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
+                                    "e2e_api_documentExamples_areWhatThePanelAnswers with "
+                                    "ORVX_UPDATE_DOCS=1");
+    }
+
     // The program itself, on a line that cannot be opened: while its start-up box waits for an
     // operator who is not there, the servers already answer, and say why the line is down.
     void startUpBox_theApiAnswersMeanwhile() {
@@ -434,7 +633,7 @@ private slots:
         QVERIFY(probe.listen(QHostAddress(QHostAddress::LocalHost)));
         const quint16 wsPort = probe.serverPort();
         probe.close();
-        const quint16 oscPort = freeUdpPort();
+        const quint16 oscPort = test::FreeUdpPort();
         QProcess panel;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");

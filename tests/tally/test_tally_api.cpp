@@ -21,7 +21,7 @@ namespace {
 
 QJsonObject ask(RequestHandler& handler, const QByteArray& json) {
     const auto parsed = ParseRequest(json);
-    ClientState client{AccessLevel::Control, false};
+    ClientState client{AccessLevel::Control, false, {}};
     return handler.execute(std::get<Request>(parsed), client);
 }
 

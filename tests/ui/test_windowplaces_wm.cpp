@@ -154,7 +154,11 @@ private slots:
         QList<QWidget*> others{&rig.main, rig.main.sendMonitor(), rig.main.receiveMonitor()};
         for (QWidget* w : others)
             QVERIFY(settledPlace(w));
-        rig.main.trafficWindow()->showWindow();
+        // Opened as the operator does, from the keyboard: File, Traffic...
+        QTest::keyClick(&rig.main, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_T);
+        QTRY_VERIFY(rig.main.trafficWindow()->isVisible());
         QVERIFY(settledPlace(rig.main.trafficWindow()));
         const QRect traffic = xFrame(rig.main.trafficWindow());
         QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(traffic));
