@@ -176,6 +176,7 @@ struct CopyTarget {
     QStringList sent;
     QMap<QString, Failure> refused;
     int fade = 0;
+    bool held = false;  // the camera is on air and the copy was held there: nothing sent
 };
 
 // How far a fade is, for the fade pushes: state "running", "done" (every value reached) or

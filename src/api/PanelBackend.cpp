@@ -491,6 +491,7 @@ std::variant<QList<CopyTarget>, Failure> PanelBackend::copy(const CopyRequest& r
         for (const auto& [entry, why] : o.refused)
             out[i].refused.insert(QLatin1String(ParameterOf(entry).name), failureOf(why));
         out[i].fade = o.fade;
+        out[i].held = o.held.has_value();
     }
     return out;
 }

@@ -457,6 +457,8 @@ QJsonObject RequestHandler::copy(const Request& r) {
             target.insert(QStringLiteral("sent"), QJsonArray::fromStringList(t.sent));
             target.insert(QStringLiteral("refused"), refused);
             target.insert(QStringLiteral("fade"), t.fade);
+            if (t.held)
+                target.insert(QStringLiteral("held"), true);
         }
         cameras.insert(QString::number(t.camera), target);
     }

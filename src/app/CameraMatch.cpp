@@ -136,12 +136,17 @@ QList<MatchOutcome> MatchCameras(Session& s, int source, const QList<int>& targe
             plan.durationMs = durationMs;
             plan.origin = origin;
             plan.sourceCamera = source;
-            // Held on air (a switch it sets at once would be on its own): nothing is sent to
-            // this target, and each difference says why.
-            if (const SetResult held = s.onAir.permitFade(plan)) {
+            // Held on air (sent at once, the copy is a jump like a recall's; a fade is held
+            // when a switch it sets at once would be on its own): nothing is sent to this
+            // target, and each difference says why.
+            const SetResult held =
+                durationMs == 0 ? s.onAir.permitOn(OnAirAction::CameraCopy, target, origin, source)
+                                : s.onAir.permitFade(plan);
+            if (held) {
                 for (const MatchDifference& d : o.sent)
                     o.refused.append({d.entry, *held});
                 o.sent.clear();
+                o.held = held;
                 out.append(o);
                 continue;
             }

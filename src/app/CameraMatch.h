@@ -46,6 +46,7 @@ struct MatchOutcome {
     int fade = 0;  // the fade's number; 0 when nothing differed or the target was held
     QList<MatchDifference> sent;
     QList<std::pair<EntryRef, Rejection>> refused;
+    std::optional<Rejection> held;  // the on-air guard held the target: nothing was sent
 };
 
 // Why a copy cannot be made, or nothing: the multi-camera mode, cameras 1-8, targets other than
@@ -59,7 +60,8 @@ QList<MatchDifference> MatchDifferences(const Session& s, int source, int target
 
 // Copies the differing values of each target (checked with CheckMatch first), at once when
 // durationMs is 0, else as a fade of that length (FadeEngine's bounds). A target the on-air
-// guard holds gets nothing: every difference is refused with the guard's reason.
+// guard holds gets nothing: every difference is refused with the guard's reason. At once, the
+// copy is a jump on each target, guarded as a recall's; a fade by the switches it sets.
 QList<MatchOutcome> MatchCameras(Session& s, int source, const QList<int>& targets,
                                  const QList<MatchGroup>& groups, int durationMs, Origin origin);
 

@@ -74,6 +74,11 @@ SetResult OnAirGuard::permit(OnAirAction action, Origin origin, int scene) {
     return rule ? decide(*rule, s_.currentCamera, origin, scene) : std::nullopt;
 }
 
+SetResult OnAirGuard::permitOn(OnAirAction action, int camera, Origin origin, int scene) {
+    const OnAirRule* rule = OnAirRuleOf(action);
+    return rule ? decide(*rule, camera, origin, scene) : std::nullopt;
+}
+
 SetResult OnAirGuard::permitFade(const FadePlan& plan) {
     const OnAirRule* fade = OnAirRuleOf(OnAirAction::SceneFade);
     QStringList changes;

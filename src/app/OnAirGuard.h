@@ -56,6 +56,8 @@ public:
                             Origin origin) const;
     // An operation on the current camera (scene: 1-4 for a recall).
     SetResult permit(OnAirAction action, Origin origin, int scene = 0);
+    // The same on another camera (a copy's target); scene is the source camera for a copy.
+    SetResult permitOn(OnAirAction action, int camera, Origin origin, int scene = 0);
     // A fade about to start (to a scene, or to another camera's look): asked about or held
     // when a switch or choice its start sets would be, alone; never for the numbers it moves.
     // The changes the fade then makes pass unasked.

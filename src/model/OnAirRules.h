@@ -24,6 +24,7 @@ enum class OnAirAction : quint8 {
     BlockWrite,   // Camera, Write: every setting sent
     FileLoad,     // File, Load: the working set replaced from the data file
     SceneRecall,  // a scene button: the scene sent at once, a jump
+    CameraCopy,   // Match cameras without a fade: another camera's look sent at once, a jump
     SceneFade,    // a fade to a scene or to another camera's look
     SceneClear,   // CLEAR: the scene sent again over the edits
     ScenePreset,  // PRESET: the factory preset sent
@@ -47,7 +48,7 @@ struct OnAirRule {
     OnAirWhen when;
     qint16 value;
     // What it does, for the question and the refusal: "put colour bars on its output". "%1" is
-    // the scene's number where there is one.
+    // the scene's number where there is one, or the camera whose look is copied.
     const char* doing;
 
     constexpr bool holds(int before, int after) const {
@@ -96,6 +97,7 @@ inline constexpr OnAirRule kOnAirRules[] = {
     onair::operation(OnAirAction::BlockWrite, "write every setting to it (Camera, Write)"),
     onair::operation(OnAirAction::FileLoad, "load the data file (File, Load)"),
     onair::operation(OnAirAction::SceneRecall, "jump to scene %1"),
+    onair::operation(OnAirAction::CameraCopy, "jump to the look of camera %1"),
     onair::bySwitches(OnAirAction::SceneFade, "%1, which would at once %2"),
     onair::operation(OnAirAction::SceneClear, "go back to its scene (CLEAR)"),
     onair::operation(OnAirAction::ScenePreset, "set the factory preset (PRESET)"),

@@ -1,7 +1,7 @@
 // Tally and the on-air guard over the control API: the tally in get, the tally push and the
 // OSC question; "force" over WebSocket and a second argument 1 over OSC; and the panel's
 // backend answering on_air for a guarded request on the camera on air, all or nothing, and for
-// a fade whose start would put bars on it.
+// a fade whose start would put bars on it, and for a copy of a look sent at once to it.
 #include <QtTest>
 
 #include "api/OscCodec.h"
@@ -73,6 +73,8 @@ private slots:
     void panelBackend_onAirUnlessForced();
     void fades_onAirUnlessForced_data();
     void fades_onAirUnlessForced();
+    void cameraCopy_atOnceHeldOnTheLiveTarget_data();
+    void cameraCopy_atOnceHeldOnTheLiveTarget();
 };
 
 void TestTallyApi::webSocket_tallyInGetAndSubscribe_forceCarried() {
@@ -169,7 +171,7 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
 
 void TestTallyApi::fades_onAirUnlessForced_data() {
     QTest::addColumn<QString>("door");
-    QTest::addColumn<bool>("bars");   // scene 3 has BAR; else it differs in the paint only
+    QTest::addColumn<bool>("bars");  // scene 3 has BAR; else it differs in the paint only
     QTest::addColumn<bool>("force");
     QTest::addColumn<bool>("fades");
     for (const char* door : {"websocket", "osc"}) {
@@ -221,6 +223,55 @@ void TestTallyApi::fades_onAirUnlessForced() {
                  qPrintable(error));
         QCOMPARE(rig.s.table.work(Scene::BarSw, 2), qint16(0));
         QCOMPARE(rig.s.link.queueLength(), 0);
+    }
+    QVERIFY(rig.boxes->boxes.isEmpty());
+}
+
+void TestTallyApi::cameraCopy_atOnceHeldOnTheLiveTarget_data() {
+    QTest::addColumn<QByteArray>("more");  // what the request adds to from 1, the paint
+    QTest::addColumn<bool>("held");        // camera 2 (on air) held
+    QTest::newRow("at once to the live camera and another")
+        << QByteArray(R"("to": [2, 3])") << true;
+    QTest::newRow("at once, forced") << QByteArray(R"("to": [2, 3], "force": true)") << false;
+    QTest::newRow("a fade of the paint") << QByteArray(R"("to": [2, 3], "fade": 1)") << false;
+    QTest::newRow("at once to a camera off air") << QByteArray(R"("to": 3)") << false;
+}
+
+// Sent at once, a copy jumps each target's picture as a recall does: on the camera on air it is
+// refused on_air unless forced, per target; the others get theirs, and a fade of the paint passes.
+void TestTallyApi::cameraCopy_atOnceHeldOnTheLiveTarget() {
+    QFETCH(QByteArray, more);
+    QFETCH(bool, held);
+    LiveRig rig;
+    rig.onAir(2);
+    rig.s.table.work(Scene::RedGain, 1) = 12;
+    PanelBackend backend(rig.s);
+    RequestHandler handler(backend);
+    const QJsonObject r = ask(handler, R"({"id": 1, "op": "camera.copy", "from": 1,
+                                           "groups": ["paint"], "confirm": true, )" +
+                                           more + "}");
+    const QJsonObject cameras = r.value("result").toObject().value("cameras").toObject();
+    QVERIFY2(!cameras.isEmpty(), QJsonDocument(r).toJson().constData());
+    const QJsonObject live = cameras.value("2").toObject();
+    const QJsonObject other = cameras.value("3").toObject();
+    QCOMPARE(other.value("sent").toArray(), QJsonArray{"paint.red_gain"});
+    QVERIFY(!other.contains("held"));
+    if (cameras.contains("2")) {
+        QCOMPARE(live.value("held").toBool(), held);
+        QCOMPARE(live.value("sent").toArray(), held ? QJsonArray() : QJsonArray{"paint.red_gain"});
+        const QJsonObject why = live.value("refused").toObject().value("paint.red_gain").toObject();
+        QCOMPARE(why.value("code").toString(), held ? QStringLiteral("on_air") : QString());
+        if (held)
+            QVERIFY2(why.value("message").toString().contains(
+                         QLatin1String("camera 2 is on air: jump to the look of camera 1 is held")),
+                     qPrintable(why.value("message").toString()));
+    }
+    if (more.contains("fade")) {
+        QCOMPARE(rig.s.fades.fades().size(), 2);
+    } else {
+        if (cameras.contains("2"))
+            QCOMPARE(rig.s.table.work(Scene::RedGain, 2), qint16(held ? 0 : 12));
+        QCOMPARE(rig.s.table.work(Scene::RedGain, 3), qint16(12));
     }
     QVERIFY(rig.boxes->boxes.isEmpty());
 }

@@ -1,11 +1,14 @@
 // Tally in the windows: the lamps on the CAMERA NO buttons and the status line, the guard's
 // question and its refusal with the way to override, a paint drag never held, a fade held only
-// for the switches it sets, and the preferences' tally section.
+// for the switches it sets, a copy of a look at once held on the live target only, and the
+// preferences' tally section.
 #include <QtTest>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -13,6 +16,7 @@
 #include <QStatusBar>
 #include <QUdpSocket>
 
+#include "detail/MatchCamerasDialog.h"
 #include "detail/PreferencesDialog.h"
 #include "detail/TallyPreferences.h"
 #include "main/StatusNotes.h"
@@ -72,6 +76,8 @@ private slots:
     void paintDrag_onAir_isNeverHeld();
     void fades_onAir_heldOnlyForTheSwitchesTheySet_data();
     void fades_onAir_heldOnlyForTheSwitchesTheySet();
+    void matchDialog_jumpHeldOnTheLiveTargetOnly_data();
+    void matchDialog_jumpHeldOnTheLiveTargetOnly();
     void heldButtons_goBackAndTheirRulesStay_data();
     void heldButtons_goBackAndTheirRulesStay();
     void preferences_tallySectionIsStoredAndListens();
@@ -254,6 +260,70 @@ void TestTallyUi::fades_onAir_heldOnlyForTheSwitchesTheySet() {
         QCOMPARE(rig.queued(), QStringList());
     else if (bars)
         QCOMPARE(rig.queued().first(), QStringLiteral("20/08 01 FE"));
+}
+
+void TestTallyUi::matchDialog_jumpHeldOnTheLiveTargetOnly_data() {
+    QTest::addColumn<GuardMode>("mode");
+    QTest::addColumn<double>("fade");  // seconds; 0 sends at once
+    QTest::addColumn<bool>("shift");   // Send clicked with Shift held
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("sentToLive");
+    QTest::addColumn<bool>("asked");
+    const int ok = Prompter::Ok;
+    const int cancel = Prompter::Cancel;
+    QTest::newRow("ask, at once, Cancel")
+        << GuardMode::Ask << 0.0 << false << cancel << false << true;
+    QTest::newRow("ask, at once, OK") << GuardMode::Ask << 0.0 << false << ok << true << true;
+    QTest::newRow("block, at once") << GuardMode::Block << 0.0 << false << 0 << false << false;
+    QTest::newRow("block, at once, Shift") << GuardMode::Block << 0.0 << true << 0 << true << false;
+    QTest::newRow("ask, a fade of the paint")
+        << GuardMode::Ask << 2.0 << false << 0 << true << false;
+    QTest::newRow("block, a fade of the paint")
+        << GuardMode::Block << 2.0 << false << 0 << true << false;
+}
+
+// Sent at once, a copy jumps the picture of each target as a recall does: on the target on air
+// it is asked about or held (Shift overrides), the others get theirs unasked, and the dialog
+// says which was held. A fade of the paint passes.
+void TestTallyUi::matchDialog_jumpHeldOnTheLiveTargetOnly() {
+    QFETCH(GuardMode, mode);
+    QFETCH(double, fade);
+    QFETCH(bool, shift);
+    QFETCH(int, answer);
+    QFETCH(bool, sentToLive);
+    QFETCH(bool, asked);
+    TallyRig rig(mode);
+    rig.main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.main));
+    rig.tally(2, 3);
+    rig.s.table.work(Scene::RedGain, 1) = 20;
+    rig.main.findChild<QAction*>("matchItem")->trigger();
+    ui::MatchCamerasDialog* d = rig.main.matchDialog();
+    QVERIFY(d && d->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QTest::mouseClick(d->targetBox(2), Qt::LeftButton);
+    QTest::mouseClick(d->targetBox(3), Qt::LeftButton);
+    d->fadeField()->setValue(fade);
+    if (answer)
+        rig.prompter->answers << Prompter::Answer(answer);
+    rig.clearQueue();
+    QTest::mouseClick(d->sendButton(), Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(rig.questions(), asked ? QStringList{"Camera 2 is ON AIR: jump to the look of camera 1?"}
+                                    : QStringList());
+    if (fade == 0.0) {
+        QCOMPARE(rig.s.table.work(Scene::RedGain, 2), qint16(sentToLive ? 20 : 0));
+        QCOMPARE(rig.s.table.work(Scene::RedGain, 3), qint16(20));
+    } else {
+        QCOMPARE(rig.s.fades.fades().size(), 2);
+    }
+    const QString held = mode == GuardMode::Block
+                             ? QStringLiteral("Camera 2: held, it is on air; nothing sent (hold "
+                                              "Shift and press Send to override)")
+                             : QStringLiteral("Camera 2: held, it is on air; nothing sent");
+    const QStringList lines = d->summary()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), sentToLive ? QStringLiteral("Camera 2: 1 setting sent") : held);
+    QCOMPARE(lines.value(1), QStringLiteral("Camera 3: 1 setting sent"));
 }
 
 void TestTallyUi::heldButtons_goBackAndTheirRulesStay_data() {

@@ -181,6 +181,13 @@ void MatchCamerasDialog::send() {
         MatchCameras(s_, source(), targets(), groups(), fadeMs(), Origin::Operator);
     QStringList lines;
     for (const MatchOutcome& o : done) {
+        if (o.held) {
+            QString line = tr("%1: held, it is on air; nothing sent").arg(cameraName(s_, o.camera));
+            if (s_.onAir.mode() == GuardMode::Block)
+                line += tr(" (hold Shift and press Send to override)");
+            lines << line;
+            continue;
+        }
         QString line =
             o.sent.size() == 1
                 ? tr("%1: 1 setting sent").arg(cameraName(s_, o.camera))
