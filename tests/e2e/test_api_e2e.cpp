@@ -116,6 +116,24 @@ bool WithExample(QString& doc, const QString& name, const QStringList& lines) {
     doc.replace(open + 1, close - open, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return true;
 }
+
+// docs/api.md must hold these examples as they are; ORVX_UPDATE_DOCS=1 writes them in.
+void CheckExamples(const QMap<QString, QStringList>& examples) {
+    QFile file(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString current = QString::fromUtf8(file.readAll());
+    file.close();
+    QString wanted = current;
+    for (auto e = examples.cbegin(); e != examples.cend(); ++e)
+        QVERIFY2(WithExample(wanted, e.key(), e.value()), qPrintable(e.key()));
+    if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(wanted.toUtf8());
+        return;
+    }
+    QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
+                                "test_api_e2e with ORVX_UPDATE_DOCS=1");
+}
 }  // namespace
 
 class TestApiE2e : public QObject {
@@ -609,21 +627,59 @@ private slots:
         }
         ask("file-load", 6, request("file.load", {{"confirm", true}}));
 
-        QFile file(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString current = QString::fromUtf8(file.readAll());
-        file.close();
-        QString wanted = current;
-        for (auto e = examples.cbegin(); e != examples.cend(); ++e)
-            QVERIFY2(WithExample(wanted, e.key(), e.value()), qPrintable(e.key()));
-        if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(wanted.toUtf8());
-            return;
-        }
-        QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
-                                    "e2e_api_documentExamples_areWhatThePanelAnswers with "
-                                    "ORVX_UPDATE_DOCS=1");
+        CheckExamples(examples);
+    }
+
+    // The OSC example of docs/api.md: oscsend's messages and what oscdump on the reply port
+    // shows of the panel's answers, as they come.
+    void oscDocumentExample_isWhatThePanelAnswers() {
+        ApiRig rig;
+        const quint16 dumpPort = test::FreeUdpPort();
+        rig.oscReplyPort = dumpPort;
+        QVERIFY(rig.startApi());
+        Preferences prefs = rig.s->preferences();
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = rig.host->osc()->port();
+        prefs.apiOscReplyPort = dumpPort;
+        prefs.apiOscBulkOperations = true;
+        QCOMPARE(rig.host->apply(prefs), QStringList());
+        QVERIFY(rig.waitIdle());
+        test::OscDump dump(dumpPort);
+        QStringList lines;
+        // A message, and the answers it brings (none for a set that is taken).
+        const auto send = [&](const QStringList& message, int answers) {
+            QVERIFY(rig.oscsend(message[0], message.mid(1)));
+            QStringList got;
+            for (int i = 0; i < answers; ++i)
+                got << dump.next();
+            QVERIFY2(!got.contains(QString()), qPrintable(message.join(' ')));
+            lines << (got.isEmpty() ? message.join(' ')
+                                    : message.join(' ').leftJustified(40) + QStringLiteral("→ ") +
+                                          got.join(QStringLiteral("\n%1→ ").arg(QString(40, ' '))));
+            QVERIFY(rig.waitIdle());
+        };
+        send({"/orvex/info"}, 1);
+        send({"/orvex/0/paint/red_gain", "i", "40"}, 0);
+        send({"/orvex/0/paint/red_gain"}, 1);
+        send({"/orvex/0/paint/red_gain/fader", "f", "0.25"}, 0);
+        send({"/orvex/0/paint/red_gain"}, 1);
+        send({"/orvex/0/paint/red_gain", "i", "300"}, 1);
+        send({"/orvex/0/white_balance/mode", "s", "auto"}, 0);
+        send({"/orvex/0/white_balance/mode"}, 1);
+        send({"/orvex/0/eeprom/store", "i", "1"}, 1);
+        send({"/orvex/0/eeprom/store/confirm", "i", "1"}, 0);
+        send({"/orvex/subscribe", "is", "10", "fader"}, 1);
+        // The operator's change comes as the fader's form, with the link's queue around it.
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(-20);
+        QStringList pushed{dump.next()};
+        while (!pushed.last().startsWith("/orvex/0/paint/red_gain") && pushed.size() < 4)
+            pushed << dump.next();
+        QVERIFY(rig.waitIdle());
+        pushed << dump.next();  // the queue empty again
+        lines << QStringLiteral("(the operator moves R GAIN to -20)").leftJustified(40) +
+                     QStringLiteral("→ ") + pushed.join(QStringLiteral("\n%1→ ").arg(QString(40, ' ')));
+        send({"/orvex/unsubscribe"}, 1);
+        CheckExamples({{QStringLiteral("osc"), lines}});
     }
 
     // The program itself, on a line that cannot be opened: while its start-up box waits for an
