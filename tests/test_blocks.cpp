@@ -101,12 +101,12 @@ private slots:
         QCOMPARE(rig.blocks.progressText(), QStringLiteral("Reading 0 / 2"));
         rig.tick(answer("32 10 01 00"));
         QCOMPARE(rig.blocks.progressText(), QStringLiteral("Reading 1 / 2"));
-        // A request the camera never acknowledged nor answered is through when both waits
-        // have run out, each with its box as ever.
+        // A request the camera never acknowledged is through when its ACK wait has run out:
+        // its answer is not waited for, and only "No Acknowledge" is said.
         rig.ackTimeout();
-        QCOMPARE(rig.blocks.progressText(), QStringLiteral("Reading 1 / 2"));
+        QCOMPARE(rig.blocks.progressText(), QString());
         rig.answerTimeout();
-        QCOMPARE(rig.prompter.texts(), (QStringList{"No Acknowledge", "No Answer"}));
+        QCOMPARE(rig.prompter.texts(), QStringList{"No Acknowledge"});
         QCOMPARE(rig.summaries, (QStringList{"Write: 2 / 2 done", "Read: 2 / 2 done"}));
         QVERIFY(!rig.blocks.running());
         QCOMPARE(rig.blocks.progressText(), QString());

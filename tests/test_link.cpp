@@ -285,7 +285,7 @@ private slots:
     void ackTimeout_afterTenTicks_showsNoAcknowledge_andDropsTheFrame_data() {
         QTest::addColumn<bool>("read");
         QTest::newRow("write") << false;
-        QTest::newRow("read request arms the answer wait") << true;
+        QTest::newRow("read request: its answer is not waited for") << true;
     }
     void ackTimeout_afterTenTicks_showsNoAcknowledge_andDropsTheFrame() {
         QFETCH(bool, read);
@@ -307,13 +307,52 @@ private slots:
         QCOMPARE(rig.prompter.boxes[0].title, QStringLiteral("Acknowledge"));
         QCOMPARE(rig.link.ackWait(), -1);
         QCOMPARE(rig.link.queueLength(), 1);
-        QCOMPARE(rig.link.answerWait(), read ? 50 : -1);
+        QCOMPARE(rig.link.answerWait(), -1);
         // A late reply to the frame given up must not be taken for the next one's: the line
-        // has to be quiet first.
+        // has to be quiet first, and then the next frame goes, read request or not.
         rig.tick();
         QCOMPARE(rig.port.frames().size(), 1);
         rig.pass(kLateReplyGuardMs);
-        QCOMPARE(rig.port.frames().size(), read ? 1 : 2);
+        QCOMPARE(rig.port.frames().size(), 2);
+        for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+            rig.link.answerWaitTick();
+        QCOMPARE(rig.prompter.texts(), QStringList{"No Acknowledge"});
+    }
+
+    // The camera did not acknowledge read request 33/18, and then its answer comes all the
+    // same: taken as the answer to it, unless the camera has moved on since.
+    void givenUpRead_itsAnswerIsStillTaken_data() {
+        QTest::addColumn<QString>("before");  // what happens between the give-up and the answer
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("during the quiet guard") << "" << true;
+        QTest::newRow("after a write went through") << "write" << true;
+        QTest::newRow("after another read request was acknowledged") << "read" << false;
+        QTest::newRow("after the answer time-out") << "25s" << false;
+    }
+    void givenUpRead_itsAnswerIsStillTaken() {
+        QFETCH(QString, before);
+        QFETCH(bool, taken);
+        Rig rig;
+        rig.link.QueueReadFrame(0x33, 0x18);
+        if (before == QLatin1String("write"))
+            rig.link.QueueWriteFrame(0x30, 0x1A, 2, 0);
+        if (before == QLatin1String("read"))
+            rig.link.QueueReadFrame(0x33, 0x1A);
+        rig.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.link.ackWaitTick();
+        if (!before.isEmpty() && before != QLatin1String("25s")) {
+            rig.pass(kLateReplyGuardMs + kTimer1Ms);
+            QCOMPARE(rig.port.frames().size(), 2);
+            rig.tick(kAck);
+            rig.pass(kLateReplyQuietMs);  // no other reply follows: the ACK is the camera's
+        }
+        if (before == QLatin1String("25s"))
+            rig.pass(kAnswerTimeoutTicks * kTimer3Ms);
+        rig.tick(answer("32 18 05 00"));
+        QCOMPARE(rig.decoder.calls,
+                 taken ? QStringList{"value 32 18 05 00"} : QStringList{});
+        QVERIFY(rig.port.replies().endsWith(kAck));
     }
 
     void answerTimeout_afterFiftyTicks_showsNoAnswer_andTheQueueGoesOn() {
@@ -365,6 +404,49 @@ private slots:
         QCOMPARE(rig.port.frames().size(), 1);
         rig.pass(kLateReplyGuardMs);
         QCOMPARE(rig.port.frames().size(), 2);
+    }
+
+    // With a box event the link never waits for its boxes: each says what it is about, and
+    // the line goes on while it is open.
+    void boxEvent_namesTheFramesCameraAndBlock_andTheLineGoesOn() {
+        Rig rig;
+        QList<LinkBox> boxes;
+        LinkEvents e;
+        e.box = [&](const LinkBox& b) {
+            QVERIFY(!rig.link.held());
+            boxes << b;
+        };
+        rig.setEvents(std::move(e));
+        rig.link.QueueWriteFrame(0x30, 0x18, 1, 0, FrameIntent{4, {}, 0});
+        const int block = rig.link.openBlock();
+        rig.link.QueueReadFrame(0x33, 0x1A, FrameIntent{5, {}, 0});
+        rig.link.closeBlock();
+        rig.link.QueueWriteFrame(0x30, 0x21, 3, 0);
+        rig.tick();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.link.ackWaitTick();
+        rig.pass(kLateReplyGuardMs + kTimer1Ms);
+        rig.tick(kAck);  // the read request is taken; its answer never comes
+        rig.pass(kLateReplyQuietMs);
+        for (int i = 0; i < kAnswerTimeoutTicks; ++i)
+            rig.link.answerWaitTick();
+        rig.port.failWrites = true;
+        rig.port.errorWord = 0x0008;
+        rig.pass(kLateReplyGuardMs + kTimer1Ms);
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes[0].text, QStringLiteral("No Acknowledge"));
+        QCOMPARE(boxes[0].title, QStringLiteral("Acknowledge"));
+        QCOMPARE(boxes[0].camera, 4);
+        QCOMPARE(boxes[0].block, 0);
+        QCOMPARE(boxes[1].text, QStringLiteral("No Answer"));
+        QCOMPARE(boxes[1].title, QStringLiteral("Answer from Camera"));
+        QCOMPARE(boxes[1].camera, 5);
+        QCOMPARE(boxes[1].block, block);
+        QCOMPARE(boxes[2].text, QStringLiteral("フレーミナグエラーを検出\r\n"));
+        QCOMPARE(boxes[2].type, Prompter::Plain);
+        QCOMPARE(boxes[2].camera, -1);
+        QVERIFY(rig.prompter.boxes.isEmpty());
+        QCOMPARE(rig.port.frames().size(), 3);
     }
 
     void badAnswerChecksum_isRefusedWithNak_andRestartsTheAnswerWait() {

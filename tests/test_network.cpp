@@ -332,18 +332,20 @@ private slots:
         s.setPreferences(prefs);
         s.OpenPort();
         QTRY_VERIFY(!s.offline());
-        QTRY_COMPARE(prompter->boxes.size(), 1);
-        QCOMPARE(prompter->boxes[0].text,
+        QTRY_COMPARE(s.linkBoxes.open().size(), 1);
+        QCOMPARE(s.linkBoxes.open()[0].text,
                  "要求された通信モードをデバイスがサポートしていない\r\n" + prefs.networkLine +
                      ": the server refused the COM-PORT option (RFC 2217); the line keeps the "
                      "server's own settings");
-        QCOMPARE(prompter->boxes[0].type, Prompter::Plain);
+        QCOMPARE(s.linkBoxes.open()[0].type, Prompter::Plain);
+        QVERIFY(prompter->boxes.isEmpty());
         // Setup confirmed: closed and opened again on the same line, and no second box.
         s.ClosePort();
         s.OpenPort();
         QTRY_VERIFY(!s.offline());
         QTest::qWait(200);
-        QCOMPARE(prompter->boxes.size(), 1);
+        QCOMPARE(s.linkBoxes.open().size(), 1);
+        QCOMPARE(s.linkBoxes.open()[0].count, 1);
     }
 
     // A line set as the preference (or in ORVX_COM1) takes the place of the COM port; losing

@@ -128,13 +128,14 @@ private slots:
         QVERIFY(rig.session.link.queue().head().bytes.startsWith(frameStart));
     }
 
-    // The port's late report of a failed write reaches the operator as the error word's texts.
+    // The port's late report of a failed write reaches the operator as the error word's texts,
+    // in a box of the link that does not hold the line.
     void writeFailureAfterWriteReturned_isShownAsTheErrorWord() {
         Rig rig;
         rig.session.OpenPort();
         rig.port->detail = "/dev/ttyUSB0: Input/output error";
         rig.port->failAfterWrite(CE_UNNAMED);
-        QCOMPARE(rig.prompter->texts(),
+        QCOMPARE(rig.session.linkBoxes.texts(),
                  QStringList{CommErrorText(CE_UNNAMED) + "\n/dev/ttyUSB0: Input/output error"});
         QCOMPARE(rig.port->errorWord, quint16(0));
     }
@@ -295,10 +296,11 @@ private slots:
         QElapsedTimer since;
         QObject::connect(&rig.session, &Session::frameSent, [&] { since.start(); });
         rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.prompter->boxes.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session.linkBoxes.open().isEmpty(), 3000);
         const qint64 waited = since.elapsed();  // ten steps of a coarse 100 ms timer
         QVERIFY2(waited >= 940 && waited < 1500, qPrintable(QString::number(waited)));
-        QCOMPARE(rig.prompter->texts(), QStringList{"No Acknowledge"});
+        QCOMPARE(rig.session.linkBoxes.texts(), QStringList{"No Acknowledge"});
+        QVERIFY(rig.prompter->boxes.isEmpty());
         QCOMPARE(rig.session.link.queueLength(), 0);
     }
 

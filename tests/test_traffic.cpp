@@ -139,7 +139,7 @@ private slots:
         const QString read = MonitorText(BuildFrame({}, hex("23 04"))).trimmed();
         const QString good = MonitorText(answer("22 04 06 00")).trimmed();
         const QStringList rows = rig.rows();
-        QCOMPARE(rows.size(), 11);
+        QCOMPARE(rows.size(), 14);
         QCOMPARE(rows.at(0), "R GAIN = -10 | ACK | 10 ms | " + write);
         QCOMPARE(rows.at(1), "WHITE BAL = MEMORY | ACK after 1 NAK | 10 ms | " + bits);
         QCOMPARE(rows.at(2).section(" | ", 0, 2),
@@ -150,13 +150,17 @@ private slots:
                      read + " / " + good);
         QCOMPARE(rows.at(4), QStringLiteral("EEPROM store | ACK | 10 ms | 02 01 61 9D FF"));
         QCOMPARE(rows.at(5).section(" | ", 0, 2), QStringLiteral("M.GAIN = 3 | No Acknowledge | "));
-        QCOMPARE(rows.at(6).section(" | ", 0, 2),
+        // The camera is not answering from its time-out until anything comes from it.
+        QCOMPARE(rows.at(6), QStringLiteral("camera | not answering |  | "));
+        QCOMPARE(rows.at(7), QStringLiteral("camera | answers again |  | "));
+        QCOMPARE(rows.at(8).section(" | ", 0, 2),
                  QStringLiteral("read 33/18 (R GAIN) | No Answer | "));
-        QCOMPARE(rows.at(7), QStringLiteral("noise | ignored |  | FF FE"));
-        QCOMPARE(rows.at(8).section(" | ", 0, 1), QStringLiteral("frame | bad checksum, NAK sent"));
-        QCOMPARE(rows.at(9).section(" | ", 0, 1), QStringLiteral("line | line lost"));
-        QCOMPARE(rows.at(10).section(" | ", 0, 1), QStringLiteral("line | line back"));
-        QCOMPARE(rig.prompter->texts(), (QStringList{"No Acknowledge", "No Answer"}));
+        QCOMPARE(rows.at(9), QStringLiteral("camera | not answering |  | "));
+        QCOMPARE(rows.at(10), QStringLiteral("noise | ignored |  | FF FE"));
+        QCOMPARE(rows.at(11).section(" | ", 0, 1), QStringLiteral("frame | bad checksum, NAK sent"));
+        QCOMPARE(rows.at(12).section(" | ", 0, 1), QStringLiteral("line | line lost"));
+        QCOMPARE(rows.at(13).section(" | ", 0, 1), QStringLiteral("line | line back"));
+        QCOMPARE(rig.session.linkBoxes.texts(), (QStringList{"No Acknowledge", "No Answer"}));
     }
 
     void stepsAroundAnExchange_data() {
@@ -170,7 +174,7 @@ private slots:
                                   << QStringList{"R GAIN = 1 | ACK after 2 NAK"};
         QTest::newRow("NAKs, then no ACK")
             << "write,tick,nak,ackTimeOut"
-            << QStringList{"R GAIN = 1 | No Acknowledge after 1 NAK"};
+            << QStringList{"R GAIN = 1 | No Acknowledge after 1 NAK", "camera | not answering"};
         QTest::newRow("frame start that never completes")
             << "stale" << QStringList{"frame start | incomplete frame dropped", "noise | ignored"};
         QTest::newRow("answer nobody asked for")
@@ -343,7 +347,7 @@ private slots:
         m.setResultFilter(TrafficModel::ResultFilter::All);
         m.setRegisterFilter(QString());
         m.setCameraFilter(-1);
-        QCOMPARE(m.rowCount(), 12);
+        QCOMPARE(m.rowCount(), 16);  // with the camera answering again
     }
 
     void model_isBoundedPausedAndCleared() {
@@ -394,7 +398,10 @@ private slots:
             "02 02 23 04 D6 FF / 02 04 22 04 06 00 CF FF\r\n"
             "2026-12-22 20:15:00.100,,,out,EEPROM store,ACK,10,02 01 61 9D FF\r\n"
             "2026-12-22 20:15:00.120,,,out,M.GAIN = 3,No Acknowledge,,02 04 30 2A 03 00 9E FF\r\n"
+            "2026-12-22 20:15:00.120,,,,camera,not answering,,\r\n"
+            "2026-12-22 20:15:00.140,,,,camera,answers again,,\r\n"
             "2026-12-22 20:15:00.130,,,out,read 33/18 (R GAIN),No Answer,,02 02 33 18 B2 FF\r\n"
+            "2026-12-22 20:15:00.140,,,,camera,not answering,,\r\n"
             "2026-12-22 20:15:00.150,,,in,noise,ignored,,FF FE\r\n"
             "2026-12-22 20:15:00.160,,,in,frame,\"bad checksum, NAK sent\",,"
             "02 04 32 18 06 00 AC FF\r\n"
@@ -424,7 +431,8 @@ private slots:
         rig.tick();
         rig.tick(kAck);
         rig.lineQuiet();
-        QCOMPARE(rig.whats().last(), QStringLiteral("EEPROM store"));
+        // and the camera answers again.
+        QCOMPARE(rig.whats().mid(rig.whats().size() - 2), (QStringList{"EEPROM store", "camera"}));
         rig.service.setWindowOpen(false);
         QVERIFY(!rig.service.listening());
     }

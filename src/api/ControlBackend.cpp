@@ -104,6 +104,7 @@ const OperationNameRow kOperationNames[] = {
     {Operation::BlockRead, "block.read"},       {Operation::BlockWrite, "block.write"},
     {Operation::EepromStore, "eeprom.store"},   {Operation::FileSave, "file.save"},
     {Operation::FileLoad, "file.load"},         {Operation::CameraCopy, "camera.copy"},
+    {Operation::BlockCancel, "block.cancel"},
 };
 
 }  // namespace

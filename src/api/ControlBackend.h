@@ -132,6 +132,7 @@ enum class Operation {
     FileSave,     // the data file
     FileLoad,
     CameraCopy,  // another camera's look copied to cameras of the multi-camera unit (copy())
+    BlockCancel,  // the rest of running block operations: all, a camera's, or a box's
 };
 
 // How far an operation is: AUTO WHITE "doing" and its result, a block read's progress and
@@ -153,6 +154,7 @@ struct OperationRequest {
     int camera = 0;
     int scene = 0;  // 1-4 for SceneRecall and SceneStore, 0 otherwise
     bool force = false;  // past the on-air guard
+    int box = 0;         // BlockCancel: the block this open link box offers to cancel
 };
 
 // camera.copy: the groups of settings of camera from copied to the cameras in to, at once or
@@ -186,16 +188,47 @@ struct FadeNote {
     QString state;
 };
 
+// A box of the link open on the panel ("No Acknowledge", "No Answer"): why nothing moves.
+struct LinkBoxInfo {
+    int id = 0;        // block.cancel's "box"
+    QString text;      // the fixed text
+    QString title;
+    int count = 1;     // how often it happened while open
+    int camera = -1;   // the camera of the frame it is about; -1 for the line itself
+    QString cancels;   // the operation whose rest block.cancel with this box stops; empty none
+    QDateTime since;   // opened (UTC)
+    QDateTime last;    // the latest time it happened
+
+    bool operator==(const LinkBoxInfo& o) const {
+        return id == o.id && text == o.text && title == o.title && count == o.count &&
+               camera == o.camera && cancels == o.cancels && since == o.since && last == o.last;
+    }
+};
+
+// A camera that stopped answering, until it answers again.
+struct SilentCamera {
+    int camera = 0;
+    QDateTime since;  // UTC
+    QString reason;   // "No Acknowledge" or "No Answer"
+
+    bool operator==(const SilentCamera& o) const {
+        return camera == o.camera && since == o.since && reason == o.reason;
+    }
+};
+
 struct LinkState {
     bool online = false;      // false: the panel shows OFFLINE
     int queueLength = 0;      // frames waiting
     QDateTime lastTimeout;    // invalid when none yet
     QString lastTimeoutText;  // "No Acknowledge" or "No Answer"
     QString reason;           // while offline: the line and why it is down, when known
+    QList<LinkBoxInfo> boxes;          // open on the panel, oldest first
+    QList<SilentCamera> notAnswering;  // in camera order
 
     bool operator==(const LinkState& o) const {
         return online == o.online && queueLength == o.queueLength && lastTimeout == o.lastTimeout &&
-               lastTimeoutText == o.lastTimeoutText && reason == o.reason;
+               lastTimeoutText == o.lastTimeoutText && reason == o.reason && boxes == o.boxes &&
+               notAnswering == o.notAnswering;
     }
     bool operator!=(const LinkState& o) const { return !(*this == o); }
 };

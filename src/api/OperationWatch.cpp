@@ -5,9 +5,7 @@
 
 namespace orvex::api {
 
-namespace {
-
-Operation operationOf(BlockKind kind) {
+Operation OperationOfBlock(BlockKind kind) {
     switch (kind) {
         case BlockKind::Read:
             return Operation::BlockRead;
@@ -20,6 +18,8 @@ Operation operationOf(BlockKind kind) {
     }
     return Operation::BlockRead;
 }
+
+namespace {
 
 // By the address of the request in group 40h.
 std::optional<Operation> autoSetupOf(quint8 request) {
@@ -75,7 +75,7 @@ void OperationWatch::onProgress() {
     for (const BlockOperations::Progress& p : s_.blocks.blocks()) {
         auto it = blocks_.find(p.block);
         if (it == blocks_.end()) {
-            Watched w{operationOf(p.kind), s_.currentCamera, p.scene};
+            Watched w{OperationOfBlock(p.kind), s_.currentCamera, p.scene};
             w.total = p.total;
             it = blocks_.insert(p.block, w);
         }
@@ -90,7 +90,7 @@ void OperationWatch::onProgress() {
 void OperationWatch::onEnded(const BlockOperations::Progress& block, bool cancelled) {
     Watched w = blocks_.take(block.block);
     if (w.total == 0) {  // ended before its start was seen
-        w = Watched{operationOf(block.kind), s_.currentCamera, block.scene};
+        w = Watched{OperationOfBlock(block.kind), s_.currentCamera, block.scene};
         w.total = block.total;
     }
     w.done = block.done;

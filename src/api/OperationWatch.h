@@ -14,6 +14,9 @@ class Session;
 
 namespace orvex::api {
 
+// The operation a block operation of the panel is to a client.
+Operation OperationOfBlock(BlockKind kind);
+
 // Follows the operations that take time, whoever started them, and tells how they go as
 // OperationEvents: an automatic set-up's "doing" and its result; a block read, write, scene or
 // PRESET sent whole, from its start through each frame to its end with the frames the camera

@@ -46,7 +46,7 @@ Failure failure(ErrorCode code, const QString& message) {
 // Operations that act on the current camera, as the windows' buttons do.
 bool onCurrentCamera(Operation op) {
     return op != Operation::CameraSelect && op != Operation::FileSave &&
-           op != Operation::FileLoad && op != Operation::CameraCopy;
+           op != Operation::FileLoad && op != Operation::CameraCopy && op != Operation::BlockCancel;
 }
 
 Failure failureOf(const Rejection& r) {
@@ -135,6 +135,12 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
         catalogueTimer_.start();
         linkTimer_.start();
     });
+    // A box opened, counted up or closed, a camera went silent or answers again: pushed too.
+    const auto linkNews = [this] { linkTimer_.start(); };
+    connect(&s_.linkBoxes, &LinkBoxes::opened, this, linkNews);
+    connect(&s_.linkBoxes, &LinkBoxes::changed, this, linkNews);
+    connect(&s_.linkBoxes, &LinkBoxes::closed, this, linkNews);
+    connect(&s_.answering, &CameraAnswering::changed, this, linkNews);
 }
 
 bool PanelBackend::multiCamera() const {
@@ -387,6 +393,8 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
             if (const SetResult why = WriteAllSettings(s_, orvex::Origin::Remote))
                 return failure(codeOf(why->reason), why->message);
             return std::nullopt;
+        case Operation::BlockCancel:
+            return cancelBlocks(r, result);
         case Operation::EepromStore: {
             // Tagged as a block of its own, so its end can be told.
             const int block = s_.link.openBlock();
@@ -531,6 +539,29 @@ Tally PanelBackend::tally(int camera) const {
     return s_.tally.lamp(camera);
 }
 
+// The rest of a box's block, of a camera's blocks, or of every block; what was sent stays sent.
+Outcome PanelBackend::cancelBlocks(const OperationRequest& r, QJsonObject* result) {
+    QList<int> chosen;
+    if (r.box != 0) {
+        const LinkBoxes::Box* box = s_.linkBoxes.find(r.box);
+        if (!box || !s_.blocks.find(box->block))
+            return failure(ErrorCode::NotAvailable,
+                           QStringLiteral("box %1 is not open or offers no block to cancel")
+                               .arg(r.box));
+        chosen << box->block;
+    } else {
+        for (const BlockOperations::Progress& p : s_.blocks.blocks()) {
+            if (r.camera < 0 || p.camera == r.camera)
+                chosen << p.block;
+        }
+    }
+    for (int block : chosen)
+        s_.blocks.cancel(block);
+    if (result)
+        result->insert(QStringLiteral("cancelled"), static_cast<int>(chosen.size()));
+    return std::nullopt;
+}
+
 LinkState PanelBackend::linkState() const {
     LinkState state;
     state.online = !s_.offline();
@@ -539,6 +570,16 @@ LinkState PanelBackend::linkState() const {
     state.lastTimeoutText = lastTimeoutText_;
     if (!state.online)
         state.reason = s_.port().failureDetail();
+    for (const LinkBoxes::Box& b : s_.linkBoxes.open()) {
+        LinkBoxInfo box{b.id, b.text, b.title, b.count, b.camera, QString(), b.opened, b.last};
+        if (const std::optional<BlockOperations::Progress> block = s_.blocks.find(b.block))
+            box.cancels = OperationName(OperationOfBlock(block->kind));
+        state.boxes.append(box);
+    }
+    for (int camera : s_.answering.notAnswering()) {
+        const CameraAnswering::Silence silence = s_.answering.silence(camera);
+        state.notAnswering.append(SilentCamera{camera, silence.since, silence.why});
+    }
     return state;
 }
 

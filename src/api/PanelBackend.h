@@ -64,6 +64,7 @@ private:
     void tableWasReplaced(orvex::Origin origin);
     void onExchange(const LinkExchange& step);
     void noteLinkState();
+    Outcome cancelBlocks(const OperationRequest& r, QJsonObject* result);
     void noteCatalogue();
     // A fade's progress as a push; the scene or source is remembered while it runs.
     void noteFade(int fade, int camera, int percent, const QString& state);

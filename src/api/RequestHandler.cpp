@@ -338,6 +338,19 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
         return ErrorReply(r.id, *f);
     OperationRequest request{op, std::get<int>(camera), 0,
                              r.body.value(QStringLiteral("force")) == QJsonValue(true)};
+    if (op == Operation::BlockCancel) {
+        // Without a camera every block stops; with "box" the block that open box offers.
+        if (!r.body.contains(QStringLiteral("camera")))
+            request.camera = -1;
+        const QJsonValue box = r.body.value(QStringLiteral("box"));
+        if (!box.isUndefined() && !box.isNull()) {
+            const std::optional<int> id = box.isDouble() ? WholeNumber(box.toDouble()) : std::nullopt;
+            if (!id || *id < 1)
+                return ErrorReply(r.id, fail(ErrorCode::WrongType,
+                                             QStringLiteral("\"box\" is a box's number")));
+            request.box = *id;
+        }
+    }
     if (TakesScene(op)) {
         const QJsonValue scene = r.body.value(QStringLiteral("scene"));
         const std::optional<int> number =

@@ -269,6 +269,28 @@ QJsonObject LinkStateToJson(const LinkState& s) {
     }
     if (!s.online && !s.reason.isEmpty())
         o.insert(QStringLiteral("reason"), s.reason);
+    const auto time = [](const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); };
+    QJsonArray boxes;
+    for (const LinkBoxInfo& b : s.boxes) {
+        QJsonObject box{{QStringLiteral("box"), b.id},
+                        {QStringLiteral("text"), b.text},
+                        {QStringLiteral("title"), b.title},
+                        {QStringLiteral("count"), b.count},
+                        {QStringLiteral("since"), time(b.since)},
+                        {QStringLiteral("last"), time(b.last)}};
+        if (b.camera >= 0)
+            box.insert(QStringLiteral("camera"), b.camera);
+        if (!b.cancels.isEmpty())
+            box.insert(QStringLiteral("cancels"), b.cancels);
+        boxes.append(box);
+    }
+    o.insert(QStringLiteral("boxes"), boxes);
+    QJsonArray silent;
+    for (const SilentCamera& c : s.notAnswering)
+        silent.append(QJsonObject{{QStringLiteral("camera"), c.camera},
+                                  {QStringLiteral("since"), time(c.since)},
+                                  {QStringLiteral("reason"), c.reason}});
+    o.insert(QStringLiteral("notAnswering"), silent);
     return o;
 }
 

@@ -42,20 +42,34 @@ void AnswerRouter::reconcile() {
     ahead_ = qMax(0, ahead_ - (excess - fromLeft));
 }
 
+AnswerRouter::Owner AnswerRouter::nextOwner() {
+    if (ahead_ > 0) {
+        --ahead_;
+        return Owner::Panel;
+    }
+    if (left_ > 0) {
+        --left_;
+        return Owner::Diverted;
+    }
+    return Owner::Panel;
+}
+
 void AnswerRouter::take(const LinkExchange& step) {
     switch (step.kind) {
         case LinkExchange::Acked:
+            if (step.frameKind == 'R') {
+                owner_ = nextOwner();
+                givenUp_ = Owner::None;
+            }
+            break;
         case LinkExchange::AckTimedOut:
-            if (step.frameKind != 'R')
-                break;
-            if (ahead_ > 0) {
-                --ahead_;
-                owner_ = Owner::Panel;
-            } else if (left_ > 0) {
-                --left_;
-                owner_ = Owner::Diverted;
-            } else {
-                owner_ = Owner::Panel;
+            // Its answer is not waited for; should it come all the same, it goes where the
+            // request's would have gone.
+            if (step.frameKind == 'R') {
+                givenUp_ = nextOwner();
+                if (givenUp_ == Owner::Diverted)
+                    ++missed_;
+                checkEnd();
             }
             break;
         case LinkExchange::AnswerTimedOut:
@@ -92,8 +106,10 @@ void AnswerRouter::checkEnd() {
 }
 
 void AnswerRouter::route(const RegisterAnswer& answer) {
-    const Owner owner = owner_;
+    // No owner: the answer of a read request whose ACK never came.
+    const Owner owner = owner_ != Owner::None ? owner_ : givenUp_;
     owner_ = Owner::None;
+    givenUp_ = Owner::None;
     if (owner == Owner::Diverted) {
         if (sink_) {
             sink_(answer);

@@ -46,6 +46,8 @@ signals:
 private:
     enum class Owner { None, Panel, Diverted };
     void route(const RegisterAnswer& answer);
+    // Whose the answer of the read request leaving the head of the queue is.
+    Owner nextOwner();
     int readsQueued() const;
     void reconcile();
     void checkEnd();
@@ -57,6 +59,7 @@ private:
     int left_ = 0;   // diverted reads not yet out of the queue
     int missed_ = 0;
     Owner owner_ = Owner::None;
+    Owner givenUp_ = Owner::None;  // the last read request whose ACK never came
 };
 
 }  // namespace orvex

@@ -15,7 +15,14 @@ int BlockOperations::run(BlockKind kind, const std::function<void()>& fill, int 
     const int total = link_.pendingInBlock(block);
     if (total == 0)
         return 0;
-    blocks_.append(Progress{kind, scene, block, total, 0});
+    int camera = -1;
+    for (const QueuedFrame& f : link_.queue().frames()) {
+        if (f.block == block) {
+            camera = f.intent.camera;
+            break;
+        }
+    }
+    blocks_.append(Progress{kind, scene, block, total, 0, camera});
     emit progressChanged();
     return block;
 }
@@ -93,22 +100,45 @@ void BlockOperations::cancelAll() {
     if (blocks_.isEmpty())
         return;
     recount_.stop();
-    const QList<Progress> cancelled = blocks_;
+    const QList<Progress> running = blocks_;
     blocks_.clear();
-    for (Progress p : cancelled) {
-        const int done = p.total - link_.pendingInBlock(p.block);
-        const int dropped = link_.cancelBlock(p.block);
-        p.done = done;
-        emit finished(tr("%1 cancelled at %2 / %3; %4 not sent")
-                          .arg(nameText(p.kind, p.scene))
-                          .arg(done)
-                          .arg(p.total)
-                          .arg(dropped),
-                      true);
-        emit ended(p, true);
-    }
+    for (const Progress& p : running)
+        cancelled(p);
     emit progressChanged();
     emit queueShortened();
+}
+
+bool BlockOperations::cancel(int block) {
+    for (int i = 0; i < blocks_.size(); ++i) {
+        if (blocks_[i].block == block) {
+            cancelled(blocks_.takeAt(i));
+            emit progressChanged();
+            emit queueShortened();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<BlockOperations::Progress> BlockOperations::find(int block) const {
+    for (const Progress& p : blocks_) {
+        if (block != 0 && p.block == block)
+            return p;
+    }
+    return std::nullopt;
+}
+
+void BlockOperations::cancelled(Progress p) {
+    const int done = p.total - link_.pendingInBlock(p.block);
+    const int dropped = link_.cancelBlock(p.block);
+    p.done = done;
+    emit finished(tr("%1 cancelled at %2 / %3; %4 not sent")
+                      .arg(nameText(p.kind, p.scene))
+                      .arg(done)
+                      .arg(p.total)
+                      .arg(dropped),
+                  true);
+    emit ended(p, true);
 }
 
 }  // namespace orvex

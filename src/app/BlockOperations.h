@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "link/Link.h"
 
@@ -25,6 +26,7 @@ public:
         int block;
         int total;
         int done;
+        int camera;  // the camera its frames are for
     };
 
     explicit BlockOperations(Link& link, QObject* parent = nullptr);
@@ -41,6 +43,10 @@ public:
     // Drops the frames not yet sent of every running block (see Link::cancelBlock). Emits
     // finished() for each with what it got through, then queueShortened().
     void cancelAll();
+    // The same for one running block; false when it is not running.
+    bool cancel(int block);
+    // The running block of that number.
+    std::optional<Progress> find(int block) const;
 
     // Every step of the link, as the session passes it on.
     void onExchange(const LinkExchange& step);
@@ -61,6 +67,8 @@ signals:
     void queueShortened();
 
 private:
+    void cancelled(Progress p);
+
     Link& link_;
     QList<Progress> blocks_;
     // The link reports a step before it drops the frame, so the count waits for the step to end.

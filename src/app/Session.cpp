@@ -104,8 +104,18 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         answers.take(step);
         confirmed.take(step);
         emit linkExchange(step);
+        // After the step itself, so that a traffic log shows the time-out before its camera's
+        // silence.
+        answering.take(step);
     };
     events.answer = [this](const LinkAnswer& a) { answers.takeAnswer(a); };
+    // Never waited for: the other frames and cameras are served while a box is open.
+    events.box = [this](const LinkBox& box) {
+        LinkBox shown = box;
+        if (!blocks.find(box.block))
+            shown.block = 0;
+        linkBoxes.show(shown);
+    };
     events.autoSetupAnswer = [this](const AutoSetupAnswer& r, const FrameIntent&) {
         emit autoSetupAnswered(r);
     };
@@ -123,6 +133,9 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
     link.setSendMonitor([this](const QByteArray& frame) { emit frameSent(frame); });
     link.setRecvMonitor([this](const QByteArray& bytes) { emit bytesReceived(bytes); });
     connect(this, &Session::linkExchange, &blocks, &BlockOperations::onExchange);
+    connect(&blocks, &BlockOperations::ended, &linkBoxes,
+            [this](const BlockOperations::Progress& p, bool) { linkBoxes.blockEnded(p.block); });
+    connect(&answering, &CameraAnswering::changed, this, &Session::answeringChanged);
     connect(&blocks, &BlockOperations::queueShortened, this, &Session::proceed);
     connect(this, &Session::preferencesChanged, this, [this] {
         if (!sendsOnCompletion())
@@ -155,6 +168,8 @@ void Session::applySettings(const Settings& next) {
     stopLink();
     ClosePort();
     settings = next;
+    // The cameras may be others now.
+    answering.forget();
     emit settingsChanged();
     WriteSettings();
     applyControlMode();
@@ -381,7 +396,9 @@ FrameTarget Session::frameTarget() const {
 
 QString Session::conditionLine() const {
     const QString text = ConditionText(settings);
-    return offline() ? text + QStringLiteral("  OFFLINE") : text;
+    if (offline())
+        return text + QStringLiteral("  OFFLINE");
+    return answering.answering(currentCamera) ? text : text + QStringLiteral("  NO REPLY");
 }
 
 void Session::OpenPort() {
@@ -455,8 +472,10 @@ void Session::onPortOpened() {
 
 void Session::reportFault() {
     const quint16 word = port_->takeErrorWord();
+    // A box of the line like the link's own: it informs, the line goes on.
     if (word != 0)
-        ShowCommError(*prompter_, word, port_->failureDetail());
+        linkBoxes.show(LinkBox{WithDetail(CommErrorText(word), port_->failureDetail()), AppTitle(),
+                               Prompter::Plain});
 }
 
 void Session::reportLost() {

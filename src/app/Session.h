@@ -8,9 +8,11 @@
 
 #include "app/AnswerRouter.h"
 #include "app/BlockOperations.h"
+#include "app/CameraAnswering.h"
 #include "app/ConfirmedState.h"
 #include "app/ControlMode.h"
 #include "app/FadeEngine.h"
+#include "app/LinkBoxes.h"
 #include "app/OnAirGuard.h"
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
@@ -79,7 +81,8 @@ public:
     void applyCurrentCameraRule();
     FrameTarget frameTarget() const;
 
-    // The status line: the four settings, and a word when the link is offline.
+    // The status line: the four settings, and a word when the link is offline ("OFFLINE") or
+    // the current camera is not answering ("NO REPLY", short enough for the label).
     QString conditionLine() const;
     bool offline() const { return !port_->isOpen(); }
 
@@ -111,6 +114,10 @@ public:
     // The block operations (Read, Write, a scene or PRESET sent whole) the operator follows
     // and may cancel.
     BlockOperations blocks{link};
+    // The link's boxes now open: they inform, the line goes on.
+    LinkBoxes linkBoxes;
+    // Which cameras have stopped answering.
+    CameraAnswering answering;
     // Where the camera's answers go: the table, or a compare's copy.
     AnswerRouter answers{*this};
     // Whether the camera holds what the panel shows, per parameter and camera.
@@ -152,6 +159,8 @@ public:
 signals:
     // The link went offline or came back: the status line should be shown again.
     void linkStateChanged();
+    // A camera stopped answering or answers again (see answering).
+    void answeringChanged(int camera, bool answers);
     // New preferences are in force (pacing, network line...).
     void preferencesChanged();
     // Every step of every exchange on the line, as the link reports it.

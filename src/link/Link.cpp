@@ -121,6 +121,8 @@ int Link::cancelBlock(int block) {
         queue_.head().cancelled = true;
     if (answerBlock_ == block && answerWait_ > 0)
         endAnswerWait();
+    if (givenUpRead_ && givenUpRead_->block == block)
+        givenUpRead_.reset();
     // Reported once the queue holds only what is still to go, so that observers can tell
     // whether a later frame carries the same field.
     for (const QueuedFrame& f : dropped)
@@ -132,16 +134,53 @@ void Link::awaitAnswerOfHead() {
     if (queue_.isEmpty() || queue_.head().kind != 'R' || queue_.head().cancelled)
         return;
     armAnswer();
+    // The camera took a newer request: an answer to one it did not take is not expected now.
+    givenUpRead_.reset();
     answerBlock_ = queue_.head().block;
     answerGroup_ = queue_.head().group;
     answerAddress_ = queue_.head().address;
     answerIntent_ = queue_.head().intent;
 }
 
-void Link::showBox(const std::function<void()>& show) {
+void Link::rememberGivenUpRead() {
+    if (queue_.isEmpty() || queue_.head().kind != 'R' || queue_.head().cancelled)
+        return;
+    const QueuedFrame& head = queue_.head();
+    const qint64 answerTimeout = qint64(kAnswerTimeoutTicks) * kTimer3Ms * kMicrosPerMs;
+    givenUpRead_ = GivenUpRead{head.group, head.address, head.block, head.intent,
+                               now() + answerTimeout};
+}
+
+bool Link::takeGivenUpAnswer(const FrameAssembler::Piece& frame) {
+    if (!givenUpRead_ || answerWait_ > 0 || now() >= givenUpRead_->until ||
+        !answers(frame.answer, givenUpRead_->group, givenUpRead_->address))
+        return false;
+    // Taken as if awaited: the same report, decoding and ACK.
+    answerGroup_ = givenUpRead_->group;
+    answerAddress_ = givenUpRead_->address;
+    answerBlock_ = givenUpRead_->block;
+    answerIntent_ = givenUpRead_->intent;
+    givenUpRead_.reset();
+    return true;
+}
+
+void Link::showBox(const LinkBox& box) {
+    if (events_.box) {
+        events_.box(box);
+        return;
+    }
     held_ = true;
-    show();
+    prompter_.MsgBox(box.text, box.type, box.title);
     held_ = false;
+}
+
+LinkBox Link::headBox(const QString& text, const QString& title) const {
+    LinkBox box{text, title, Prompter::Exclamation, -1, 0};
+    if (!queue_.isEmpty()) {
+        box.camera = queue_.head().intent.camera;
+        box.block = queue_.head().block;
+    }
+    return box;
 }
 
 void Link::SendFrame(const QByteArray& frame) {
@@ -169,7 +208,7 @@ void Link::showErrorWord() {
     if (word == 0)
         return;
     const QString detail = port_->failureDetail();
-    showBox([&] { ShowCommError(prompter_, word, detail); });
+    showBox(LinkBox{WithDetail(CommErrorText(word), detail), AppTitle(), Prompter::Plain});
 }
 
 void Link::sendByte(char byte) {
@@ -195,6 +234,7 @@ void Link::resumeAfterReopen() {
         ackWait_ = -1;
     if (answerWait_ > 0)
         endAnswerWait();
+    givenUpRead_.reset();
     if (owed)
         startGuard();
 }
@@ -395,7 +435,8 @@ void Link::takeAnswer(const FrameAssembler::Piece& frame) {
         unsure_ = false;
         takeHandshake(ACK);
     }
-    if (answerWait_ <= 0 || !answers(frame.answer, answerGroup_, answerAddress_)) {
+    const bool awaited = answerWait_ > 0 && answers(frame.answer, answerGroup_, answerAddress_);
+    if (!awaited && !takeGivenUpAnswer(frame)) {
         // Not what the request on the line asked for: an answer to a request given up, or one
         // never made. Taking it could put another register's or another camera's value into
         // the table; the camera still gets its ACK, so it does not send it again.
@@ -479,13 +520,10 @@ void Link::ackWaitTick() {
     reportHead(LinkExchange::AckTimedOut);
     const bool cancelled = !queue_.isEmpty() && queue_.head().cancelled;
     if (!cancelled) {
-        showBox([&] {
-            prompter_.MsgBox(QStringLiteral("No Acknowledge"), Prompter::Exclamation,
-                             QStringLiteral("Acknowledge"));
-        });
+        showBox(headBox(QStringLiteral("No Acknowledge"), QStringLiteral("Acknowledge")));
     }
     ackWait_ = -1;
-    awaitAnswerOfHead();
+    rememberGivenUpRead();
     DropHeadFrame();
     startGuard();
 }
@@ -499,10 +537,8 @@ void Link::answerWaitTick() {
     if (answerWait_ != 0)
         return;
     report(LinkExchange::AnswerTimedOut, QByteArray(), 0, answerBlock_, answerIntent_);
-    showBox([&] {
-        prompter_.MsgBox(QStringLiteral("No Answer"), Prompter::Exclamation,
-                         QStringLiteral("Answer from Camera"));
-    });
+    showBox(LinkBox{QStringLiteral("No Answer"), QStringLiteral("Answer from Camera"),
+                    Prompter::Exclamation, answerIntent_.camera, answerBlock_});
     endAnswerWait();
     startGuard();
 }

@@ -7,11 +7,11 @@
 
 #include "link/FrameAssembler.h"
 #include "link/Frames.h"
+#include "link/Prompter.h"
 #include "link/TxQueue.h"
 
 namespace orvex {
 
-class Prompter;
 class SerialPort;
 
 // Timing of the link, in ticks of the timers that drive it.
@@ -84,6 +84,16 @@ struct LinkAnswer {
     int block = 0;
 };
 
+// A box of the link ("No Acknowledge", "No Answer", a failure of the line): it informs, and the
+// answer is always OK.
+struct LinkBox {
+    QString text;  // the fixed text (for a line failure, with the device and reason after it)
+    QString title;
+    Prompter::Type type = Prompter::Exclamation;
+    int camera = -1;  // the camera of the frame it is about; -1 for the line itself
+    int block = 0;    // that frame's block operation; 0 none
+};
+
 // What the link tells its owner, so that an owner that sends as soon as the handshake allows
 // knows when to look again and can start the wait timers in phase with the waits.
 struct LinkEvents {
@@ -95,6 +105,9 @@ struct LinkEvents {
     std::function<void(const LinkAnswer&)> answer;
     // The result of an automatic set-up, acknowledged.
     std::function<void(const AutoSetupAnswer&, const FrameIntent& request)> autoSetupAnswer;
+    // A box to show. Given, the link never waits for it: the line goes on while it is open.
+    // Without it the box goes to the prompter, and the link is held until it is closed.
+    std::function<void(const LinkBox&)> box;
 };
 
 // The serial link: transmit queue, the three tick handlers, the handshake and the answers.
@@ -204,7 +217,8 @@ public:
     bool partial() const { return assembler_.partial(); }
     qsizetype buffered() const { return assembler_.buffered(); }
 
-    // True while a message box of the link is open: nothing is read, sent or timed out.
+    // True while a message box of the link is open on the prompter: nothing is read, sent or
+    // timed out. Never while the boxes go to the box event.
     bool held() const { return held_; }
     // True while the port is open; an offline link keeps its queue and runs no time-outs.
     bool online() const;
@@ -231,9 +245,12 @@ private:
         if (!queue_.isEmpty())
             report(kind, queue_.head());
     }
-    // After the head frame's ACK or its time-out: a read waits for its answer, unless its
-    // block was cancelled.
+    // After the head frame's ACK: a read waits for its answer, unless its block was cancelled.
     void awaitAnswerOfHead();
+    // After the head frame's ACK time-out: a read request the camera did not take is not
+    // waited for, but its answer is still taken if it comes (see givenUpRead_).
+    void rememberGivenUpRead();
+    bool takeGivenUpAnswer(const FrameAssembler::Piece& frame);
     void endAnswerWait() {
         answerWait_ = -1;
         answerBlock_ = 0;
@@ -244,7 +261,9 @@ private:
             event();
     }
     void sendByte(char byte);
-    void showBox(const std::function<void()>& show);
+    void showBox(const LinkBox& box);
+    // The box about the head frame.
+    LinkBox headBox(const QString& text, const QString& title) const;
     qint64 now() const { return clock_(); }
     // After a give-up or a reconnect: what arrived is dropped and the line must be quiet for
     // kLateReplyGuardMs before the next frame.
@@ -278,6 +297,17 @@ private:
     quint8 answerGroup_ = 0;  // the register of the request whose answer is awaited
     quint8 answerAddress_ = 0;
     FrameIntent answerIntent_;  // what the sender of the request whose answer is awaited knew
+    // The last read request whose ACK never came. The line goes on without waiting for its
+    // answer; one that comes all the same, while no other answer is awaited and within the
+    // answer time-out, is taken as the answer to it.
+    struct GivenUpRead {
+        quint8 group = 0;
+        quint8 address = 0;
+        int block = 0;
+        FrameIntent intent;
+        qint64 until = 0;  // microseconds
+    };
+    std::optional<GivenUpRead> givenUpRead_;
     Clock clock_;
     qint64 guardStart_ = 0;
     qint64 guardUntil_ = 0;  // microseconds; 0 when no guard runs

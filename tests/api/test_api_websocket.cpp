@@ -723,7 +723,7 @@ void TestApiWebSocket::subscribe_toChosenKinds() {
         c.request(obj("{\"op\":\"subscribe\", \"events\":[\"changed\"]}")).value("result").toObject();
     QCOMPARE(sub.value("events").toArray(), QJsonArray{"changed"});
     rig.backend.setState(1, "paint.red_gain", {Confirmation::Pending, {}, "queued"});
-    rig.backend.setLink({false, 1, {}, {}, {}});
+    rig.backend.setLink({false, 1, {}, {}, {}, {}, {}});
     rig.backend.change(1, "paint.red_gain", Value(3), Origin::Operator);
     emit rig.backend.catalogueChanged();
     QVERIFY(!c.nextEvent("catalogue").isEmpty());

@@ -462,6 +462,80 @@ private slots:
         QCOMPARE(rig.backend.linkState().lastTimeoutText, QStringLiteral("No Acknowledge"));
     }
 
+    // A camera that stops answering, told to a remote operator: get gives the open box (with
+    // what it offers to cancel) and the camera not answering, a push follows every change, and
+    // block.cancel ends the rest of the block from the box, from the camera or everywhere.
+    void deadCamera_boxesAndSilence_inGetAndPushes_blockCancel() {
+        Rig rig(QStringLiteral("PDM"), 2);
+        rig.session.table.CamId[2] = QStringLiteral("B2");
+        rig.session.table.CamId[3] = QStringLiteral("C3");
+        rig.session.OpenPort();
+        rig.session.link.ackWaitTick();  // past the link's start-up wait
+        rig.session.link.answerWaitTick();
+        api::RequestHandler handler(rig.backend);
+        api::ClientState client;
+        client.level = api::AccessLevel::Control;
+        const auto run = [&](const QByteArray& json) {
+            return handler.execute(std::get<api::Request>(api::ParseRequest(json)), client);
+        };
+        const auto link = [&] {
+            return run(R"({"id":1,"op":"get","names":["paint.red_gain"]})")
+                .value("result").toObject().value("link").toObject();
+        };
+        QCOMPARE(link().value("boxes"), QJsonValue(QJsonArray{}));
+        QCOMPARE(link().value("notAnswering"), QJsonValue(QJsonArray{}));
+
+        QVERIFY(run(R"({"id":2,"op":"block.read","confirm":true})").contains("result"));
+        QVERIFY(run(R"({"id":3,"op":"camera.select","camera":3})").contains("result"));
+        QVERIFY(run(R"({"id":4,"op":"block.read","camera":3,"confirm":true})").contains("result"));
+        QCOMPARE(rig.session.blocks.blocks().size(), 2);
+        QSignalSpy pushes(&rig.backend, &api::ControlBackend::linkStateChanged);
+        rig.session.link.sendHead();
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            rig.session.link.ackWaitTick();
+        QTRY_VERIFY(!pushes.isEmpty());
+        const api::LinkState pushed = pushes.last()[0].value<api::LinkState>();
+        QCOMPARE(pushed.boxes.size(), 1);
+        QCOMPARE(pushed.notAnswering.size(), 1);
+
+        const QJsonObject box = link().value("boxes").toArray().at(0).toObject();
+        QCOMPARE(box.value("text"), QJsonValue("No Acknowledge"));
+        QCOMPARE(box.value("title"), QJsonValue("Acknowledge"));
+        QCOMPARE(box.value("count"), QJsonValue(1));
+        QCOMPARE(box.value("camera"), QJsonValue(2));
+        QCOMPARE(box.value("cancels"), QJsonValue("block.read"));
+        const QJsonObject silent = link().value("notAnswering").toArray().at(0).toObject();
+        QCOMPARE(silent.value("camera"), QJsonValue(2));
+        QCOMPARE(silent.value("reason"), QJsonValue("No Acknowledge"));
+        QVERIFY(QDateTime::fromString(silent.value("since").toString(), Qt::ISODateWithMs)
+                    .isValid());
+
+        // The box's block, and only that one.
+        const QJsonObject refused = run(R"({"id":5,"op":"block.cancel","box":99})");
+        QCOMPARE(refused.value("error").toObject().value("code"), QJsonValue("not_available"));
+        const QJsonObject cancelled = run(QByteArray(R"({"id":6,"op":"block.cancel","box":)") +
+                                          QByteArray::number(box.value("box").toInt()) + "}");
+        QCOMPARE(cancelled.value("result").toObject().value("cancelled"), QJsonValue(1));
+        QCOMPARE(rig.session.blocks.blocks().size(), 1);
+        QCOMPARE(rig.session.blocks.blocks().first().camera, 3);
+        QVERIFY(!link().value("boxes").toArray().at(0).toObject().contains("cancels"));
+        QCOMPARE(run(R"({"id":7,"op":"block.cancel","camera":2})")
+                     .value("result").toObject().value("cancelled"),
+                 QJsonValue(0));
+        QCOMPARE(run(R"({"id":8,"op":"block.cancel"})")
+                     .value("result").toObject().value("cancelled"),
+                 QJsonValue(1));
+        QVERIFY(!rig.session.blocks.running());
+
+        // The box closed on the panel: pushed, and gone from get.
+        pushes.clear();
+        rig.session.linkBoxes.close(box.value("box").toInt());
+        QTRY_VERIFY(!pushes.isEmpty());
+        QVERIFY(pushes.last()[0].value<api::LinkState>().boxes.isEmpty());
+        QCOMPARE(link().value("boxes"), QJsonValue(QJsonArray{}));
+        QCOMPARE(link().value("notAnswering").toArray().size(), 1);  // until camera 2 answers
+    }
+
     // The servers follow the preferences: on, off, a port that is taken (reported, the other
     // server runs on), tokens made once a token is needed.
     void host_followsThePreferences() {

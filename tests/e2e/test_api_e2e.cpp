@@ -411,31 +411,27 @@ private slots:
         QVERIFY(merged > 0);
     }
 
-    // The link holds while one of its boxes is open; a remote set meanwhile is stored and
-    // queued, and reaches the camera once the line is free.
+    // The line goes on while one of the link's boxes is open: a remote set meanwhile is stored,
+    // queued and sent, and its own time-out counts in the same box.
     void remoteSet_whileTheLinksBoxIsOpen_isQueuedNotLost() {
         ApiRig rig;
         QVERIFY(rig.startApi(QByteArray(), {"--mute-after", "1"}));
         WsClient client;
         QVERIFY(client.open(rig.wsPort()));
-        QJsonObject during;
-        int queuedDuring = -1;
-        rig.prompter->whileOpen = [&] {
-            if (!during.isEmpty())
-                return;
-            during = client.request(setRequest("paint.blue_gain", 5));
-            queuedDuring = rig.s->link.queueLength();
-        };
         // The first is acknowledged; the camera is silent from then on, so the second gets
         // "No Acknowledge".
         rig.main->findChild<QScrollBar*>("VScroll4")->setValue(1);
         rig.main->findChild<QScrollBar*>("VScroll6")->setValue(3);
-        QVERIFY(QTest::qWaitFor([&] { return !during.isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.s->linkBoxes.open().isEmpty(); }, 5000));
+        const QJsonObject during = client.request(setRequest("paint.blue_gain", 5));
         QVERIFY2(during.contains("result"), QJsonDocument(during).toJson().constData());
         QCOMPARE(rig.work(Scene::BlueGain), qint16(5));
-        QVERIFY(queuedDuring >= 1);  // the remote write waits behind the box
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.main->sendMonitor()->label()->text().startsWith("02 04 30 1A 05 "); },
+            5000));
         QVERIFY(rig.waitIdle());
-        QCOMPARE(rig.prompter->texts().first(), QStringLiteral("No Acknowledge"));
+        QCOMPARE(rig.s->linkBoxes.texts(), QStringList{"No Acknowledge (2)"});
+        QVERIFY(rig.prompter->boxes.isEmpty());
     }
 
     // A remote set while a confirmed block read is under way waits behind the read's requests

@@ -84,6 +84,16 @@ QString problems(const orvex::test::ScriptedPrompter& p) {
     return out.join(QStringLiteral(" | "));
 }
 
+// How often the link said text in its boxes (each counts its repeats while open).
+qint64 timesSaid(const orvex::Session& s, const QString& text) {
+    qint64 n = 0;
+    for (const orvex::LinkBoxes::Box& b : s.linkBoxes.open()) {
+        if (b.text == text)
+            n += b.count;
+    }
+    return n;
+}
+
 QStringList wrongValues(E2eRig& rig) {
     QStringList wrong;
     for (const Expect& e : kPowerOn) {
@@ -227,7 +237,8 @@ private slots:
         m.findChild<QPushButton*>(QStringLiteral("CamSel(%1)").arg(2))->click();
         m.findChild<QScrollBar*>("VScroll5")->setValue(4);
         QVERIFY(rig.waitIdle());
-        QCOMPARE(rig.prompter->texts(), QStringList{"No Acknowledge"});
+        QCOMPARE(rig.s->linkBoxes.texts(), QStringList{"No Acknowledge"});
+        QCOMPARE(rig.s->linkBoxes.open().first().camera, 3);
         QCOMPARE(rig.sim.state().cameraById(" B2")->word(0x1A), 0x0400);
         QCOMPARE(rig.sim.state().count("foreign"), 1);
         QCOMPARE(rig.sim.state().violationTotal(), 0);
@@ -311,7 +322,7 @@ private slots:
         QCOMPARE(orvex::test::confirmedButNotHeld(*rig.s, 0, rig.camera()), QStringList());
         // A frame given up while the camera stood still reached it before the reply to the one
         // before had gone out; after those, every frame waited for its own reply.
-        const qint64 givenUp = rig.prompter->texts().count(QStringLiteral("No Acknowledge"));
+        const qint64 givenUp = timesSaid(*rig.s, QStringLiteral("No Acknowledge"));
         const CamSimState state = rig.sim.state();
         QVERIFY(givenUp >= 2);
         QVERIFY2(state.violation("ack-pending") <= givenUp, qPrintable(state.violationSummary()));
@@ -325,40 +336,52 @@ private slots:
         rig.main->findChild<QScrollBar*>("VScroll5")->setValue(2);
         rig.main->findChild<QScrollBar*>("VScroll6")->setValue(3);
         QVERIFY(rig.waitIdle());
-        QCOMPARE(rig.prompter->texts(), (QStringList{"No Acknowledge", "No Acknowledge"}));
-        QCOMPARE(rig.prompter->boxes[0].title, QStringLiteral("Acknowledge"));
+        // One box, which counts the second time while it is open.
+        QCOMPARE(rig.s->linkBoxes.texts(), QStringList{"No Acknowledge (2)"});
+        QCOMPARE(rig.s->linkBoxes.open()[0].title, QStringLiteral("Acknowledge"));
+        QCOMPARE(problems(*rig.prompter), QString());
         QCOMPARE(rig.main->sendMonitor()->label()->text().left(12), QStringLiteral("02 04 30 21 "));
         QCOMPARE(rig.camera().word(0x18), 0x0100);
     }
 
-    // Without cancel a Read of a silent camera takes 32 x (1 s + 25 s) and raises 64 boxes.
+    // Without cancel a Read of a silent camera takes 32 x 1.2 s, counted in one box.
     void silentCamera_blockReadEndsOnCancel_andRaisesNoBoxOfTheCancelledRequests_data() {
         QTest::addColumn<int>("boxesBefore");
-        QTest::newRow("while the first request awaits its ACK") << 0;
-        QTest::newRow("after its No Acknowledge") << 1;
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("while the first request awaits its ACK")
+            << 0 << "Reading 0 / 32" << "Read cancelled at 0 / 32; 31 not sent at ";
+        // Its answer is not waited for: the second request is on the line.
+        QTest::newRow("after its No Acknowledge")
+            << 1 << "Reading 1 / 32" << "Read cancelled at 1 / 32; 30 not sent at ";
     }
     void silentCamera_blockReadEndsOnCancel_andRaisesNoBoxOfTheCancelledRequests() {
         QFETCH(int, boxesBefore);
+        QFETCH(QString, progress);
+        QFETCH(QString, summary);
         E2eRig rig;
         QVERIFY(rig.start(QByteArray(), {"--mute-after", "0"}));
         rig.main->show();
         rig.main->findChild<QAction*>("BlockRead")->trigger();
         QVERIFY(QTest::qWaitFor([&] { return rig.s->link.ackWait() > 0; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return problems(*rig.prompter).size() > 0; },
+        QVERIFY(QTest::qWaitFor([&] { return !rig.s->linkBoxes.open().isEmpty(); },
                                 boxesBefore > 0 ? 5000 : 0) == (boxesBefore > 0));
-        QCOMPARE(rig.main->blockStatus()->progressText(), QStringLiteral("Reading 0 / 32"));
+        if (boxesBefore > 0)
+            QVERIFY(QTest::qWaitFor([&] { return rig.s->link.ackWait() > 0; }, 5000));
+        QTRY_COMPARE(rig.main->blockStatus()->progressText(), progress);
 
         QElapsedTimer took;
         took.start();
         QTest::mouseClick(rig.main->blockStatus()->cancelButton(), Qt::LeftButton);
-        QVERIFY(rig.main->statusNotes()->doneText().startsWith(
-            QStringLiteral("Read cancelled at 0 / 32; 31 not sent at ")));
+        QVERIFY2(rig.main->statusNotes()->doneText().startsWith(summary),
+                 qPrintable(rig.main->statusNotes()->doneText()));
         // The request on the line ends within its acknowledgement wait, quietly.
         QVERIFY(rig.waitIdle(2 * kAckTimeoutTicks * kTimer2Ms));
         QVERIFY(took.elapsed() < 2 * kAckTimeoutTicks * kTimer2Ms);
         QTest::qWait(3 * kTimer3Ms);
         const QStringList boxes = boxesBefore > 0 ? QStringList{"No Acknowledge"} : QStringList{};
-        QCOMPARE(problems(*rig.prompter), boxes.join(QStringLiteral(" | ")));
+        QCOMPARE(rig.s->linkBoxes.texts(), boxes);
+        QCOMPARE(problems(*rig.prompter), QString());
         // The panel goes on: the next adjustment goes out.
         rig.main->findChild<QScrollBar*>("VScroll4")->setValue(3);
         QTRY_COMPARE(rig.main->sendMonitor()->label()->text().left(15),

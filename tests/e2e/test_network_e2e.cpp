@@ -204,7 +204,9 @@ private slots:
         QVERIFY(rig.waitIdle());
         QVERIFY(!rig.s->offline());
         QCOMPARE(confirmedButNotHeld(*rig.s, 0, rig.camera()), QStringList());
-        const qint64 givenUp = rig.prompter->texts().count(QStringLiteral("No Acknowledge"));
+        qint64 givenUp = 0;
+        for (const LinkBoxes::Box& b : rig.s->linkBoxes.open())
+            givenUp += b.text == QLatin1String("No Acknowledge") ? b.count : 0;
         const CamSimState state = rig.sim.state();
         QVERIFY(givenUp >= 2);
         QVERIFY2(state.violation("ack-pending") <= givenUp, qPrintable(state.violationSummary()));
@@ -317,17 +319,22 @@ private slots:
         rig.startPanel(line);
         QVERIFY(clock.elapsed() < 1000);  // the window is up without waiting for the line
         rig.main->findChild<QScrollBar*>("VScroll4")->setValue(5);
-        const int stall = longestStall(8000, [&] { return !rig.prompter->boxes.isEmpty(); });
-        QCOMPARE(rig.prompter->boxes.size(), 1);
-        QVERIFY2(rig.prompter->boxes[0].text.startsWith(box),
-                 qPrintable(rig.prompter->boxes[0].text));
+        // The port's boxes are the prompter's; "No Acknowledge" is a box of the link's own.
+        const auto texts = [&] {
+            QStringList out = rig.s->linkBoxes.texts();
+            for (const auto& b : rig.prompter->boxes)
+                out << b.text;
+            return out;
+        };
+        const int stall = longestStall(8000, [&] { return !texts().isEmpty(); });
+        QCOMPARE(texts().size(), 1);
+        QVERIFY2(texts()[0].startsWith(box), qPrintable(texts()[0]));
         if (box != "No Acknowledge") {
-            QVERIFY2(rig.prompter->boxes[0].text.contains(line + ": "),
-                     qPrintable(rig.prompter->boxes[0].text));
+            QVERIFY2(texts()[0].contains(line + ": "), qPrintable(texts()[0]));
             QVERIFY(rig.main->findChild<QLabel*>("Condition")->text().endsWith("OFFLINE"));
         }
         QVERIFY2(longestStall(5000) < 250 && stall < 250, "the event loop stalled");
-        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(texts().size(), 1);
     }
 };
 

@@ -205,7 +205,7 @@ private slots:
             for (int i = 0; i < kAckTimeoutTicks; ++i)
                 rig.s.link.ackWaitTick();
         }
-        QCOMPARE(rig.prompter->boxes.size(), 1);
+        QCOMPARE(rig.s.linkBoxes.open().size(), 1);
         QCOMPARE(line2(rig), QStringLiteral("doing"));
         QVERIFY2(rig.main.statusNotes()->autoText().startsWith(said),
                  qPrintable(rig.main.statusNotes()->autoText()));

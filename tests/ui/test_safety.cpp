@@ -114,7 +114,7 @@ private slots:
         rig.s.link.tick();
         for (int i = 0; i < kAckTimeoutTicks; ++i)
             rig.s.link.ackWaitTick();
-        QCOMPARE(rig.prompter->boxes.size(), 1);  // the box stays as it was
+        QCOMPARE(rig.s.linkBoxes.open().size(), 1);  // the box stays as it was
         QVERIFY(!l->font().italic());
         QCOMPARE(frameOf(w, bar), ui::MarkFrame::Red);
         QCOMPARE(frameOf(w, label), ui::MarkFrame::Red);

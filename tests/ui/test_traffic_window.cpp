@@ -104,16 +104,17 @@ private slots:
         rig.s.link.tick();
         for (int i = 0; i < kAckTimeoutTicks; ++i)
             rig.s.link.ackWaitTick();
-        QCOMPARE(rig.prompter->boxes.size(), 1);  // No Acknowledge
+        QCOMPARE(rig.s.linkBoxes.texts(), QStringList{"No Acknowledge"});
         QVERIFY(!w->isVisible());
         auto* monitor = rig.main.receiveMonitor();
         QTest::mouseDClick(monitor->label(), Qt::LeftButton, Qt::NoModifier,
                            monitor->label()->rect().center());
         QTRY_VERIFY(w->isVisible());
         const QList<TrafficRow> rows = w->service().model().shownRows();
-        QVERIFY(!rows.isEmpty());
-        QCOMPARE(rows.last().what, QStringLiteral("R GAIN = 7"));
-        QCOMPARE(rows.last().result, QStringLiteral("No Acknowledge"));
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows.at(rows.size() - 2).what, QStringLiteral("R GAIN = 7"));
+        QCOMPARE(rows.at(rows.size() - 2).result, QStringLiteral("No Acknowledge"));
+        QCOMPARE(rows.last().result, QStringLiteral("not answering"));
         QVERIFY(w->view->model()->rowCount() >= 1);
     }
 

@@ -227,6 +227,22 @@ void TrafficRecorder::lineChanged(bool online) {
                      TrafficOutcome::Line));
 }
 
+void TrafficRecorder::answeringChanged(int camera, bool answers) {
+    TrafficRow row = incoming(QByteArray(), QStringLiteral("camera"),
+                              answers ? QStringLiteral("answers again")
+                                      : QStringLiteral("not answering"),
+                              TrafficOutcome::Silence);
+    row.camera = camera > 0 ? camera : -1;
+    row.cameraId.clear();
+    emitRow(row);
+}
+
+void TrafficRecorder::answeringChanged(int camera, bool answers, const QDateTime& at) {
+    at_ = at;
+    answeringChanged(camera, answers);
+    at_.reset();
+}
+
 QDateTime TrafficRecorder::stampTime(qint64 stamp) const {
     if (ownClock_)
         return QDateTime::fromMSecsSinceEpoch(stamp);

@@ -22,6 +22,7 @@ enum class TrafficOutcome : quint8 {
     Line,           // line lost or back, a read error, an exchange the line took away
     Unparsed,       // noise, a frame that failed its check, an incomplete frame
     Cancelled,      // its block was cancelled before the camera took it
+    Silence,        // a camera stopped answering, or answers again
 };
 
 // One exchange on the line, or one thing that arrived outside any exchange.
@@ -72,6 +73,9 @@ public:
     // The same for a step or a change kept from earlier: at is when it happened.
     void take(const LinkExchange& step, const QDateTime& at);
     void lineChanged(bool online, const QDateTime& at);
+    // A camera stopped answering or answers again.
+    void answeringChanged(int camera, bool answers);
+    void answeringChanged(int camera, bool answers, const QDateTime& at);
     // The time on the recorder's clock.
     QDateTime now() const { return at_ ? *at_ : clock_(); }
     // The same as a count of milliseconds, cheaply: the system's clock needs no time zone

@@ -34,12 +34,19 @@ TrafficService::TrafficService(Session& session, const QString& logDirectory, QO
         else
             keep(KeptStep{recorder_.stamp(), LinkExchange{}, s_.offline() ? 0 : 1});
     });
+    answering_ = connect(&s_, &Session::answeringChanged, this, [this](int camera, bool answers) {
+        if (listening_)
+            recorder_.answeringChanged(camera, answers);
+        else
+            keep(KeptStep{recorder_.stamp(), LinkExchange{}, 2, camera, answers});
+    });
     update();
 }
 
 TrafficService::~TrafficService() {
     disconnect(steps_);
     disconnect(line_);
+    disconnect(answering_);
 }
 
 void TrafficService::keep(KeptStep&& step) {
@@ -56,7 +63,9 @@ void TrafficService::wordKept() {
         recorder_.reset();
     replaying_ = true;
     for (const KeptStep& k : kept_) {
-        if (k.line >= 0)
+        if (k.line == 2)
+            recorder_.answeringChanged(k.camera, k.answers, recorder_.stampTime(k.at));
+        else if (k.line >= 0)
             recorder_.lineChanged(k.line == 1, recorder_.stampTime(k.at));
         else
             recorder_.take(k.step, recorder_.stampTime(k.at));

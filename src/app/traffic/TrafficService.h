@@ -64,7 +64,9 @@ private:
     struct KeptStep {
         qint64 at;  // the recorder's stamp
         LinkExchange step;
-        int line;  // -1: a step; 0 or 1: the line went away or came back instead
+        int line;  // -1: a step; 0 or 1: the line went away or came back instead; 2: a camera
+        int camera = -1;  // stopped answering or answers again
+        bool answers = true;
     };
     void keep(KeptStep&& step);
     void wordKept();
@@ -88,6 +90,7 @@ private:
     qint64 keptDropped_ = 0;
     QMetaObject::Connection steps_;
     QMetaObject::Connection line_;
+    QMetaObject::Connection answering_;
 };
 
 }  // namespace orvex

@@ -119,6 +119,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 
     connectHandlers();
     followTally();
+    followDeadCameras();
     buildShortcuts();
     connectSceneFades();
     buildTooltips();

@@ -41,6 +41,8 @@ class TrafficWindow;
 class SpinButton;
 class StatusNotes;
 class TallyLamps;
+class AnsweringMarks;
+class LinkBoxWindows;
 class BlockStatus;
 class Shortcuts;
 class ControlTips;
@@ -154,6 +156,8 @@ public:
     ManualWindow* manualWindow() const { return manualWindow_; }
     // The tally lamps on the camera buttons and the status line.
     TallyLamps* tallyLamps() const { return tallyLamps_; }
+    AnsweringMarks* answeringMarks() const { return answeringMarks_; }
+    LinkBoxWindows* linkBoxWindows() const { return linkBoxWindows_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,6 +195,8 @@ private:
     void noteDone(const QString& what);
     // The tally lamps and the on-air guard's key and words.
     void followTally();
+    // The link's boxes on screen, and the cameras that stopped answering.
+    void followDeadCameras();
 
     Session& s_;
     FillGuard fill_;
@@ -238,6 +244,8 @@ private:
     QList<ControlTips*> controlTips_;
     ManualWindow* manualWindow_ = nullptr;
     TallyLamps* tallyLamps_ = nullptr;
+    AnsweringMarks* answeringMarks_ = nullptr;
+    LinkBoxWindows* linkBoxWindows_ = nullptr;
     QString autoTitle_;
     QByteArray autoFrame_;
     bool autoAwaited_ = false;

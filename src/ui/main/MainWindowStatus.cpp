@@ -4,6 +4,8 @@
 #include <QTime>
 
 #include "app/Session.h"
+#include "main/AnsweringMarks.h"
+#include "main/LinkBoxWindows.h"
 #include "main/MainWindow.h"
 #include "main/StatusNotes.h"
 #include "main/TallyLamps.h"
@@ -21,6 +23,19 @@ void MainWindow::markChosenCamera() {
                              chosen ? s_.table.CamId[s_.currentCamera] : QString());
     if (tallyLamps_)
         tallyLamps_->refresh();
+    if (answeringMarks_)
+        answeringMarks_->refresh();
+    // The condition names the chosen camera's silence.
+    ShowCondition();
+}
+
+void MainWindow::followDeadCameras() {
+    linkBoxWindows_ = new LinkBoxWindows(s_, this);
+    QList<QAbstractButton*> buttons;
+    for (int n = 1; n <= 8; ++n)
+        buttons << cameraButtons(n);
+    answeringMarks_ = new AnsweringMarks(s_, statusBar(), buttons, this);
+    connect(&s_, &Session::answeringChanged, this, &MainWindow::ShowCondition);
 }
 
 void MainWindow::noteDone(const QString& what) {
