@@ -646,8 +646,15 @@ private slots:
         const auto send = [&](const QStringList& message, int answers) {
             QVERIFY(rig.oscsend(message[0], message.mid(1)));
             QStringList got;
-            for (int i = 0; i < answers; ++i)
-                got << dump.next();
+            // The subscription's link pushes come as the line's queue moves, at times of
+            // their own: the example leaves them out.
+            while (got.size() < answers) {
+                const QString line = dump.next();
+                if (!line.startsWith(QLatin1String("/orvex/link ")))
+                    got << line;
+                if (line.isEmpty())
+                    break;
+            }
             QVERIFY2(!got.contains(QString()), qPrintable(message.join(' ')));
             lines << (got.isEmpty() ? message.join(' ')
                                     : message.join(' ').leftJustified(40) + QStringLiteral("→ ") +
@@ -665,15 +672,14 @@ private slots:
         send({"/orvex/0/eeprom/store", "i", "1"}, 1);
         send({"/orvex/0/eeprom/store/confirm", "i", "1"}, 0);
         send({"/orvex/subscribe", "is", "10", "fader"}, 1);
-        // The operator's change comes as the fader's form, with the link's queue around it.
+        // The operator's change comes in the fader's form.
         rig.main->findChild<QScrollBar*>("VScroll4")->setValue(-20);
-        QStringList pushed{dump.next()};
-        while (!pushed.last().startsWith("/orvex/0/paint/red_gain") && pushed.size() < 4)
-            pushed << dump.next();
+        QString pushed = dump.next();
+        for (int i = 0; i < 6 && pushed.startsWith(QLatin1String("/orvex/link ")); ++i)
+            pushed = dump.next();
         QVERIFY(rig.waitIdle());
-        pushed << dump.next();  // the queue empty again
         lines << QStringLiteral("(the operator moves R GAIN to -20)").leftJustified(40) +
-                     QStringLiteral("→ ") + pushed.join(QStringLiteral("\n%1→ ").arg(QString(40, ' ')));
+                     QStringLiteral("→ ") + pushed;
         send({"/orvex/unsubscribe"}, 1);
         CheckExamples({{QStringLiteral("osc"), lines}});
     }
