@@ -11,6 +11,7 @@
 
 using namespace orvex;
 using orvex::test::ScriptedPrompter;
+using orvex::test::ClosedPort;
 using orvex::test::TcpPeer;
 
 namespace {
@@ -238,6 +239,7 @@ private slots:
         QFETCH(QString, server);
         QFETCH(QString, reason);
         TcpPeer peer;
+        const ClosedPort closed;
         QString line;
         if (server == "unknown") {
             line = scheme + "://no-such-camera-host.invalid:4001";
@@ -245,7 +247,8 @@ private slots:
             QVERIFY(peer.listen());
             line = lineTo(qPrintable(scheme), peer.port());
         } else {
-            line = lineTo(qPrintable(scheme), TcpPeer::unusedPort());
+            QVERIFY(closed.port() != 0);
+            line = lineTo(qPrintable(scheme), closed.port());
         }
         Watched w;
         QElapsedTimer clock;

@@ -152,7 +152,7 @@ bool TakesScene(Operation operation) {
     return operation == Operation::SceneRecall || operation == Operation::SceneStore;
 }
 
-std::variant<int, Failure> ControlBackend::fadeToScene(int, int, double) {
+std::variant<int, Failure> ControlBackend::fadeToScene(int, int, double, bool) {
     return Failure{ErrorCode::NotAvailable, QStringLiteral("this panel does not fade")};
 }
 

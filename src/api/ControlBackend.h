@@ -165,6 +165,7 @@ struct CopyRequest {
     QStringList groups;  // the groups' names; none: every group
     double fadeSeconds = 0;
     bool confirmed = false;  // false: only the differences, nothing sent
+    bool force = false;      // past the on-air guard
 };
 
 // One target camera of camera.copy: what differs (the target's value now and the copied
@@ -273,7 +274,9 @@ public:
     // tell beyond success (the values a file load refused) goes into *result.
     virtual Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) = 0;
     // scene.recall with a fade: the fade's number, or why it did not start. None by default.
-    virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds);
+    // force: past the on-air guard.
+    virtual std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds,
+                                                   bool force = false);
     // camera.copy: every target with its differences and, when confirmed, what was sent.
     virtual std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request);
     virtual LinkState linkState() const = 0;

@@ -388,7 +388,8 @@ void OscServer::carryOut(const QList<OscMessage>& messages, Answers& answers) {
             if (const Outcome o = backend_.run(a.request))
                 answers.error(*o, a.path);
         } else if (a.kind == Action::Fade) {
-            const auto fade = backend_.fadeToScene(a.camera, a.request.scene, a.seconds);
+            const auto fade =
+                backend_.fadeToScene(a.camera, a.request.scene, a.seconds, a.request.force);
             if (const Failure* f = std::get_if<Failure>(&fade))
                 answers.error(*f, a.path);
         } else if (a.kind == Action::Subscribe) {
@@ -514,7 +515,7 @@ std::variant<OscServer::Action, Failure> OscServer::resolve(const OscMessage& m,
         const int type = m.args.first().typeId();
         if (*op == Operation::SceneRecall && !confirming &&
             (type == QMetaType::Float || type == QMetaType::Double)) {
-            action.request = OperationRequest{*op, camera, scene};
+            action.request = OperationRequest{*op, camera, scene, *force};
             action.seconds = m.args.first().toDouble();
             if (action.seconds != 0.0)
                 action.kind = Action::Fade;

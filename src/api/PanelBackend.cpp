@@ -432,7 +432,8 @@ Outcome PanelBackend::run(const OperationRequest& r, QJsonObject* result) {
     return failure(ErrorCode::UnknownOperation, QStringLiteral("no operation %1").arg(name));
 }
 
-std::variant<int, Failure> PanelBackend::fadeToScene(int camera, int scene, double seconds) {
+std::variant<int, Failure> PanelBackend::fadeToScene(int camera, int scene, double seconds,
+                                                     bool force) {
     if (camera != s_.currentCamera)
         return failure(ErrorCode::NotAvailable,
                        QStringLiteral("camera %1 is not the current camera (%2); camera.select "
@@ -443,8 +444,12 @@ std::variant<int, Failure> PanelBackend::fadeToScene(int camera, int scene, doub
     if (ms < FadeEngine::kMinMs || ms > FadeEngine::kMaxMs || !IsSceneSlot(scene))
         return failure(ErrorCode::OutOfRange,
                        QStringLiteral("a fade takes 0.1 to 60 seconds and scene 1 to 4"));
-    // A fade is the safe way to change a camera on air: no guard asks before it.
-    const int fade = FadeToScene(s_, scene, ms, orvex::Origin::Remote);
+    // On air a fade is held only for a switch it sets at once (bars, the camera mode).
+    const OnAirGuard::Forced forced(s_.onAir, force);
+    SetResult held;
+    const int fade = FadeToScene(s_, scene, ms, orvex::Origin::Remote, &held);
+    if (held)
+        return failureOf(*held);
     if (fade == 0)
         return failure(ErrorCode::Failed, QStringLiteral("the fade could not start"));
     return fade;
@@ -476,6 +481,7 @@ std::variant<QList<CopyTarget>, Failure> PanelBackend::copy(const CopyRequest& r
     }
     if (!r.confirmed)
         return out;
+    const OnAirGuard::Forced forced(s_.onAir, r.force);
     const QList<MatchOutcome> done =
         MatchCameras(s_, r.from, r.to, groups, ms, orvex::Origin::Remote);
     for (int i = 0; i < done.size() && i < out.size(); ++i) {

@@ -41,7 +41,8 @@ public:
     QMap<QString, Failure> set(int camera, const QMap<QString, Value>& values,
                                bool force = false) override;
     Outcome run(const OperationRequest& request, QJsonObject* result = nullptr) override;
-    std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds) override;
+    std::variant<int, Failure> fadeToScene(int camera, int scene, double seconds,
+                                           bool force = false) override;
     std::variant<QList<CopyTarget>, Failure> copy(const CopyRequest& request) override;
     LinkState linkState() const override;
     PanelInfo info() const override;

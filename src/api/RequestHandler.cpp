@@ -371,7 +371,8 @@ QJsonObject RequestHandler::operation(const Request& r, Operation op) {
                                          QStringLiteral("\"fade\" is a number of seconds")));
         if (fade.toDouble() != 0.0) {
             const auto started =
-                backend_.fadeToScene(request.camera, request.scene, fade.toDouble());
+                backend_.fadeToScene(request.camera, request.scene, fade.toDouble(),
+                                     request.force);
             if (const Failure* f = std::get_if<Failure>(&started))
                 return ErrorReply(r.id, *f);
             return ResultReply(r.id, {{QStringLiteral("fade"), std::get<int>(started)}});
@@ -437,6 +438,7 @@ QJsonObject RequestHandler::copy(const Request& r) {
         request.fadeSeconds = fade.toDouble();
     }
     request.confirmed = r.body.value(QStringLiteral("confirm")) == QJsonValue(true);
+    request.force = r.body.value(QStringLiteral("force")) == QJsonValue(true);
     const auto done = backend_.copy(request);
     if (const Failure* f = std::get_if<Failure>(&done))
         return ErrorReply(r.id, *f);

@@ -136,6 +136,15 @@ QList<MatchOutcome> MatchCameras(Session& s, int source, const QList<int>& targe
             plan.durationMs = durationMs;
             plan.origin = origin;
             plan.sourceCamera = source;
+            // Held on air (a switch it sets at once would be on its own): nothing is sent to
+            // this target, and each difference says why.
+            if (const SetResult held = s.onAir.permitFade(plan)) {
+                for (const MatchDifference& d : o.sent)
+                    o.refused.append({d.entry, *held});
+                o.sent.clear();
+                out.append(o);
+                continue;
+            }
             o.fade = s.fades.start(plan);
             o.refused = s.fades.lastRefused();
             for (const auto& r : o.refused) {

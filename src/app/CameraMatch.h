@@ -43,7 +43,7 @@ struct MatchDifference {
 
 struct MatchOutcome {
     int camera = 0;
-    int fade = 0;  // the fade's number; 0 when nothing differed
+    int fade = 0;  // the fade's number; 0 when nothing differed or the target was held
     QList<MatchDifference> sent;
     QList<std::pair<EntryRef, Rejection>> refused;
 };
@@ -58,7 +58,8 @@ QList<MatchDifference> MatchDifferences(const Session& s, int source, int target
                                         const QList<MatchGroup>& groups);
 
 // Copies the differing values of each target (checked with CheckMatch first), at once when
-// durationMs is 0, else as a fade of that length (FadeEngine's bounds).
+// durationMs is 0, else as a fade of that length (FadeEngine's bounds). A target the on-air
+// guard holds gets nothing: every difference is refused with the guard's reason.
 QList<MatchOutcome> MatchCameras(Session& s, int source, const QList<int>& targets,
                                  const QList<MatchGroup>& groups, int durationMs, Origin origin);
 

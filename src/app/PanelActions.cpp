@@ -87,9 +87,8 @@ QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene) {
     return out;
 }
 
-int FadeToScene(Session& s, int scene, int durationMs, Origin origin) {
-    // The table's fade row is never guarded: a fade is how a camera on air changes scene.
-    if (!IsSceneSlot(scene) || durationMs <= 0 || s.onAir.permit(OnAirAction::SceneFade, origin))
+int FadeToScene(Session& s, int scene, int durationMs, Origin origin, SetResult* held) {
+    if (!IsSceneSlot(scene) || durationMs <= 0)
         return 0;
     FadePlan plan;
     plan.camera = s.currentCamera;
@@ -97,6 +96,11 @@ int FadeToScene(Session& s, int scene, int durationMs, Origin origin) {
     plan.durationMs = durationMs;
     plan.origin = origin;
     plan.scene = scene;
+    if (SetResult why = s.onAir.permitFade(plan)) {
+        if (held)
+            *held = why;
+        return 0;
+    }
     return s.fades.start(plan);
 }
 

@@ -37,10 +37,11 @@ void ReloadWorkingSet(Session& s);
 // A fade of the current camera's working set to scene (1-4) over durationMs (FadeEngine's
 // bounds) instead of the recall's jump: the scene becomes the chosen one at once, its switches
 // and choices are set in the order a recall sends them, its numbers move. origin Operator makes
-// it one undo step. Returns the fade's number, 0 when it could not start. A fade is the safe
-// way to change a camera that is on air: an on-air guard asks before RecallScene's jump, never
-// before this.
-int FadeToScene(Session& s, int scene, int durationMs, Origin origin);
+// it one undo step. Returns the fade's number, 0 when it could not start; *held says why when
+// the on-air guard held it. The guard asks before RecallScene's jump, and before a fade only
+// when a switch or choice it sets at once would be asked about on its own (bars, the camera
+// mode): a fade that moves numbers only is the safe way to change a camera on air.
+int FadeToScene(Session& s, int scene, int durationMs, Origin origin, SetResult* held = nullptr);
 // A scene's settings of camera cam in the order a recall sends them (the registers' order).
 QList<FadeTarget> SceneTargets(const ParamTable& t, int cam, int scene);
 

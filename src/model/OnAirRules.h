@@ -4,8 +4,10 @@
 // guard reads, beside the parameter catalogue. Painting (gains, blacks, master gain and black,
 // iris, detail, gamma, knee and every other continuous adjustment) has no row: it is never
 // guarded. A change of a parameter is guarded when its row's condition holds for the change;
-// an operation when its row says so. A fade has a row of its own that is never guarded, so a
-// fade and every change it makes pass, while a recall's jump is held.
+// an operation when its row says so. A fade is judged by what its start changes at once: the
+// switches and choices, each by its own row, as that change alone would be; the numbers it
+// moves over time are painting. So a fade that only moves numbers passes, while a recall's
+// jump is held.
 
 #include <iterator>
 
@@ -34,6 +36,9 @@ enum class OnAirWhen : quint8 {
     Changes,   // any new value
     Becomes,   // the new value is `value` (and the old one was not)
     LeavesTo,  // the new value is not `value` (and differs from the old): something switched on
+    Switches,  // an operation guarded as the switches and choices it sets at once are, each by
+               // its own row; `doing` then reads "%1, which would at once %2" (the operation,
+               // the changes)
 };
 
 struct OnAirRule {
@@ -57,6 +62,8 @@ struct OnAirRule {
                 return after == value && before != value;
             case OnAirWhen::LeavesTo:
                 return after != value && after != before;
+            case OnAirWhen::Switches:
+                return false;  // its switches' rows decide
         }
         return false;
     }
@@ -70,8 +77,8 @@ constexpr OnAirRule parameter(EntryRef p, OnAirWhen when, int value, const char*
 constexpr OnAirRule operation(OnAirAction a, const char* doing) {
     return {a, Scene::CamMode, OnAirWhen::Always, 0, doing};
 }
-constexpr OnAirRule never(OnAirAction a, const char* doing) {
-    return {a, Scene::CamMode, OnAirWhen::Never, 0, doing};
+constexpr OnAirRule bySwitches(OnAirAction a, const char* doing) {
+    return {a, Scene::CamMode, OnAirWhen::Switches, 0, doing};
 }
 
 }  // namespace onair
@@ -89,7 +96,7 @@ inline constexpr OnAirRule kOnAirRules[] = {
     onair::operation(OnAirAction::BlockWrite, "write every setting to it (Camera, Write)"),
     onair::operation(OnAirAction::FileLoad, "load the data file (File, Load)"),
     onair::operation(OnAirAction::SceneRecall, "jump to scene %1"),
-    onair::never(OnAirAction::SceneFade, "fade"),
+    onair::bySwitches(OnAirAction::SceneFade, "%1, which would at once %2"),
     onair::operation(OnAirAction::SceneClear, "go back to its scene (CLEAR)"),
     onair::operation(OnAirAction::ScenePreset, "set the factory preset (PRESET)"),
 };

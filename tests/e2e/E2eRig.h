@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "app/Session.h"
@@ -54,6 +56,21 @@ struct E2eRig {
         Preferences prefs;
         prefs.paceByTick = paceByTick;
         return prefs;
+    }
+
+    // The event loop for ms, as the program runs it. (QTest's waits poll with sleeps between,
+    // which would hold every timer of the link, and a client's, back by as much.)
+    static void runFor(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    static bool runUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < timeoutMs)
+            runFor(5);
+        return done();
     }
 
     // Everything queued has gone out and been answered.

@@ -400,8 +400,10 @@ private slots:
                 tick.stop();
         });
         tick.start(5);
-        QVERIFY(QTest::qWaitFor([&] { return sent == kSets; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return fader.inbox.size() >= kSets; }, 5000));
+        // The event loop as the program runs it: a wait that sleeps between polls would hold
+        // the fader's 5 ms back to the poll's pace.
+        QVERIFY(rig.runUntil([&] { return sent == kSets; }, 10000));
+        QVERIFY(rig.runUntil([&] { return fader.inbox.size() >= kSets; }, 5000));
         for (const QJsonObject& reply : fader.inbox)
             QVERIFY2(reply.contains("result"), QJsonDocument(reply).toJson().constData());
         QVERIFY(rig.waitIdle());

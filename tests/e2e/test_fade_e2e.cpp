@@ -110,20 +110,6 @@ struct FadeRig : E2eRig {
         main->show();
         return QTest::qWaitForWindowActive(main.get());
     }
-    // The event loop for ms, as the program runs it. (QTest's waits poll with sleeps between,
-    // which would hold every timer of the link back by as much.)
-    static void runFor(int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    static bool runUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            runFor(5);
-        return done();
-    }
     // The line settled after start-up: one exchange through (the first after the line came up
     // is taken with care), nothing held back; what the camera took so far is left out of
     // writes().
@@ -286,6 +272,8 @@ private slots:
         QCOMPARE(held(rig.camera(), 0x18), 60);
 
         rig.s->table.CopyScene(0, 3, 1);  // scene 3: the defaults, back down
+        QSignalSpy began(&rig.s->fades, &FadeEngine::began);
+        QSignalSpy ended(&rig.s->fades, &FadeEngine::ended);
         QProcess osc;
         osc.start(QStringLiteral("oscsend"), {"127.0.0.1", QString::number(rig.host->osc()->port()),
                                               "/orvex/0/scene/recall/3", "f", "0.5"});
@@ -293,7 +281,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rig.s->table.SceneNo[0] == 3; }, 5000));
         QVERIFY(rig.waitFadesDone());
         QCOMPARE(held(rig.camera(), 0x18), 0);
-        QVERIFY2(valuesOf(rig.writes(), "30/18").size() > 3, "a fade, not a jump");
+        // A fade, not a jump (how many steps it took depends on how fast this machine is now).
+        QCOMPARE(began.size(), 1);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(ended.first().at(2).toBool());
+        const QList<int> red = valuesOf(rig.writes(), "30/18");
+        QVERIFY(test::OneWay(red.mid(red.lastIndexOf(60))));  // from the first fade's end
     }
 
     // Three cameras of the multi-camera unit with different looks: the window lists what

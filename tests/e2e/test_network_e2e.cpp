@@ -305,6 +305,7 @@ private slots:
         QFETCH(QString, box);
         NetRig rig;
         TcpPeer peer;
+        const ClosedPort closed;
         QString line;
         if (server == "unknown") {
             line = scheme + "://no-such-camera-host.invalid:2001";
@@ -312,7 +313,8 @@ private slots:
             QVERIFY(peer.listen());
             line = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(peer.port());
         } else {
-            line = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(TcpPeer::unusedPort());
+            QVERIFY(closed.port() != 0);
+            line = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(closed.port());
         }
         QElapsedTimer clock;
         clock.start();

@@ -26,10 +26,21 @@ public:
             {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
     }
 
-    // Writes the configuration for this device and starts serving it.
+    // Writes the configuration for this device and starts serving it. A free port is free only
+    // until ser2net binds it: when another program took it meanwhile, another one.
     bool start(const QString& device, bool rfc2217) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOn(TcpPeer::unusedPort(), device, rfc2217))
+                return true;
+            stop();
+        }
+        return false;
+    }
+
+    // The same on the given port.
+    bool startOn(quint16 port, const QString& device, bool rfc2217) {
         rfc2217_ = rfc2217;
-        port_ = TcpPeer::unusedPort();
+        port_ = port;
         const QString accepter = (rfc2217 ? QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1")
                                           : QStringLiteral("tcp,127.0.0.1,%1"))
                                      .arg(port_);
@@ -98,7 +109,8 @@ private:
     QString configPath() const { return QDir(dir_).filePath(QStringLiteral("ser2net.yaml")); }
 
     // Listening on its port, seen in the kernel's socket table (a probe connection would take
-    // the one connection the device allows).
+    // the one connection the device allows), with a socket of its own: not another program's
+    // that took the port first.
     bool listening() const {
         QFile tcp(QStringLiteral("/proc/net/tcp"));
         if (!tcp.open(QIODevice::ReadOnly))
@@ -107,7 +119,16 @@ private:
             QStringLiteral("0100007F:%1").arg(port_, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
         for (const QByteArray& row : tcp.readAll().split('\n')) {
             const QList<QByteArray> f = row.simplified().split(' ');
-            if (f.size() > 3 && f[1] == local && f[3] == "0A")
+            if (f.size() > 9 && f[1] == local && f[3] == "0A")
+                return ownsSocket(f[9]);
+        }
+        return false;
+    }
+    bool ownsSocket(const QByteArray& inode) const {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(proc_.processId());
+        const QString socket = QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode));
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget().endsWith(socket))
                 return true;
         }
         return false;

@@ -52,7 +52,8 @@ public:
         conn = nullptr;
     }
 
-    // A port on the loopback that nothing listens on (free a moment ago).
+    // A port on the loopback that nothing listens on (free a moment ago), for a program that
+    // must bind it itself; ClosedPort keeps one closed for as long as a test needs it.
     static quint16 unusedPort() {
         QTcpServer s;
         s.listen(QHostAddress::LocalHost, 0);
@@ -65,6 +66,17 @@ public:
     int connections = 0;
     std::function<void()> onConnect;
     std::function<void(const QByteArray&)> onBytes;
+};
+
+// A port on the loopback that refuses every connection for the holder's life: bound, never
+// listening, and not shared, so no other test running meanwhile can listen on it.
+class ClosedPort {
+public:
+    ClosedPort() { socket_.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress); }
+    quint16 port() const { return socket_.localPort(); }
+
+private:
+    QTcpSocket socket_;
 };
 
 }  // namespace orvex::test

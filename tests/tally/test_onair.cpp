@@ -1,6 +1,7 @@
 // The on-air guard in the session: which actions it holds on the camera the mixer has on
 // programme, in each of its modes, for the operator (asked, or told how to override) and for a
-// remote client (on_air unless forced); painting, fades and other cameras are never held.
+// remote client (on_air unless forced); painting, a fade that moves numbers only and other
+// cameras are never held, while a fade is held for a switch its start would set at once.
 #include <QtTest>
 
 #include "app/PanelActions.h"
@@ -88,19 +89,34 @@ SetResult act(Rig& rig, const QString& what, Origin origin) {
         return ClearScene(s, origin);
     if (what == "preset")
         return PresetScene(s, origin);
-    if (what == "fade")
-        return FadeToScene(s, 3, 1000, origin) != 0 ? SetResult()
-                                                    : Rejection{Rejection::OutOfRange, "no fade"};
+    if (what.startsWith("fade")) {
+        // Scene 3: the working set with the red gain moved, and what the name says set.
+        s.table.CopyScene(s.currentCamera, 3, 0);
+        s.table.at(Scene::RedGain, s.currentCamera, 3) = 40;
+        if (what.contains("bars"))
+            s.table.at(Scene::BarSw, s.currentCamera, 3) = 1;
+        if (what.contains("camera mode"))
+            s.table.at(Scene::CamMode, s.currentCamera, 3) = 1;
+        if (what.contains("cam back"))
+            s.table.work(Scene::BarSw, s.currentCamera) = 1;  // the scene has CAM
+        SetResult held;
+        if (FadeToScene(s, 3, 1000, origin, &held) != 0)
+            return std::nullopt;
+        if (held)
+            return held;
+        return Rejection{Rejection::OutOfRange, "no fade"};
+    }
     if (what == "load")
         return s.LoadDataFile() ? SetResult() : Rejection{Rejection::OnAir, "not loaded"};
     qFatal("no action %s", qPrintable(what));
 }
 
-const QStringList kGuarded{"bar",        "camera mode", "id on",        "title on", "gate adjust",
-                           "auto white", "auto black",  "auto shading", "write",    "recall",
-                           "clear",      "preset",      "load"};
-const QStringList kFree{"cam",  "gate on", "red gain", "master black",
-                        "iris", "detail",  "knee",     "fade"};
+const QStringList kGuarded{"bar",          "camera mode",      "id on",        "title on",
+                           "gate adjust",  "auto white",       "auto black",   "auto shading",
+                           "write",        "recall",           "clear",        "preset",
+                           "load",         "fade to bars",     "fade, camera mode"};
+const QStringList kFree{"cam",  "gate on", "red gain", "master black",      "iris",
+                        "detail", "knee",  "fade of paint", "fade of paint, cam back"};
 
 }  // namespace
 
@@ -113,7 +129,8 @@ private slots:
     void byRemote();
     void questionAndHeldTexts();
     void remoteCheck_refusesBeforeAnythingIsApplied();
-    void heldBar_queuesNothing_andTheFadeStillRuns();
+    void heldBar_queuesNothing_andAFadeToBarsToo();
+    void fade_judgedOnItsOwnCamera();
 };
 
 void TestOnAir::byOperator_data() {
@@ -199,7 +216,8 @@ void TestOnAir::byRemote_data() {
     }
     QTest::newRow("off: bar") << GuardMode::Off << "bar" << false << true;
     QTest::newRow("paint is free") << GuardMode::Block << "red gain" << false << true;
-    QTest::newRow("a fade is free") << GuardMode::Block << "fade" << false << true;
+    QTest::newRow("a fade of paint is free") << GuardMode::Block << "fade of paint" << false
+                                             << true;
 }
 
 void TestOnAir::byRemote() {
@@ -224,12 +242,15 @@ void TestOnAir::questionAndHeldTexts() {
     {
         Rig rig(GuardMode::Ask);
         rig.onAir(2);
-        rig.boxes->answers << Prompter::Cancel << Prompter::Cancel;
+        rig.boxes->answers << Prompter::Cancel << Prompter::Cancel << Prompter::Cancel;
         QVERIFY(act(rig, "bar", Origin::Operator));
         QVERIFY(act(rig, "recall", Origin::Operator));
+        QVERIFY(act(rig, "fade to bars, camera mode", Origin::Operator));
         QCOMPARE(rig.boxes->texts(),
                  (QStringList{"Camera 2 is ON AIR: put colour bars on its output (BAR)?",
-                              "Camera 2 is ON AIR: jump to scene 3?"}));
+                              "Camera 2 is ON AIR: jump to scene 3?",
+                              "Camera 2 is ON AIR: fade to scene 3, which would at once put colour "
+                              "bars on its output (BAR) and switch its camera mode?"}));
         QCOMPARE(rig.boxes->boxes.first().type, Prompter::Question);
     }
     {
@@ -254,8 +275,8 @@ void TestOnAir::remoteCheck_refusesBeforeAnythingIsApplied() {
 }
 
 // After a silence the lamps say "no tally", yet the guard still holds the camera last on air;
-// what was held left the table and the line alone; a fade to a scene with bars is not held.
-void TestOnAir::heldBar_queuesNothing_andTheFadeStillRuns() {
+// what was held left the table and the line alone, a fade to a scene with bars as well.
+void TestOnAir::heldBar_queuesNothing_andAFadeToBarsToo() {
     Rig rig(GuardMode::Block);
     Preferences prefs = rig.s.preferences();
     prefs.tally.silenceMs = 50;
@@ -266,9 +287,31 @@ void TestOnAir::heldBar_queuesNothing_andTheFadeStillRuns() {
     QVERIFY(act(rig, "bar", Origin::Operator));
     QCOMPARE(rig.s.table.at(Scene::BarSw, 2, 0), qint16(0));
     QCOMPARE(rig.s.link.queueLength(), 0);
-    QVERIFY(!act(rig, "fade", Origin::Operator));
-    QVERIFY(rig.s.fades.running());
-    QCOMPARE(rig.s.table.at(Scene::BarSw, 2, 0), qint16(1));
+    QVERIFY(act(rig, "fade to bars", Origin::Operator));
+    QVERIFY(!rig.s.fades.running());
+    QCOMPARE(rig.s.table.at(Scene::BarSw, 2, 0), qint16(0));
+    QCOMPARE(rig.s.table.SceneNo[2], qint16(1));
+    QCOMPARE(rig.s.link.queueLength(), 0);
+}
+
+// A copy of another camera's look is judged on the camera it changes, not the current one,
+// and named so.
+void TestOnAir::fade_judgedOnItsOwnCamera() {
+    Rig rig(GuardMode::Ask);
+    FadePlan plan;
+    plan.camera = 3;
+    plan.sourceCamera = 1;
+    plan.durationMs = 1000;
+    plan.targets = {{Scene::RedGain, 40}, {Scene::BarSw, 1}};
+    rig.onAir(2);
+    QVERIFY(!rig.s.onAir.permitFade(plan));
+    rig.onAir(3);
+    rig.boxes->answers << Prompter::Cancel;
+    const SetResult held = rig.s.onAir.permitFade(plan);
+    QVERIFY(held && held->reason == Rejection::OnAir);
+    QCOMPARE(rig.boxes->texts(),
+             QStringList{"Camera 3 is ON AIR: match camera 3 to camera 1, which would at once "
+                         "put colour bars on its output (BAR)?"});
 }
 
 QTEST_GUILESS_MAIN(TestOnAir)

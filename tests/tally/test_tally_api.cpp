@@ -1,6 +1,7 @@
 // Tally and the on-air guard over the control API: the tally in get, the tally push and the
 // OSC question; "force" over WebSocket and a second argument 1 over OSC; and the panel's
-// backend answering on_air for a guarded request on the camera on air, all or nothing.
+// backend answering on_air for a guarded request on the camera on air, all or nothing, and for
+// a fade whose start would put bars on it.
 #include <QtTest>
 
 #include "api/OscCodec.h"
@@ -40,6 +41,28 @@ QString oscAnswer(OscServer& server, const QByteArray& path, const QVariantList&
     return words.join(QLatin1Char(' '));
 }
 
+// The multi-camera unit with camera 2 chosen, the guard asking.
+struct LiveRig {
+    QTemporaryDir dir;
+    test::ScriptedPrompter* boxes = new test::ScriptedPrompter;
+    Session s{std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(boxes),
+              dir.path()};
+    LiveRig() {
+        s.settings.mode = ControlMode::MultiCamera;
+        s.table.InitDefaults();
+        s.table.CamNo = 2;
+        s.applyCurrentCameraRule();
+        Preferences prefs;
+        prefs.tally.enabled = true;
+        prefs.tally.port = 0;
+        s.setPreferences(prefs);
+    }
+    void onAir(int index) {
+        s.tally.takeDatagram(test::Umd5Packet(0, {{index, test::kRightRed}}),
+                             QHostAddress(QHostAddress::LocalHost));
+    }
+};
+
 }  // namespace
 
 class TestTallyApi : public QObject {
@@ -48,6 +71,8 @@ private slots:
     void webSocket_tallyInGetAndSubscribe_forceCarried();
     void osc_tallyQuestion_andTheForceArgument();
     void panelBackend_onAirUnlessForced();
+    void fades_onAirUnlessForced_data();
+    void fades_onAirUnlessForced();
 };
 
 void TestTallyApi::webSocket_tallyInGetAndSubscribe_forceCarried() {
@@ -106,22 +131,12 @@ void TestTallyApi::osc_tallyQuestion_andTheForceArgument() {
 }
 
 void TestTallyApi::panelBackend_onAirUnlessForced() {
-    QTemporaryDir dir;
-    auto* boxes = new test::ScriptedPrompter;
-    Session s(std::make_unique<test::FakeSerialPort>(), std::unique_ptr<Prompter>(boxes),
-              dir.path());
-    s.settings.mode = ControlMode::MultiCamera;
-    s.table.InitDefaults();
-    s.table.CamNo = 2;
-    s.applyCurrentCameraRule();
-    Preferences prefs;
-    prefs.tally.enabled = true;
-    prefs.tally.port = 0;
-    s.setPreferences(prefs);
+    LiveRig rig;
+    Session& s = rig.s;
+    test::ScriptedPrompter* boxes = rig.boxes;
     PanelBackend backend(s);
     QSignalSpy tallyPushes(&backend, &ControlBackend::tallyChanged);
-    s.tally.takeDatagram(test::Umd5Packet(0, {{2, test::kRightRed}}),
-                         QHostAddress(QHostAddress::LocalHost));
+    rig.onAir(2);
     QCOMPARE(backend.tally(2), Tally::Programme);
     QCOMPARE(backend.tally(1), Tally::Off);
     QTRY_COMPARE(tallyPushes.size(), 1);
@@ -150,6 +165,64 @@ void TestTallyApi::panelBackend_onAirUnlessForced() {
     // Another camera is not on air: nothing is held there.
     QVERIFY(!backend.run({Operation::CameraSelect, 1, 0}));
     QVERIFY(!backend.run({Operation::AutoBlack, 1, 0}));
+}
+
+void TestTallyApi::fades_onAirUnlessForced_data() {
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<bool>("bars");   // scene 3 has BAR; else it differs in the paint only
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("fades");
+    for (const char* door : {"websocket", "osc"}) {
+        const QByteArray d(door);
+        QTest::newRow(d + ", bars") << QString(d) << true << false << false;
+        QTest::newRow(d + ", bars, forced") << QString(d) << true << true << true;
+        QTest::newRow(d + ", paint only") << QString(d) << false << false << true;
+    }
+}
+
+// A fade's switches change at its start: a fade to a scene with BAR on the camera on air is
+// refused as setting BAR would be, unless forced; a fade of the paint is never refused.
+void TestTallyApi::fades_onAirUnlessForced() {
+    QFETCH(QString, door);
+    QFETCH(bool, bars);
+    QFETCH(bool, force);
+    QFETCH(bool, fades);
+    LiveRig rig;
+    rig.onAir(2);
+    rig.s.table.CopyScene(2, 3, 0);
+    rig.s.table.at(Scene::RedGain, 2, 3) = 40;
+    rig.s.table.at(Scene::BarSw, 2, 3) = bars ? 1 : 0;
+    PanelBackend backend(rig.s);
+    QString error;
+    if (door == "websocket") {
+        RequestHandler handler(backend);
+        const QJsonObject r =
+            ask(handler, force ? R"({"id": 1, "op": "scene.recall", "camera": 2, "scene": 3,
+                                     "fade": 1.5, "force": true})"
+                               : R"({"id": 1, "op": "scene.recall", "camera": 2, "scene": 3,
+                                     "fade": 1.5})");
+        const QJsonObject e = r.value("error").toObject();
+        error = e.value("code").toString() + ' ' + e.value("message").toString();
+        if (fades)
+            QVERIFY(r.value("result").toObject().value("fade").toInt() > 0);
+    } else {
+        OscServer server(backend, OscOptions{});
+        error = oscAnswer(server, "/orvex/2/scene/recall/3",
+                          force ? QVariantList{1.5f, 1} : QVariantList{1.5f});
+        error = error.section(' ', 1);  // after /orvex/error
+    }
+    QCOMPARE(rig.s.fades.running(), fades);
+    if (fades) {
+        QCOMPARE(error.trimmed(), QString());
+    } else {
+        QVERIFY2(error.startsWith(QLatin1String("on_air ")) &&
+                     error.contains(QLatin1String("fade to scene 3, which would at once put "
+                                                  "colour bars on its output (BAR)")),
+                 qPrintable(error));
+        QCOMPARE(rig.s.table.work(Scene::BarSw, 2), qint16(0));
+        QCOMPARE(rig.s.link.queueLength(), 0);
+    }
+    QVERIFY(rig.boxes->boxes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTallyApi)

@@ -278,8 +278,10 @@ void TestTallyListener::flood_isCutToTheRate() {
             flooder.writeDatagram(packet, kLoopback, t.port());
         QTRY_COMPARE(t.counters().accepted + t.counters().flooded, sent);
     }
+    // The service's clock counts whole milliseconds: its readings at the first and the last
+    // packet can lie one tick further apart than this measure of the whole.
     const qint64 allowed = TallyService::kPacketsPerSecond +
-                           elapsed.elapsed() * TallyService::kPacketsPerSecond / 1000 + 1;
+                           (elapsed.elapsed() + 1) * TallyService::kPacketsPerSecond / 1000;
     QVERIFY2(t.counters().accepted <= allowed,
              qPrintable(QStringLiteral("%1 accepted, %2 allowed in %3 ms")
                             .arg(t.counters().accepted)

@@ -1,10 +1,11 @@
 // Tally in the windows: the lamps on the CAMERA NO buttons and the status line, the guard's
-// question and its refusal with the way to override, a paint drag never held, and the
-// preferences' tally section.
+// question and its refusal with the way to override, a paint drag never held, a fade held only
+// for the switches it sets, and the preferences' tally section.
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 
 using namespace orvex;
 using orvex::test::UiRig;
+
+Q_DECLARE_METATYPE(orvex::GuardMode)
 
 namespace {
 
@@ -67,6 +70,8 @@ private slots:
     void block_saysHowToOverride_andShiftDoesIt();
     void autoBlack_askedOnlyOnTheLiveCamera();
     void paintDrag_onAir_isNeverHeld();
+    void fades_onAir_heldOnlyForTheSwitchesTheySet_data();
+    void fades_onAir_heldOnlyForTheSwitchesTheySet();
     void heldButtons_goBackAndTheirRulesStay_data();
     void heldButtons_goBackAndTheirRulesStay();
     void preferences_tallySectionIsStoredAndListens();
@@ -173,6 +178,82 @@ void TestTallyUi::paintDrag_onAir_isNeverHeld() {
     QVERIFY(!rig.queued().isEmpty());
     QVERIFY(rig.prompter->boxes.isEmpty());
     QCOMPARE(rig.main.statusBar()->currentMessage(), QString());
+}
+
+void TestTallyUi::fades_onAir_heldOnlyForTheSwitchesTheySet_data() {
+    QTest::addColumn<GuardMode>("mode");
+    QTest::addColumn<QString>("how");  // Ctrl+Shift+3, or scene 3's button with a fade time
+    QTest::addColumn<bool>("bars");    // scene 3 has BAR; else it differs in the paint only
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("fades");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("told");
+    const int ok = Prompter::Ok;
+    const int cancel = Prompter::Cancel;
+    QTest::newRow("ask, keys, bars, Cancel")
+        << GuardMode::Ask << "keys" << true << cancel << false << true << false;
+    QTest::newRow("ask, keys, bars, OK")
+        << GuardMode::Ask << "keys" << true << ok << true << true << false;
+    QTest::newRow("ask, button, bars, Cancel")
+        << GuardMode::Ask << "button" << true << cancel << false << true << false;
+    QTest::newRow("ask, keys, paint only")
+        << GuardMode::Ask << "keys" << false << 0 << true << false << false;
+    QTest::newRow("block, keys, bars: their Shift is no override")
+        << GuardMode::Block << "keys" << true << 0 << false << false << true;
+    QTest::newRow("block, button, bars")
+        << GuardMode::Block << "button" << true << 0 << false << false << true;
+    QTest::newRow("block, Shift and the button, bars")
+        << GuardMode::Block << "shift button" << true << 0 << true << false << false;
+    QTest::newRow("block, button, paint only")
+        << GuardMode::Block << "button" << false << 0 << true << false << false;
+}
+
+// A fade's switches change at its start, at once: a fade to a scene with BAR is asked about or
+// held on air as pressing BAR would be; a fade that moves the paint only never is.
+void TestTallyUi::fades_onAir_heldOnlyForTheSwitchesTheySet() {
+    QFETCH(GuardMode, mode);
+    QFETCH(QString, how);
+    QFETCH(bool, bars);
+    QFETCH(int, answer);
+    QFETCH(bool, fades);
+    QFETCH(bool, asked);
+    QFETCH(bool, told);
+    TallyRig rig(mode);
+    rig.main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.main));
+    rig.tally(1, 2);
+    rig.s.table.CopyScene(1, 3, 0);
+    rig.s.table.at(Scene::RedGain, 1, 3) = 80;
+    rig.s.table.at(Scene::BarSw, 1, 3) = bars ? 1 : 0;
+    rig.main.fadeTime()->setValue(how == "keys" ? 0.0 : 2.0);
+    if (answer)
+        rig.prompter->answers << Prompter::Answer(answer);
+    rig.clearQueue();
+    if (how == "keys") {
+        QTest::keySequence(&rig.main, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_3));
+    } else {
+        QWidget* button = UiRig::find(&rig.main, QStringLiteral("LoadScene(3)"));
+        QTest::mouseClick(button, Qt::LeftButton,
+                          how == "shift button" ? Qt::ShiftModifier : Qt::NoModifier,
+                          button->rect().center());
+    }
+    QCOMPARE(rig.s.fades.running(), fades);
+    QCOMPARE(rig.questions(),
+             asked ? QStringList{"Camera 1 is ON AIR: fade to scene 3, which would at once put "
+                                 "colour bars on its output (BAR)?"}
+                   : QStringList());
+    const QString status = rig.main.statusBar()->currentMessage();
+    QCOMPARE(status.contains(QLatin1String("did not fade to scene 3")), told);
+    if (told)
+        QVERIFY2(status.contains(how == "keys" ? QLatin1String("press the scene button")
+                                               : QLatin1String("do it again")),
+                 qPrintable(status));
+    QVERIFY(UiRig::pressed(&rig.main, fades ? QStringLiteral("LoadScene(3)")
+                                            : QStringLiteral("LoadScene(1)")));
+    if (!fades)
+        QCOMPARE(rig.queued(), QStringList());
+    else if (bars)
+        QCOMPARE(rig.queued().first(), QStringLiteral("20/08 01 FE"));
 }
 
 void TestTallyUi::heldButtons_goBackAndTheirRulesStay_data() {

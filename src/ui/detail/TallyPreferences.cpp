@@ -75,7 +75,8 @@ TallyPreferences::TallyPreferences(TallyService& service, QWidget* parent)
     guard->setToolTip(QStringLiteral(
         "On the camera that is on air: colour bars, the AUTO set-ups, Camera, Write, File, "
         "Load, a scene button, CLEAR, PRESET, the camera mode, ID or title shown, iris gate "
-        "ADJUST. Painting is never held, nor a fade."));
+        "ADJUST, and a fade that would switch one of these at its start. Painting is never "
+        "held, nor what a fade moves."));
     counters = new QLabel(this);
     counters->setObjectName(QStringLiteral("tallyCounters"));
     counters->setWordWrap(true);

@@ -104,6 +104,8 @@ public:
     // Fades the current camera to scene over ms (the fade time when 0, or kDefaultFadeMs when
     // that is 0 too): Ctrl+Shift+1...4.
     void fadeToScene(int scene, int ms = 0);
+    // The scene button of the scene in use pressed again (after a held recall or fade).
+    void pressChosenScene();
     static constexpr int kDefaultFadeMs = 2000;
     // The fade time of the scene buttons in milliseconds; 0 for the jump.
     int fadeTimeMs() const;

@@ -27,10 +27,7 @@ void MainWindow::recallScene(int scene) {
     }
     const HistoryStep step(history_, tr("Scene %1").arg(scene));
     if (RecallScene(s_, scene, Origin::Operator)) {
-        // Held on air: the button goes back to the scene in use.
-        const FillGuard::Scope filling = fill_.fill();
-        if (IsSceneSlot(s_.table.SceneNo[s_.currentCamera]))
-            sceneGroup.select(s_.table.SceneNo[s_.currentCamera]);
+        pressChosenScene();  // held on air
         return;
     }
     RefreshMain();
@@ -71,7 +68,14 @@ void MainWindow::fadeToScene(int scene, int ms) {
     if (ms <= 0)
         ms = fadeTimeMs() > 0 ? fadeTimeMs() : kDefaultFadeMs;
     // The fade is one step of the history by itself; the scene button follows its start.
-    FadeToScene(s_, scene, ms, Origin::Operator);
+    if (FadeToScene(s_, scene, ms, Origin::Operator) == 0)
+        pressChosenScene();  // held on air, or not started
+}
+
+void MainWindow::pressChosenScene() {
+    const FillGuard::Scope filling = fill_.fill();
+    if (IsSceneSlot(s_.table.SceneNo[s_.currentCamera]))
+        sceneGroup.select(s_.table.SceneNo[s_.currentCamera]);
 }
 
 void MainWindow::showFadeTime() {
@@ -88,8 +92,13 @@ void MainWindow::connectSceneFades() {
     for (int n = 1; n <= 4; ++n) {
         shortcuts_->add(names[n - 1], tr("Fade to scene %1").arg(n),
                         Qt::CTRL | Qt::SHIFT | digits[n - 1], [this, n] {
-                            if (sceneGroup(n) && sceneGroup(n)->isEnabled())
-                                fadeToScene(n);
+                            if (!sceneGroup(n) || !sceneGroup(n)->isEnabled())
+                                return;
+                            // These keys hold Shift: it is no override of the on-air guard.
+                            const OnAirGuard::ShiftIsItsKey keys(
+                                s_.onAir, tr("Hold Shift and press the scene button, with a "
+                                             "fade time set, to override."));
+                            fadeToScene(n);
                         });
     }
     // A fade started anywhere (a shortcut, a remote client) presses its scene's button.
