@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <memory>
 
 #include "app/Session.h"
@@ -44,8 +45,11 @@ public:
         proc_.setProgram(program_);
         // No state file: rewriting it after every write is the simulator's bookkeeping, not
         // the camera's time, and would count against the link.
-        proc_.setArguments({"--pty", "--link", link(), "--baud", QString::number(baud),
-                            "--reply-delay", QString::number(replyDelayMs), "--log"});
+        QStringList args{"--pty", "--link", link(), "--baud", QString::number(baud),
+                         "--reply-delay", QString::number(replyDelayMs)};
+        if (log)
+            args << "--log";
+        proc_.setArguments(args);
         QObject::connect(&proc_, &QProcess::readyReadStandardError, [this] {
             buffer_ += proc_.readAllStandardError();
             int nl;
@@ -73,6 +77,9 @@ public:
         return proc_.readLine().startsWith("PTY ");
     }
 
+    // The simulator's log read live (lastWrite, writes); off, the panel's process has nothing
+    // to read but its line, as an operator's has.
+    bool log = true;
     QByteArray lastWrite;  // the last register write, "30/18 05 00"
     QElapsedTimer lastWriteAt;
     int writes = 0;  // register and text writes received
@@ -92,6 +99,8 @@ struct PanelRig {
     std::unique_ptr<Session> s;
     std::unique_ptr<ui::MainWindow> main;
     int ticks = 0;
+    // The main window shown too, and painted, before start() returns (the monitors always are).
+    bool showWindows = false;
 
     explicit PanelRig(const QString& camsim) : camera(camsim, dir.path()) {}
 
@@ -112,6 +121,13 @@ struct PanelRig {
         main->onExit = [] {};
         QObject::connect(&s->tickTimer, &QTimer::timeout, [this] { ++ticks; });
         main->start();
+        if (showWindows) {
+            main->show();
+            if (!waitFor([&] { return main->windowHandle() && main->windowHandle()->isExposed(); },
+                         5000))
+                return false;
+            waitFor([] { return false; }, 200);  // the first paints
+        }
         // Past the link's start-up wait.
         return waitFor([&] { return s->link.ackWait() == -1 && s->link.answerWait() == -1; }, 3000);
     }

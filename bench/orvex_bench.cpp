@@ -2,10 +2,11 @@
 // orvex-camsim on the far end, pacing its line to the baud rate as a real line does.
 //   orvex-bench [--runs N] [--speeds 2400,4800,9600] [--delays 0,5] [--pacing completion,tick]
 //               [--idle-seconds S] [--noise-seconds S] [--api-seconds S] [--api-only]
-//               [--traffic-only] [--page-only] [--tally-only] [--fade-only]
+//               [--traffic-only] [--page-only] [--tally-only] [--fade-only] [--display]
 // Network lines are measured through the distribution's ser2net on the loopback.
 // Figures are medians over the runs, each printed beside its goal. Needs a Qt platform
-// (offscreen is fine).
+// (offscreen is fine); --display measures the block read and write with the windows shown on
+// the X display of QT_QPA_PLATFORM=xcb (scripts/bench gives it a private Xvfb).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <time.h>
@@ -28,6 +29,7 @@
 #include <QWebSocket>
 
 #include "BenchRig.h"
+#include "DisplayBench.h"
 #include "FadeBench.h"
 #include "NetworkBench.h"
 #include "PageBench.h"
@@ -890,6 +892,16 @@ bool measureSpeed(int baud, int delayMs, bool tick, int runs) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's X platform takes --display for the name of a display: ours is taken out before.
+    bool throughDisplay = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--display") == 0) {
+            throughDisplay = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setFont(ui::sansFont(9.75));
     QCommandLineParser parser;
@@ -918,6 +930,20 @@ int main(int argc, char** argv) {
         ok =
             measureApiSet(9600, runs) && measureApiFlood(9600, parser.value(apiSecondsOpt).toInt());
         return ok && failures == 0 ? 0 : 1;
+    }
+    // --display: only the figures through the X display (block read and write with the windows
+    // shown, beside tick pacing, and the first painted window).
+    if (throughDisplay) {
+        QList<int> speeds, delays;
+        for (const QString& speedText : parser.value(speedsOpt).split(','))
+            speeds << speedText.toInt();
+        for (const QString& delayText : parser.value(delaysOpt).split(','))
+            delays << delayText.toInt();
+        DisplayBench display(camsim(),
+                             QCoreApplication::applicationDirPath() +
+                                 QStringLiteral("/orvex-control"),
+                             median, verdict);
+        return display.report(speeds, delays, runs) && failures == 0 ? 0 : 1;
     }
     if (parser.isSet(programOpt)) {
         std::printf("the program\n");

@@ -287,6 +287,49 @@ private slots:
         QVERIFY2(gapNs >= kMinSendGapMs * 1'000'000LL, qPrintable(QString::number(gapNs)));
     }
 
+    // The ACK's arrival starts the quiet gap; the next frame goes when it ends, and only then
+    // are the observers told of the exchange it follows (in their order, the monitor first
+    // seeing the ACK): what they do cannot lengthen the gap.
+    void sentOnCompletion_theNextFrameGoesBeforeTheObserversAreTold() {
+        Rig rig;
+        rig.session.OpenPort();
+        rig.session.applyModeTimers();
+        rig.session.startLink();
+        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        rig.session.tickTimer.stop();
+        rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
+        rig.session.link.QueueWriteFrame(0x30, 0x19, 2, 0);
+        QTRY_COMPARE(rig.port->frames().size(), 1);
+        QStringList told;
+        auto tell = [&](const QString& what) {
+            told << QStringLiteral("%1 (%2 on the line)").arg(what).arg(rig.port->frames().size());
+        };
+        QObject::connect(&rig.session, &Session::bytesReceived, [&] { tell("received"); });
+        QObject::connect(&rig.session, &Session::linkExchange, [&](const LinkExchange& step) {
+            if (step.kind == LinkExchange::Acked)
+                tell("acked");
+        });
+        QObject::connect(&rig.session, &Session::frameSent, [&] { tell("sent"); });
+        QObject::connect(&rig.session.confirmed, &ConfirmedState::stateChanged,
+                         [&](EntryRef p) {
+                             if (p == EntryRef(Scene::RedGain))
+                                 tell("red gain confirmed");
+                         });
+        QElapsedTimer since;
+        since.start();
+        rig.port->arrive(QByteArray(1, ACK));
+        QCOMPARE(told, QStringList{});  // nobody yet: the gap runs
+        QTRY_COMPARE(rig.port->frames().size(), 2);
+        const qint64 gapNs = since.nsecsElapsed();
+        QCOMPARE(told, (QStringList{"received (2 on the line)", "red gain confirmed (2 on the line)",
+                                    "acked (2 on the line)", "sent (2 on the line)"}));
+        QVERIFY2(gapNs >= kMinSendGapMs * 1'000'000LL, qPrintable(QString::number(gapNs)));
+        // With nothing to send after it, an ACK is told at once.
+        told.clear();
+        rig.port->arrive(QByteArray(1, ACK));
+        QCOMPARE(told, (QStringList{"received (2 on the line)", "acked (2 on the line)"}));
+    }
+
     void sentOnCompletion_anUnacknowledgedFrameTimesOutAfterOneSecond() {
         Rig rig;
         rig.session.OpenPort();

@@ -113,7 +113,8 @@ void ConfirmedState::set(int camera, EntryRef p, Confirmation c, const QString& 
     f.state = c;
     f.why = why;
     f.retrying = retrying;
-    emit stateChanged(p, camera, f);
+    // The marks and counts are told after the next frame went, when one is about to go.
+    s_.afterSend([this, p, camera, state = f] { emit stateChanged(p, camera, state); });
 }
 
 void ConfirmedState::markConfirmed(int camera, EntryRef p, const QString& why) {

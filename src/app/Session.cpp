@@ -73,10 +73,6 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         link.answerWaitTick();
         proceed();
     });
-    sendGap_.setSingleShot(true);
-    sendGap_.setTimerType(Qt::PreciseTimer);
-    sendGap_.setInterval(kMinSendGapMs);
-    connect(&sendGap_, &QTimer::timeout, this, &Session::sendIfDue);
     settle_.setSingleShot(true);
     settle_.setTimerType(Qt::PreciseTimer);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -98,17 +94,21 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         if (sendsOnCompletion() && answerTimer.isActive())
             answerTimer.start();
     };
+    // The bookkeeping that reads the queue as the step leaves it (which answer is whose, what
+    // is still on its way) is done at once; everything that tells others may wait for the send.
     events.exchange = [this](const LinkExchange& step) {
         if (lcLink().isDebugEnabled())
             qCDebug(lcLink).noquote() << LinkStepName(step.kind) << MonitorText(step.bytes);
         answers.take(step);
         confirmed.take(step);
-        emit linkExchange(step);
-        // After the step itself, so that a traffic log shows the time-out before its camera's
-        // silence.
-        answering.take(step);
+        afterSend([this, step] {
+            emit linkExchange(step);
+            // After the step itself, so that a traffic log shows the time-out before its
+            // camera's silence.
+            answering.take(step);
+        });
     };
-    events.answer = [this](const LinkAnswer& a) { answers.takeAnswer(a); };
+    events.answer = [this](const LinkAnswer& a) { afterSend([this, a] { answers.takeAnswer(a); }); };
     // Never waited for: the other frames and cameras are served while a box is open.
     events.box = [this](const LinkBox& box) {
         LinkBox shown = box;
@@ -117,7 +117,7 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
         linkBoxes.show(shown);
     };
     events.autoSetupAnswer = [this](const AutoSetupAnswer& r, const FrameIntent&) {
-        emit autoSetupAnswered(r);
+        afterSend([this, r] { emit autoSetupAnswered(r); });
     };
     connect(&answers, &AnswerRouter::answerTaken, &confirmed, &ConfirmedState::takeAnswer);
     connect(this, &Session::linkStateChanged, this, [this] {
@@ -130,16 +130,21 @@ Session::Session(std::unique_ptr<SerialPort> port, std::unique_ptr<Prompter> pro
             readCamera();
     });
     link.setEvents(std::move(events));
-    link.setSendMonitor([this](const QByteArray& frame) { emit frameSent(frame); });
-    link.setRecvMonitor([this](const QByteArray& bytes) { emit bytesReceived(bytes); });
+    link.setSendMonitor(
+        [this](const QByteArray& frame) { afterSend([this, frame] { emit frameSent(frame); }); });
+    link.setRecvMonitor([this](const QByteArray& bytes) {
+        afterSend([this, bytes] { emit bytesReceived(bytes); });
+    });
     connect(this, &Session::linkExchange, &blocks, &BlockOperations::onExchange);
     connect(&blocks, &BlockOperations::ended, &linkBoxes,
             [this](const BlockOperations::Progress& p, bool) { linkBoxes.blockEnded(p.block); });
     connect(&answering, &CameraAnswering::changed, this, &Session::answeringChanged);
     connect(&blocks, &BlockOperations::queueShortened, this, &Session::proceed);
     connect(this, &Session::preferencesChanged, this, [this] {
-        if (!sendsOnCompletion())
+        if (!sendsOnCompletion()) {
             sendGap_.stop();
+            tellUntold();
+        }
         proceed();
     });
 }
@@ -194,6 +199,23 @@ void Session::stopLink() {
     tickTimer.stop();
     sendGap_.stop();
     settle_.stop();
+    tellUntold();
+}
+
+void Session::afterSend(std::function<void()> tell) {
+    if (holding_)
+        untold_.append(std::move(tell));
+    else
+        tell();
+}
+
+void Session::tellUntold() {
+    holding_ = false;
+    // What the told do (queue a frame, open a box) runs at once, after what waited before it.
+    const QList<std::function<void()>> untold = std::move(untold_);
+    untold_.clear();
+    for (const std::function<void()>& tell : untold)
+        tell();
 }
 
 void Session::applyModeTimers() {
@@ -228,15 +250,23 @@ void Session::onTick() {
 void Session::onBytesArrived() {
     if (!linkRunning_ || !sendsOnCompletion())
         return;
+    // Told once the next frame went, or now when none goes after the gap.
+    holding_ = true;
     link.receive();
     proceed();
+    if (!sendGap_.isActive())
+        tellUntold();
 }
 
 void Session::proceed() {
     if (!linkRunning_ || !sendsOnCompletion())
         return;
-    if (link.readyToSend() && !sendGap_.isActive())
-        sendGap_.start();
+    if (link.readyToSend() && !sendGap_.isActive()) {
+        // The gap runs from the arrival of the last reply, not from the end of its handling;
+        // on a line quiet for longer the frame goes at the next turn of the event loop.
+        const qint64 quietSince = link.clockMicros() - link.lastReceivedAt();
+        sendGap_.start(link.lastReceivedAt() == 0 ? 0 : kMinSendGapMs * 1000LL - quietSince);
+    }
     const int settleMs = link.msUntilSettle();
     if (settleMs < 0)
         settle_.stop();
@@ -247,6 +277,7 @@ void Session::proceed() {
 void Session::sendIfDue() {
     if (linkRunning_ && sendsOnCompletion() && link.readyToSend())
         link.sendHead();
+    tellUntold();
 }
 
 QString Session::filePath(const QString& name) const {

@@ -17,6 +17,7 @@
 #include "app/ParameterService.h"
 #include "app/Preferences.h"
 #include "app/RunOverrides.h"
+#include "app/SendGap.h"
 #include "app/tally/TallyService.h"
 #include "link/Link.h"
 #include "link/PortControl.h"
@@ -153,6 +154,12 @@ public:
     // True when frames go out on completion and bytes are read as they arrive.
     bool sendsOnCompletion() const;
 
+    // What tells the windows and the other observers of a step on the line: run at once, or,
+    // while the next frame waits for the quiet gap after the reply just taken, right after that
+    // frame went out. The next frame is on the line before anybody is told of the exchange it
+    // follows; what they are told, and its order, stays the same.
+    void afterSend(std::function<void()> tell);
+
     // Interval of the reopen attempts while the port is offline.
     static constexpr int kReopenMs = 1000;
 
@@ -201,7 +208,11 @@ private:
     std::unique_ptr<Prompter> prompter_;
     QString workDir_;
     QTimer reopenTimer_;
-    QTimer sendGap_;
+    // Tells what waited for the send (see afterSend).
+    void tellUntold();
+    SendGap sendGap_{[this] { sendIfDue(); }};
+    bool holding_ = false;
+    QList<std::function<void()>> untold_;
     // Wakes the link when a quiet guard ends or a held-back reply is due for its decision.
     QTimer settle_;
     bool linkRunning_ = false;

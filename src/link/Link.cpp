@@ -290,6 +290,7 @@ void Link::armAnswer() {
 }
 
 bool Link::takeChunk(const QByteArray& chunk) {
+    receivedAt_ = now();
     if (recvMonitor_)
         recvMonitor_(chunk);
     const QList<FrameAssembler::Piece> pieces = assembler_.take(chunk);
@@ -325,6 +326,7 @@ void Link::handle(const QList<FrameAssembler::Piece>& pieces) {
 }
 
 void Link::onReadError() {
+    receivedAt_ = now();  // something came, however broken: the gap runs from here too
     report(LinkExchange::ReadError, QByteArray());
     if (ackWait_ > 0 && !queue_.isEmpty()) {
         // The head goes again after the quiet gap; the reply to the first copy may still come.

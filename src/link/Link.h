@@ -183,6 +183,10 @@ public:
     int msUntilSettle() const;
     // True while replies of frames given up may still arrive (see kLateReplyQuietMs).
     bool unsure() const { return unsure_; }
+    // The link's clock (microseconds) now, and when the last bytes were taken from the port or
+    // a read failed (0: neither yet): the quiet gap before the next frame runs from there.
+    qint64 clockMicros() const { return now(); }
+    qint64 lastReceivedAt() const { return receivedAt_; }
 
     void SendFrame(const QByteArray& frame);
     // Reads the port's error word and, when it is not zero, shows its texts: after a failed
@@ -317,6 +321,7 @@ private:
         qint64 at;
     };
     std::optional<HeldReply> heldReply_;
+    qint64 receivedAt_ = 0;
     qint64 sentAt_ = 0;  // when the frame on the line was written, and its length
     int sentLength_ = 0;
 };

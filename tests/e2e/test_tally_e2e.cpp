@@ -181,10 +181,10 @@ void TestTallyE2e::npm5_lampsFollowTheCuts() {
         lastChange = 0;
         mixer.cut(c.programme, c.preview);
         QTRY_COMPARE(rig.strips(), QString::fromLatin1(c.strips));
+        // A cut's last packet may change no lamp: every packet is in before the next cut.
+        QTRY_COMPARE(rig.s->tally.counters().accepted, mixer.sent);
         ms << lastChange / 1e6;
-        QTest::qWait(20);  // the last packets of the cut settle before the next
     }
-    QCOMPARE(rig.s->tally.counters().accepted, mixer.sent);
     QCOMPARE(rig.s->tally.counters().malformed, 0);
     std::sort(ms.begin(), ms.end());
     qInfo("tally %s: lamps followed %d cuts, median %.1f ms, slowest %.1f ms (goal 50 ms)",

@@ -24,6 +24,7 @@
 #include "main/BlockStatus.h"
 #include "main/StatusNotes.h"
 #include "widgets/Design.h"
+#include "widgets/FramePacing.h"
 #include "widgets/SpinButton.h"
 
 namespace orvex::ui {
@@ -74,6 +75,8 @@ SpinButton* spin(QWidget* parent, const char* name, QRect geometry) {
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), s_(session) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvex-S4 Control"));
+    // What follows the line is painted at most once per frame of the screen.
+    FramePacing::install();
     setFont(sansFont(9.75));
     buildControls();
     buildMenus();

@@ -1,0 +1,196 @@
+#pragma once
+
+// The block read and write as an operator gets them: the panel's windows shown on a real X
+// display (scripts/bench runs this on a private Xvfb with a window manager), each figure beside
+// the wire and beside tick pacing, the previous release's timing (one frame a 40 ms tick: the
+// same program with "pace by tick" on). The panel's CPU per exchange is the bench process's CPU
+// time (clock_gettime CLOCK_PROCESS_CPUTIME_ID: the panel runs in it, the simulated camera is a
+// process of its own) over the block read and write, divided by their 68 exchanges, beside the
+// same figure paced by the tick. The first painted window is the time from the program's start
+// to the end of the main window's first paint, as the program reports it.
+
+#include <time.h>
+#include <QProcess>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "BenchRig.h"
+#include "app/RegisterTransfer.h"
+#include "link/DeviceHolders.h"
+
+namespace orvex::bench {
+
+class DisplayBench {
+public:
+    using Median = std::function<double(std::vector<double>)>;
+    using Verdict = std::function<const char*(bool)>;
+
+    // At 9600 baud with a camera answering at once, against the wire.
+    static constexpr double kWriteGoal = 1.12;
+    static constexpr double kReadGoal = 1.04;
+    // At every speed and camera delay: never slower than tick pacing by more than 0.5 %.
+    static constexpr double kTickGoal = 1.005;
+    // CPU per exchange against tick pacing's.
+    static constexpr double kCpuGoal = 1.2;
+    static constexpr double kFirstPaintGoalMs = 110;
+    static constexpr int kExchanges = 32 + 36;
+
+    DisplayBench(QString camsim, QString control, Median median, Verdict verdict)
+        : camsim_(std::move(camsim)),
+          control_(std::move(control)),
+          median_(std::move(median)),
+          verdict_(std::move(verdict)) {}
+
+    bool report(const QList<int>& speeds, const QList<int>& delays, int runs) {
+        const char* platform = QGuiApplication::platformName() == QLatin1String("xcb")
+                                   ? "an X display"
+                                   : "NO X display (platform not xcb)";
+        std::printf(
+            "through %s: block read and write with the windows shown (medians of %d runs; base = "
+            "wire time both ways at 10 bits a byte plus the camera's delays; tick = paced by the "
+            "40 ms tick, the previous release's timing)\n",
+            platform, runs);
+        for (int delay : delays) {
+            for (int baud : speeds) {
+                Figures done, tick;
+                for (int run = 0; run < runs; ++run) {
+                    if (!measure(baud, delay, false, done) || !measure(baud, delay, true, tick)) {
+                        std::printf("  %d baud: a run failed\n", baud);
+                        return false;
+                    }
+                }
+                const bool goals = baud == 9600 && delay == 0;
+                std::printf("  %d baud, camera reply delay %d ms\n", baud, delay);
+                line("block read (32 exchanges)", median_(done.readMs), median_(tick.readMs),
+                     done.readBase(baud, delay), goals ? kReadGoal : 0);
+                line("block write (36 frames)", median_(done.writeMs), median_(tick.writeMs),
+                     done.writeBase(baud, delay), goals ? kWriteGoal : 0);
+                const double cpu = median_(done.cpuUs);
+                const double cpuTick = median_(tick.cpuUs);
+                std::printf("    %-30s %8.0f us   tick %6.0f us   ratio %5.2f   bound %4.2f  %s\n",
+                            "CPU per exchange", cpu, cpuTick, cpu / cpuTick, kCpuGoal,
+                            verdict_(cpu <= kCpuGoal * cpuTick));
+            }
+        }
+        return firstPaint(runs);
+    }
+
+private:
+    struct Figures {
+        std::vector<double> readMs, writeMs, cpuUs;
+        double readBytes = 0, writeBytes = 0;
+        double readBase(int baud, int delay) const {
+            return readBytes * 10 * 1000.0 / baud + 32.0 * delay;
+        }
+        double writeBase(int baud, int delay) const {
+            return writeBytes * 10 * 1000.0 / baud + 36.0 * delay;
+        }
+    };
+
+    static double cpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+
+    // A figure beside the wire (with its goal where one is given) and beside tick pacing.
+    void line(const char* what, double ms, double tickMs, double base, double goal) {
+        QString wire = QStringLiteral("ratio %1").arg(ms / base, 5, 'f', 3);
+        if (goal > 0)
+            wire += QStringLiteral(" bound %1 %2")
+                        .arg(goal, 4, 'f', 2)
+                        .arg(QLatin1String(verdict_(ms <= goal * base)), -6);
+        else
+            wire += QStringLiteral("%1").arg(QString(), 17);
+        std::printf(
+            "    %-30s %8.1f ms   base %7.1f ms   %s   tick %7.1f ms  ratio %5.3f  "
+            "bound %5.3f  %s\n",
+            what, ms, base, qPrintable(wire), tickMs, ms / tickMs, kTickGoal,
+            verdict_(ms <= kTickGoal * tickMs));
+    }
+
+    bool measure(int baud, int delayMs, bool tick, Figures& f) {
+        PanelRig rig(camsim_);
+        rig.showWindows = true;
+        rig.camera.log = false;
+        if (!rig.start(baud, delayMs, tick))
+            return false;
+        Link& link = rig.s->link;
+        const double cpu0 = cpuMs();
+        QElapsedTimer t;
+        RequestAllSettings(link);
+        f.readBytes = 0;
+        for (const QueuedFrame& q : link.queue().frames())
+            f.readBytes += q.bytes.size() + 1 + 8 + 1;
+        t.start();
+        if (!PanelRig::waitFor([&] { return rig.idle(); }, 60000))
+            return false;
+        f.readMs.push_back(t.nsecsElapsed() / 1e6);
+
+        SendMainSettings(link, rig.s->table, rig.s->currentCamera);
+        SendSub1Settings(link, rig.s->table, rig.s->currentCamera);
+        SendSub2Settings(link, rig.s->table, rig.s->currentCamera);
+        f.writeBytes = 0;
+        for (const QueuedFrame& q : link.queue().frames())
+            f.writeBytes += q.bytes.size() + 1;
+        t.restart();
+        if (!PanelRig::waitFor([&] { return rig.idle(); }, 60000))
+            return false;
+        f.writeMs.push_back(t.nsecsElapsed() / 1e6);
+        f.cpuUs.push_back((cpuMs() - cpu0) * 1000.0 / kExchanges);
+        return rig.prompter->problems == 0;
+    }
+
+    // The program as an operator starts it, on the display: process start to "painted".
+    bool firstPaint(int runs) {
+        std::vector<double> ms;
+        for (int run = 0; run < runs; ++run) {
+            QTemporaryDir dir;
+            Camera cam(camsim_, dir.path());
+            if (!cam.start(9600))
+                return false;
+            QProcess panel;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ORVX_COM1", cam.link());
+            env.insert("ORVX_REPORT_SHOWN", "1");
+            env.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
+            panel.setProcessEnvironment(env);
+            panel.setWorkingDirectory(dir.path());
+            QElapsedTimer t;
+            t.start();
+            panel.start(control_, {});
+            if (!panel.waitForStarted(5000))
+                return false;
+            QByteArray out;
+            while (!out.contains("painted")) {
+                if (!panel.waitForReadyRead(10000))
+                    return false;
+                out += panel.readAllStandardOutput();
+            }
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            panel.terminate();
+            if (!panel.waitForFinished(5000)) {
+                panel.kill();
+                panel.waitForFinished(3000);
+                return false;
+            }
+        }
+        const double first = median_(ms);
+        std::printf(
+            "  %-32s %8.1f ms   bound %5.0f ms  %s (median of %d, process start to the "
+            "main window's first paint)\n",
+            "first painted window", first, kFirstPaintGoalMs, verdict_(first <= kFirstPaintGoalMs),
+            runs);
+        return true;
+    }
+
+    QString camsim_;
+    QString control_;
+    Median median_;
+    Verdict verdict_;
+};
+
+}  // namespace orvex::bench
