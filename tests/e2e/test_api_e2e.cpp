@@ -116,6 +116,24 @@ bool WithExample(QString& doc, const QString& name, const QStringList& lines) {
     doc.replace(open + 1, close - open, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return true;
 }
+
+// docs/api.md must hold these examples as they are; ORVX_UPDATE_DOCS=1 writes them in.
+void CheckExamples(const QMap<QString, QStringList>& examples) {
+    QFile file(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString current = QString::fromUtf8(file.readAll());
+    file.close();
+    QString wanted = current;
+    for (auto e = examples.cbegin(); e != examples.cend(); ++e)
+        QVERIFY2(WithExample(wanted, e.key(), e.value()), qPrintable(e.key()));
+    if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(wanted.toUtf8());
+        return;
+    }
+    QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
+                                "test_api_e2e with ORVX_UPDATE_DOCS=1");
+}
 }  // namespace
 
 class TestApiE2e : public QObject {
@@ -607,21 +625,65 @@ private slots:
         }
         ask("file-load", 6, request("file.load", {{"confirm", true}}));
 
-        QFile file(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString current = QString::fromUtf8(file.readAll());
-        file.close();
-        QString wanted = current;
-        for (auto e = examples.cbegin(); e != examples.cend(); ++e)
-            QVERIFY2(WithExample(wanted, e.key(), e.value()), qPrintable(e.key()));
-        if (wanted != current && qEnvironmentVariableIsSet("ORVX_UPDATE_DOCS")) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(wanted.toUtf8());
-            return;
-        }
-        QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
-                                    "e2e_api_documentExamples_areWhatThePanelAnswers with "
-                                    "ORVX_UPDATE_DOCS=1");
+        CheckExamples(examples);
+    }
+
+    // The OSC example of docs/api.md: oscsend's messages and what oscdump on the reply port
+    // shows of the panel's answers, as they come.
+    void oscDocumentExample_isWhatThePanelAnswers() {
+        ApiRig rig;
+        const quint16 dumpPort = test::FreeUdpPort();
+        rig.oscReplyPort = dumpPort;
+        QVERIFY(rig.startApi());
+        Preferences prefs = rig.s->preferences();
+        prefs.apiWebSocketPort = 0;
+        prefs.apiOscPort = rig.host->osc()->port();
+        prefs.apiOscReplyPort = dumpPort;
+        prefs.apiOscBulkOperations = true;
+        QCOMPARE(rig.host->apply(prefs), QStringList());
+        QVERIFY(rig.waitIdle());
+        test::OscDump dump(dumpPort);
+        QStringList lines;
+        // A message, and the answers it brings (none for a set that is taken).
+        const auto send = [&](const QStringList& message, int answers) {
+            QVERIFY(rig.oscsend(message[0], message.mid(1)));
+            QStringList got;
+            // The subscription's link pushes come as the line's queue moves, at times of
+            // their own: the example leaves them out.
+            while (got.size() < answers) {
+                const QString line = dump.next();
+                if (!line.startsWith(QLatin1String("/orvex/link ")))
+                    got << line;
+                if (line.isEmpty())
+                    break;
+            }
+            QVERIFY2(!got.contains(QString()), qPrintable(message.join(' ')));
+            lines << (got.isEmpty() ? message.join(' ')
+                                    : message.join(' ').leftJustified(40) + QStringLiteral("→ ") +
+                                          got.join(QStringLiteral("\n%1→ ").arg(QString(40, ' '))));
+            QVERIFY(rig.waitIdle());
+        };
+        send({"/orvex/info"}, 1);
+        send({"/orvex/0/paint/red_gain", "i", "40"}, 0);
+        send({"/orvex/0/paint/red_gain"}, 1);
+        send({"/orvex/0/paint/red_gain/fader", "f", "0.25"}, 0);
+        send({"/orvex/0/paint/red_gain"}, 1);
+        send({"/orvex/0/paint/red_gain", "i", "300"}, 1);
+        send({"/orvex/0/white_balance/mode", "s", "auto"}, 0);
+        send({"/orvex/0/white_balance/mode"}, 1);
+        send({"/orvex/0/eeprom/store", "i", "1"}, 1);
+        send({"/orvex/0/eeprom/store/confirm", "i", "1"}, 0);
+        send({"/orvex/subscribe", "is", "10", "fader"}, 1);
+        // The operator's change comes in the fader's form.
+        rig.main->findChild<QScrollBar*>("VScroll4")->setValue(-20);
+        QString pushed = dump.next();
+        for (int i = 0; i < 6 && pushed.startsWith(QLatin1String("/orvex/link ")); ++i)
+            pushed = dump.next();
+        QVERIFY(rig.waitIdle());
+        lines << QStringLiteral("(the operator moves R GAIN to -20)").leftJustified(40) +
+                     QStringLiteral("→ ") + pushed;
+        send({"/orvex/unsubscribe"}, 1);
+        CheckExamples({{QStringLiteral("osc"), lines}});
     }
 
     // The program itself, on a line that cannot be opened: while its start-up box waits for an

@@ -169,12 +169,14 @@ private slots:
             QVERIFY2(test::OneWay(v), b.reg);
             QCOMPARE(v.last(), b.target);
             QCOMPARE(held(rig.camera(), b.address), b.target);
+            // A fade, not a jump: each bar passes through values on its way (how many depends
+            // on how fast this machine runs now, so only the wire's limit is counted).
+            QVERIFY2(v.size() >= 2, b.reg);
             barWrites += v.size();
         }
         const double span = (writes.last().at - writes.at(2).at) * 1000;
         QVERIFY2(barWrites <= span / kExchangeMs + 1,
                  qPrintable(QStringLiteral("%1 steps in %2 ms").arg(barWrites).arg(span)));
-        QVERIFY2(barWrites >= 20, qPrintable(QString::number(barWrites)));
         QCOMPARE(rig.work(Scene::RedGain), 60);
         QVERIFY(!rig.main->findChild<QWidget*>("EditDsp")->isVisible());
         QCOMPARE(history.count(), steps + 1);
