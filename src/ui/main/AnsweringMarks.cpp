@@ -1,12 +1,12 @@
 #include "main/AnsweringMarks.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
 
 #include "app/Session.h"
+#include "widgets/ButtonOverlay.h"
 
 namespace orvex::ui {
 
@@ -17,20 +17,13 @@ constexpr int kMarkSize = 7;
 
 // A small red cross in the top right corner of a CAMERA NO button: drawn over it, never in
 // its way.
-class Mark : public QWidget {
+class Mark : public ButtonOverlay {
 public:
-    explicit Mark(QAbstractButton* button) : QWidget(button), button_(button) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        button->installEventFilter(this);
-        place();
-        hide();
-    }
+    explicit Mark(QAbstractButton* button) : ButtonOverlay(button) { place(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == button_ && event->type() == QEvent::Resize)
-            place();
-        return false;
+    QRect placeIn(const QRect& button) const override {
+        return {button.width() - kMarkSize - 3, 3, kMarkSize, kMarkSize};
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -39,10 +32,6 @@ protected:
         p.drawLine(1, 1, width() - 2, height() - 2);
         p.drawLine(width() - 2, 1, 1, height() - 2);
     }
-
-private:
-    void place() { setGeometry(button_->width() - kMarkSize - 3, 3, kMarkSize, kMarkSize); }
-    QAbstractButton* button_;
 };
 
 QString clock(const QDateTime& utc) {

@@ -1,12 +1,12 @@
 #include "main/TallyLamps.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
 
 #include "app/Session.h"
+#include "widgets/ButtonOverlay.h"
 
 namespace orvex::ui {
 
@@ -20,14 +20,9 @@ const QColor kNoTally(0x90, 0x90, 0x90);
 constexpr int kStripHeight = 4;
 
 // The strip along the foot of a CAMERA NO button: drawn over the button, never in its way.
-class Strip : public QWidget {
+class Strip : public ButtonOverlay {
 public:
-    explicit Strip(QAbstractButton* button) : QWidget(button), button_(button) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        button->installEventFilter(this);
-        place();
-        hide();
-    }
+    explicit Strip(QAbstractButton* button) : ButtonOverlay(button) { place(); }
     void showLamp(TallyLamp lamp) {
         lamp_ = lamp;
         setVisible(lamp == TallyLamp::Programme || lamp == TallyLamp::Preview ||
@@ -36,10 +31,8 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == button_ && event->type() == QEvent::Resize)
-            place();
-        return false;
+    QRect placeIn(const QRect& r) const override {
+        return {3, r.height() - kStripHeight - 2, qMax(0, r.width() - 6), kStripHeight};
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -60,11 +53,6 @@ protected:
     }
 
 private:
-    void place() {
-        const QRect r = button_->rect();
-        setGeometry(3, r.height() - kStripHeight - 2, qMax(0, r.width() - 6), kStripHeight);
-    }
-    QAbstractButton* button_;
     TallyLamp lamp_ = TallyLamp::None;
 };
 
