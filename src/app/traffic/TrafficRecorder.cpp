@@ -246,7 +246,7 @@ void TrafficRecorder::answeringChanged(int camera, bool answers, const QDateTime
 QDateTime TrafficRecorder::stampTime(qint64 stamp) const {
     if (ownClock_)
         return QDateTime::fromMSecsSinceEpoch(stamp);
-    // In the time spec the given clock works in.
+    // In the same kind of time (local, UTC or an offset) as the given clock.
     return QDateTime::fromMSecsSinceEpoch(stamp, clock_().timeSpec());
 }
 
