@@ -149,4 +149,32 @@ struct PanelRig {
     }
 };
 
+// Starts the installed program as an operator does, on the given line and in its own folder,
+// and waits until it says `marker` (it reports its windows under ORVX_REPORT_SHOWN). Returns the
+// milliseconds from its start to then, or a negative number when it did not start or never said
+// it.
+inline double startProgram(QProcess& panel, const QString& program, const QString& line,
+                           const QString& folder, const QString& platform,
+                           const QByteArray& marker) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVX_COM1", line);
+    env.insert("ORVX_REPORT_SHOWN", "1");
+    env.insert("QT_QPA_PLATFORM", platform);
+    panel.setProcessEnvironment(env);
+    panel.setWorkingDirectory(folder);
+    QElapsedTimer t;
+    t.start();
+    panel.start(program, {});
+    if (!panel.waitForStarted(5000))
+        return -1;
+    // Kept whole: the marker may come in two reads.
+    QByteArray out;
+    while (!out.contains(marker)) {
+        if (!panel.waitForReadyRead(10000))
+            return -1;
+        out += panel.readAllStandardOutput();
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
 }  // namespace orvex::bench

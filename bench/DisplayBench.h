@@ -153,24 +153,11 @@ private:
             if (!cam.start(9600))
                 return false;
             QProcess panel;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("ORVX_COM1", cam.link());
-            env.insert("ORVX_REPORT_SHOWN", "1");
-            env.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
-            panel.setProcessEnvironment(env);
-            panel.setWorkingDirectory(dir.path());
-            QElapsedTimer t;
-            t.start();
-            panel.start(control_, {});
-            if (!panel.waitForStarted(5000))
+            const double took = startProgram(panel, control_, cam.link(), dir.path(),
+                                             QGuiApplication::platformName(), "painted");
+            if (took < 0)
                 return false;
-            QByteArray out;
-            while (!out.contains("painted")) {
-                if (!panel.waitForReadyRead(10000))
-                    return false;
-                out += panel.readAllStandardOutput();
-            }
-            ms.push_back(t.nsecsElapsed() / 1e6);
+            ms.push_back(took);
             panel.terminate();
             if (!panel.waitForFinished(5000)) {
                 panel.kill();

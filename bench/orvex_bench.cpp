@@ -569,22 +569,13 @@ bool measureProgram(int runs, int idleSeconds) {
         if (!cam.start(9600))
             return false;
         QProcess panel;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORVX_COM1", cam.link());
-        env.insert("ORVX_REPORT_SHOWN", "1");
-        env.insert("QT_QPA_PLATFORM", env.value("QT_QPA_PLATFORM", "offscreen"));
-        panel.setProcessEnvironment(env);
-        panel.setWorkingDirectory(dir.path());
-        QElapsedTimer t;
-        t.start();
-        panel.start(control, {});
-        if (!panel.waitForStarted(5000))
+        const double took =
+            startProgram(panel, control, cam.link(), dir.path(),
+                         qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")),
+                         "shown");
+        if (took < 0)
             return false;
-        while (!panel.readAllStandardOutput().contains("shown")) {
-            if (!panel.waitForReadyRead(10000))
-                return false;
-        }
-        startMs.push_back(t.nsecsElapsed() / 1e6);
+        startMs.push_back(took);
         const bool measureIdle = run < 3;
         if (measureIdle) {
             QThread::sleep(2);
