@@ -7,9 +7,17 @@
 // time (clock_gettime CLOCK_PROCESS_CPUTIME_ID: the panel runs in it, the simulated camera is a
 // process of its own) over the block read and write, divided by their 68 exchanges, beside the
 // same figure paced by the tick. The first painted window is the time from the program's start
-// to the end of the main window's first paint, as the program reports it.
+// to the end of the main window's first paint, as the program reports it. Beside the block
+// write stands the rig's floor: the same frames written by a bare loop on a camera's line of
+// its own (no event loop, no windows, the quiet gap from the ACK's read waited out on the
+// clock). What the panel takes beyond it is the panel's; what the loop takes beyond the wire is
+// the rig's: the pseudo-terminal's and the simulated camera's wakes on this machine.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QWindow>
 #include <algorithm>
@@ -20,6 +28,7 @@
 #include "BenchRig.h"
 #include "app/RegisterTransfer.h"
 #include "link/DeviceHolders.h"
+#include "link/Frames.h"
 
 namespace orvex::bench {
 
@@ -68,6 +77,12 @@ public:
                      done.readBase(baud, delay), goals ? kReadGoal : 0);
                 line("block write (36 frames)", median_(done.writeMs), median_(tick.writeMs),
                      done.writeBase(baud, delay), goals ? kWriteGoal : 0);
+                const double bare = median_(done.bareMs);
+                std::printf(
+                    "    %-30s %8.1f ms   base %7.1f ms   ratio %5.3f   (the rig's floor: the "
+                    "same frames by a bare loop on the line; the panel %+.1f ms beside it)\n",
+                    "block write, bare loop", bare, done.writeBase(baud, delay),
+                    bare / done.writeBase(baud, delay), median_(done.writeMs) - bare);
                 const double cpu = median_(done.cpuUs);
                 const double cpuTick = median_(tick.cpuUs);
                 std::printf("    %-30s %8.0f us   tick %6.0f us   ratio %5.2f   bound %4.2f  %s\n",
@@ -80,7 +95,7 @@ public:
 
 private:
     struct Figures {
-        std::vector<double> readMs, writeMs, cpuUs;
+        std::vector<double> readMs, writeMs, cpuUs, bareMs;
         double readBytes = 0, writeBytes = 0;
         double readBase(int baud, int delay) const {
             return readBytes * 10 * 1000.0 / baud + 32.0 * delay;
@@ -89,6 +104,42 @@ private:
             return writeBytes * 10 * 1000.0 / baud + 36.0 * delay;
         }
     };
+
+    static qint64 monotonicNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+    }
+
+    // The frames written one by one on the camera's line, each after the ACK of the one before
+    // and the quiet gap from its read; the milliseconds to the last ACK, negative on a failure.
+    static double bareWriteMs(const QList<QByteArray>& frames, const QString& line) {
+        const int fd = ::open(QFile::encodeName(line).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        termios tio{};
+        ::tcgetattr(fd, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd, TCSANOW, &tio);
+        const qint64 start = monotonicNs();
+        qint64 arrived = 0;
+        bool ok = true;
+        for (const QByteArray& frame : frames) {
+            while (arrived != 0 && monotonicNs() < arrived + kMinSendGapMs * 1'000'000LL) {
+            }
+            ok = ::write(fd, frame.constData(), static_cast<size_t>(frame.size())) == frame.size();
+            char reply = 0;
+            while (ok && ::read(fd, &reply, 1) != 1) {
+                pollfd p{fd, POLLIN, 0};
+                ok = ::poll(&p, 1, 2000) > 0;
+            }
+            arrived = monotonicNs();
+            if (!ok || reply != ACK)
+                break;
+        }
+        ::close(fd);
+        return ok ? (arrived - start) / 1e6 : -1;
+    }
 
     static double cpuMs() {
         timespec ts{};
@@ -134,14 +185,28 @@ private:
         SendSub1Settings(link, rig.s->table, rig.s->currentCamera);
         SendSub2Settings(link, rig.s->table, rig.s->currentCamera);
         f.writeBytes = 0;
-        for (const QueuedFrame& q : link.queue().frames())
+        QList<QByteArray> frames;
+        for (const QueuedFrame& q : link.queue().frames()) {
             f.writeBytes += q.bytes.size() + 1;
+            frames << q.bytes;
+        }
         t.restart();
         if (!PanelRig::waitFor([&] { return rig.idle(); }, 60000))
             return false;
         f.writeMs.push_back(t.nsecsElapsed() / 1e6);
         f.cpuUs.push_back((cpuMs() - cpu0) * 1000.0 / kExchanges);
-        return rig.prompter->problems == 0;
+        if (rig.prompter->problems != 0)
+            return false;
+        if (!tick) {
+            QTemporaryDir dir;
+            Camera cam(camsim_, dir.path());
+            cam.log = false;
+            const double bare = cam.start(baud, delayMs) ? bareWriteMs(frames, cam.link()) : -1;
+            if (bare < 0)
+                return false;
+            f.bareMs.push_back(bare);
+        }
+        return true;
     }
 
     // The program as an operator starts it, on the display: process start to "painted".

@@ -1,6 +1,7 @@
 #include <unistd.h>
 #include <QtTest>
 
+#include "app/SendGap.h"
 #include "app/Session.h"
 #include "link/Frames.h"
 #include "support/FakeSerialPort.h"
@@ -328,6 +329,36 @@ private slots:
         told.clear();
         rig.port->arrive(QByteArray(1, ACK));
         QCOMPARE(told, (QStringList{"received (2 on the line)", "acked (2 on the line)"}));
+    }
+
+    // The gap's timer is armed early by how late its wakes came and the rest waited out: once
+    // it has learnt a large lateness (an event loop held 30 us past each gap's end), it still
+    // never ends before its time.
+    void sendGap_neverEndsBeforeItsTime_data() {
+        QTest::addColumn<int>("micros");
+        QTest::newRow("shorter than the largest lead") << 60;
+        QTest::newRow("the quiet gap") << 1000;
+        QTest::newRow("a few milliseconds") << 2500;
+    }
+    void sendGap_neverEndsBeforeItsTime() {
+        QFETCH(int, micros);
+        QElapsedTimer since;
+        qint64 shortestNs = std::numeric_limits<qint64>::max();
+        int fired = 0;
+        SendGap gap([&] {
+            shortestNs = std::min(shortestNs, since.nsecsElapsed());
+            ++fired;
+        });
+        for (int round = 1; round <= 40; ++round) {
+            since.start();
+            gap.start(micros);
+            while (round <= 24 && since.nsecsElapsed() < micros * 1000LL + 30'000) {
+            }
+            while (fired < round && since.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCOMPARE(fired, round);
+        }
+        QVERIFY2(shortestNs >= micros * 1000LL, qPrintable(QString::number(shortestNs)));
     }
 
     void sentOnCompletion_anUnacknowledgedFrameTimesOutAfterOneSecond() {

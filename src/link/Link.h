@@ -184,9 +184,11 @@ public:
     // True while replies of frames given up may still arrive (see kLateReplyQuietMs).
     bool unsure() const { return unsure_; }
     // The link's clock (microseconds) now, and when the last bytes were taken from the port or
-    // a read failed (0: neither yet): the quiet gap before the next frame runs from there.
+    // a read failed (0: neither yet): the quiet gap before the next frame runs from there; and
+    // when the last frame was written.
     qint64 clockMicros() const { return now(); }
     qint64 lastReceivedAt() const { return receivedAt_; }
+    qint64 lastSentAt() const { return sentAt_; }
 
     void SendFrame(const QByteArray& frame);
     // Reads the port's error word and, when it is not zero, shows its texts: after a failed

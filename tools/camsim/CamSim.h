@@ -131,6 +131,8 @@ public:
     void advance(Micros now);
     // When something is next due (a byte to send or take in, a half frame to give up on).
     std::optional<Micros> nextEventTime() const;
+    // When the next byte leaves the camera, if one is on its way.
+    std::optional<Micros> nextOutputTime() const { return nextTxTime(); }
 
     std::vector<Sent> takeOutput();
     std::vector<Event> takeEvents();

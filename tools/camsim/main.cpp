@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -36,6 +37,9 @@ namespace {
 constexpr Micros kLineRetry{200'000};
 // Upper bound of one wait, so a stop request is never missed for long.
 constexpr Micros kMaxWait{1'000'000};
+// A timed wait ends some tens of microseconds late (the kernel's wake); the last stretch before
+// a byte leaves is waited out on the clock, so each reply goes when its last bit would be out.
+constexpr Micros kOutputLead{80};
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -363,6 +367,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A camera's UART sends each byte the moment the one before it is out: the wait for it
+    // must not take the kernel's default timer slack (50 us on Linux), which would add to the
+    // time of every reply.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const auto origin = std::chrono::steady_clock::now();
     auto clock = [origin]() {
         return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - origin);
@@ -421,6 +429,8 @@ int main(int argc, char** argv) {
             wait = std::clamp(std::chrono::duration_cast<Micros>(tallyNext) - now, Micros(0), wait);
         if (const auto next = sim.nextEventTime())
             wait = std::clamp(*next - now, Micros(0), kMaxWait);
+        if (const auto out = sim.nextOutputTime())
+            wait = std::min(wait, std::max(Micros(0), *out - now - kOutputLead));
         if (lineDown)
             wait = std::min(wait, lineDownUntil - now);
         // While the line is down the descriptor stays out of the wait: poll reports a hang-up

@@ -110,6 +110,14 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
 
     connect(&s_, &Session::autoSetupAnswered, this, &MainWindow::showAutoResult);
     connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
+    connect(&s_, &Session::frameSent, this, [this](const QByteArray& frame) {
+        // No reply before the frame and a one-byte reply have crossed the line, counted from
+        // its write (those told before this took some of that time).
+        const qint64 crossingUs =
+            (frame.size() + 1) * 10 * 1'000'000LL / BaudRate(s_.settings.speed);
+        const qint64 sinceUs = s_.link.clockMicros() - s_.link.lastSentAt();
+        FramePacing::lineSent((crossingUs - sinceUs) * 1000);
+    });
     connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);
     connect(&s_, &Session::defaultsLoaded, this, &MainWindow::showInitialValues);

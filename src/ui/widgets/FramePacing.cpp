@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace orvex::ui {
 
@@ -29,6 +30,26 @@ void FramePacing::install() {
     qApp->installEventFilter(installed);
 }
 
+void FramePacing::lineSent(qint64 quietNs) {
+    if (!installed)
+        return;
+    FramePacing& p = *installed;
+    const qint64 now = p.clock_.nsecsElapsed();
+    p.replyDueNs_ = now + quietNs;
+    QList<QObject*> due;
+    for (auto it = p.windows_.cbegin(); it != p.windows_.cend(); ++it) {
+        if (it->held && !it->handedBack && now - it->lastNs >= p.frameNs_)
+            due << it.key();
+    }
+    for (QObject* window : due)
+        p.handBack(window);
+}
+
+bool FramePacing::linePermits(qint64 now) const {
+    return replyDueNs_ < 0 || now + kPaintRoomNs <= replyDueNs_ ||
+           now >= replyDueNs_ + kLineFollowFrames * frameNs_;
+}
+
 bool FramePacing::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Destroy) {
         windows_.remove(watched);
@@ -38,24 +59,52 @@ bool FramePacing::eventFilter(QObject* watched, QEvent* event) {
         !static_cast<QWidget*>(watched)->isWindow())
         return false;
     Window& w = windows_[watched];
+    const qint64 now = clock_.nsecsElapsed();
+    if (w.handedBack) {
+        w = Window{now, false, false};
+        return false;
+    }
     if (w.held)
         return true;  // handed back when its frame has passed
-    const qint64 now = clock_.nsecsElapsed();
-    if (w.lastNs < 0 || now - w.lastNs >= frameNs_) {
+    if ((w.lastNs < 0 || now - w.lastNs >= frameNs_) && linePermits(now)) {
         w.lastNs = now;
         return false;
     }
     w.held = true;
-    const int waitMs = static_cast<int>((w.lastNs + frameNs_ - now + 999'999) / 1'000'000);
-    QTimer::singleShot(waitMs, Qt::PreciseTimer, this,
-                       [this, widget = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
-                           if (!widget)
-                               return;
-                           windows_[widget.data()].held = false;
-                           QCoreApplication::postEvent(widget, new QEvent(QEvent::UpdateRequest),
-                                                       Qt::LowEventPriority);
-                       });
+    wake(watched, std::max(w.lastNs + frameNs_, now));
     return true;
+}
+
+void FramePacing::wake(QObject* window, qint64 atNs) {
+    const qint64 waitNs = std::max<qint64>(0, atNs - clock_.nsecsElapsed());
+    QTimer::singleShot(static_cast<int>((waitNs + 999'999) / 1'000'000), Qt::PreciseTimer, this,
+                       [this, widget = QPointer<QObject>(window)] {
+                           if (widget)
+                               consider(widget.data());
+                       });
+}
+
+void FramePacing::consider(QObject* window) {
+    const auto it = windows_.constFind(window);
+    if (it == windows_.cend() || !it->held || it->handedBack)
+        return;
+    const qint64 now = clock_.nsecsElapsed();
+    if (now - it->lastNs < frameNs_) {
+        wake(window, it->lastNs + frameNs_);
+        return;
+    }
+    const qint64 latest = it->lastNs + kMaxHoldFrames * frameNs_;
+    if (linePermits(now) || now >= latest) {
+        handBack(window);
+        return;
+    }
+    // The next frame on the line hands it back; this, if none comes.
+    wake(window, std::min(latest, replyDueNs_ + kLineFollowFrames * frameNs_));
+}
+
+void FramePacing::handBack(QObject* window) {
+    windows_[window].handedBack = true;
+    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 }  // namespace orvex::ui
