@@ -14,6 +14,7 @@
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "api/OscCodec.h"
+#include "support/TallyPackets.h"
 
 #include <QTcpServer>
 #include <csignal>
@@ -529,13 +530,14 @@ private slots:
             examples[example] << DocJson(r) << DocJson(reply);
             return reply;
         };
-        // The first push of a kind since the last look, into the example of pushes.
-        const auto pushed = [&](const QString& kind, const std::function<bool(const QJsonObject&)>& which) {
+        // The first push of a kind since the last look, into the example of pushes (or another).
+        const auto pushed = [&](const QString& kind, const std::function<bool(const QJsonObject&)>& which,
+                                const QString& example = QStringLiteral("pushes")) {
             QJsonObject e;
             for (e = watcher.nextEvent(kind); !e.isEmpty() && !which(e); e = watcher.nextEvent(kind)) {
             }
             QVERIFY2(!e.isEmpty(), qPrintable(kind));
-            examples["pushes"] << DocJson(e);
+            examples[example] << DocJson(e);
         };
         const auto any = [](const QJsonObject&) { return true; };
 
@@ -624,6 +626,56 @@ private slots:
             f.write(data);
         }
         ask("file-load", 6, request("file.load", {{"confirm", true}}));
+        QVERIFY(rig.waitIdle());
+
+        // Tally from a mixer on a real socket: camera 2 on programme, camera 3 on preview.
+        Preferences prefs = rig.s->preferences();
+        prefs.tally.enabled = true;
+        prefs.tally.port = 0;
+        prefs.tally.silenceMs = 0;  // however slow the machine, the lamps stay as the cut set them
+        rig.s->setPreferences(prefs);
+        QVERIFY(rig.s->tally.listening());
+        QUdpSocket mixer;
+        const QByteArray cut = test::Umd5Packet(0, {{2, test::kRightRed}, {3, test::kLeftGreen}});
+        QCOMPARE(mixer.writeDatagram(cut, QHostAddress::LocalHost, rig.s->tally.port()),
+                 qint64(cut.size()));
+        pushed("tally", [](const QJsonObject& e) {
+            return e.value("cameras").toObject().value("2") == "programme";
+        }, "tally");
+
+        // A copy at once onto the camera on air: held there, sent to the other.
+        QVERIFY(client.request(request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 20}}}})).contains("result"));
+        QVERIFY(rig.waitIdle());
+        QVERIFY(ask("copy-held", 6, request("camera.copy", {{"from", 1}, {"to", QJsonArray{2, 3}},
+                    {"groups", QJsonArray{"paint"}}, {"confirm", true}})).contains("result"));
+        QVERIFY(rig.waitIdle());
+
+        // AUTO BLACK on the camera on air: held, then forced.
+        QVERIFY(client.request(request("camera.select", {{"camera", 2}})).contains("result"));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(WsClient::code(ask("on-air", 3, request("auto.black", {{"camera", 2}}))),
+                 QStringLiteral("on_air"));
+        QVERIFY(ask("on-air", 4, request("auto.black", {{"camera", 2}, {"force", true}}))
+                    .contains("result"));
+        QVERIFY(rig.waitIdle());
+
+        // A camera that does not answer (no camera 4 on the line): its box offers to cancel the
+        // read, and block.cancel ends it.
+        QVERIFY(client.request(request("camera.select", {{"camera", 4}})).contains("result"));
+        QVERIFY(rig.waitIdle(30000));
+        watcher.inbox.clear();
+        QVERIFY(client.request(request("block.read", {{"camera", 4}, {"confirm", true}}))
+                    .contains("result"));
+        int box = 0;
+        pushed("link", [&](const QJsonObject& e) {
+            const QJsonArray boxes = e.value("boxes").toArray();
+            for (const QJsonValue& b : boxes)
+                if (b.toObject().value("cancels") == "block.read")
+                    box = b.toObject().value("box").toInt();
+            return box != 0;
+        }, "link-boxes");
+        QVERIFY(ask("block-cancel", 5, request("block.cancel", {{"box", box}})).contains("result"));
 
         CheckExamples(examples);
     }
