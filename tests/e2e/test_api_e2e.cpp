@@ -207,7 +207,7 @@ private slots:
         QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
         QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
         // Each datagram is taken when the panel's loop reads it, after oscsend has ended.
-        QTRY_COMPARE(rig.s->table.CamTitle[0], QStringLiteral("STUDIO 2    "));
+        QTRY_COMPARE(rig.s->table.cameraTitles[0], QStringLiteral("STUDIO 2    "));
         QCOMPARE(rig.work(Scene::DtlSw), qint16(1));
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), redGainWord(35));
@@ -516,7 +516,7 @@ private slots:
                              {"--mode", "pdm", "--ids", "A1,B2,C3", "--auto-delay", "50"}));
         const QStringList ids{"A1", "B2", "C3"};
         for (int c = 1; c <= 3; ++c)
-            rig.s->table.CamId[c] = ids[c - 1];
+            rig.s->table.cameraIds[c] = ids[c - 1];
         QVERIFY(rig.waitIdle());
         WsClient watcher, client;
         QVERIFY(watcher.open(rig.wsPort()));
