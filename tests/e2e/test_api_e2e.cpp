@@ -310,6 +310,27 @@ private slots:
             QVERIFY(!l.contains("event") || l.value("event") == QJsonValue("changed"));
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), redGainWord(12));
+
+        // docs/api.md's script, as a reader copies it, on this panel's port.
+        QFile doc(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
+        QVERIFY(doc.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(doc.readAll());
+        const int start = text.indexOf(QLatin1String("```python\n"));
+        const int end = text.indexOf(QLatin1String("```"), start + 10);
+        QVERIFY(start >= 0 && end > start);
+        QString script = text.mid(start + 10, end - start - 10);
+        QVERIFY(script.contains(QLatin1String("ws://127.0.0.1:9460/")));
+        script.replace(QLatin1String(":9460/"), QStringLiteral(":%1/").arg(rig.wsPort()));
+        QProcess reader;
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(python, {QStringLiteral("-c"), script});
+        // The panel runs in this process: wait in its event loop.
+        QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QJsonObject reply = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        QCOMPARE(reply.value("result").toObject().value("applied"), QJsonValue(QJsonArray{"paint.red_gain"}));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(40));
     }
 
     // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
