@@ -682,9 +682,13 @@ private slots:
         QVERIFY(rig.waitIdle());
 
         // A camera that does not answer (no camera 4 on the line): its box offers to cancel the
-        // read, and block.cancel ends it.
+        // read, and block.cancel ends it. A loaded machine may have missed an ACK of a camera
+        // on the line before: the operator closes such boxes first, and the document numbers
+        // the box as the first of the run (numbers are never reused, so they differ by load).
         QVERIFY(client.request(request("camera.select", {{"camera", 4}})).contains("result"));
         QVERIFY(rig.waitIdle(30000));
+        for (const LinkBoxes::Box& b : rig.s->linkBoxes.open())
+            rig.s->linkBoxes.close(b.id);
         watcher.inbox.clear();
         QVERIFY(client.request(request("block.read", {{"camera", 4}, {"confirm", true}}))
                     .contains("result"));
@@ -697,6 +701,9 @@ private slots:
             return box != 0;
         }, "link-boxes");
         QVERIFY(ask("block-cancel", 5, request("block.cancel", {{"box", box}})).contains("result"));
+        for (const QString& example : {QStringLiteral("link-boxes"), QStringLiteral("block-cancel")})
+            examples[example].replaceInStrings(QStringLiteral("\"box\": %1").arg(box),
+                                               QStringLiteral("\"box\": 1"));
 
         CheckExamples(examples);
     }
