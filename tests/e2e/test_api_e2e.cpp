@@ -132,6 +132,17 @@ void CheckExamples(const QMap<QString, QStringList>& examples) {
         file.write(wanted.toUtf8());
         return;
     }
+    if (wanted != current) {
+        // Say which lines differ, so a failure on another machine can be read.
+        const QStringList was = current.split(QLatin1Char('\n'));
+        const QStringList now = wanted.split(QLatin1Char('\n'));
+        for (const QString& line : now)
+            if (!was.contains(line))
+                qWarning("the panel answers: %s", qPrintable(line));
+        for (const QString& line : was)
+            if (!now.contains(line))
+                qWarning("the document says: %s", qPrintable(line));
+    }
     QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
                                 "test_api_e2e with ORVX_UPDATE_DOCS=1");
 }
