@@ -24,6 +24,23 @@ struct PaintLog : QObject {
     }
 };
 
+// A label on the screen, its first paint done, its paints logged from then on.
+struct ShownLabel {
+    QLabel label{QStringLiteral("start")};
+    PaintLog log;
+    bool show() {
+        label.installEventFilter(&log);
+        label.show();
+        if (!QTest::qWaitForWindowExposed(&label) ||
+            !QTest::qWaitFor([&] { return !log.painted.isEmpty(); }))
+            return false;
+        log.painted.clear();
+        log.atNs.clear();
+        return true;
+    }
+    QString lastPainted() const { return log.painted.isEmpty() ? QString() : log.painted.last(); }
+};
+
 double frameMs() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return 1000.0 / (screen && screen->refreshRate() >= 20 ? screen->refreshRate() : 60.0);
@@ -45,22 +62,17 @@ private slots:
     void changes_arePaintedAtMostOncePerFrame() {
         QFETCH(int, everyMs);
         QFETCH(int, changes);
-        QLabel label(QStringLiteral("start"));
-        PaintLog log;
-        label.installEventFilter(&log);
-        label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&label));
-        QTRY_VERIFY(!log.painted.isEmpty());
-        log.painted.clear();
+        ShownLabel shown;
+        QVERIFY(shown.show());
+        const PaintLog& log = shown.log;
         QElapsedTimer t;
         t.start();
         for (int i = 1; i <= changes; ++i) {
-            label.setText(QString::number(i));
+            shown.label.setText(QString::number(i));
             QTest::qWait(everyMs);
         }
         const qint64 tookMs = t.elapsed();
-        QTRY_COMPARE(log.painted.isEmpty() ? QString() : log.painted.last(),
-                     QString::number(changes));
+        QTRY_COMPARE(shown.lastPainted(), QString::number(changes));
         // One paint a frame of the time taken, and the one the last change may wait for.
         QVERIFY2(
             log.painted.size() <= tookMs / frameMs() + 2,
@@ -75,14 +87,9 @@ private slots:
     void whileFramesFollow_paintsFallWhereNoReplyCanCome() {
         using orvex::ui::FramePacing;
         constexpr qint64 kQuietNs = 8'000'000;
-        QLabel label(QStringLiteral("start"));
-        PaintLog log;
-        label.installEventFilter(&log);
-        label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&label));
-        QTRY_VERIFY(!log.painted.isEmpty());
-        log.painted.clear();
-        log.atNs.clear();
+        ShownLabel shown;
+        QVERIFY(shown.show());
+        const PaintLog& log = shown.log;
         QList<qint64> sentNs;
         QTimer line;
         line.setTimerType(Qt::PreciseTimer);
@@ -94,13 +101,12 @@ private slots:
         int changes = 0;
         QTimer change;
         QObject::connect(&change, &QTimer::timeout,
-                         [&] { label.setText(QString::number(++changes)); });
+                         [&] { shown.label.setText(QString::number(++changes)); });
         change.start(1);
         QTest::qWait(300);
         change.stop();
         line.stop();
-        QTRY_COMPARE(log.painted.isEmpty() ? QString() : log.painted.last(),
-                     QString::number(changes));
+        QTRY_COMPARE(shown.lastPainted(), QString::number(changes));
         QVERIFY2(log.painted.size() >= 5, qPrintable(QString::number(log.painted.size())));
         const qint64 heldNs = static_cast<qint64>(FramePacing::kMaxHoldFrames * frameMs() * 1e6);
         const qint64 idleNs =

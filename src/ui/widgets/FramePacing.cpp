@@ -66,7 +66,7 @@ bool FramePacing::eventFilter(QObject* watched, QEvent* event) {
     }
     if (w.held)
         return true;  // handed back when its frame has passed
-    if ((w.lastNs < 0 || now - w.lastNs >= frameNs_) && linePermits(now)) {
+    if (w.lastNs < 0 || (now - w.lastNs >= frameNs_ && linePermits(now))) {
         w.lastNs = now;
         return false;
     }
