@@ -88,8 +88,8 @@ private slots:
         QVERIFY(rig.prompter->boxes.isEmpty());
         QCOMPARE(int(rig.s.table.at(Scene::MasterGain, 0, 1)), masterGain);
         // Usable numbers whatever the file said.
-        QVERIFY(rig.s.table.CamNo >= 1 && rig.s.table.CamNo <= 8);
-        for (qint16 scene : rig.s.table.SceneNo)
+        QVERIFY(rig.s.table.chosenCamera >= 1 && rig.s.table.chosenCamera <= 8);
+        for (qint16 scene : rig.s.table.chosenScenes)
             QVERIFY(IsSceneSlot(scene));
         if (masterGain == 0 && content.size() < 100)
             QVERIFY(rig.s.table == expected);
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(rig.s.table.at(Scene::MasterBlack, 0, 1), before.at(Scene::MasterBlack, 0, 1));
         QCOMPARE(rig.s.table.at(Scene::RedGain, 0, 1), before.at(Scene::RedGain, 0, 1));
         QCOMPARE(rig.s.table.at(Cam::GammaSw, 0), before.at(Cam::GammaSw, 0));
-        QCOMPARE(rig.s.table.CamNo, before.CamNo);
+        QCOMPARE(rig.s.table.chosenCamera, before.chosenCamera);
         if (content.contains("Master black="))
             QCOMPARE(rig.s.table.at(Scene::MasterBlack, 0, 2), qint16(5));
     }

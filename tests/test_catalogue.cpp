@@ -29,7 +29,7 @@ ParamTable sample() {
         }
         for (const CamEntryInfo& e : CamEntries())
             t.at(e.entry, cam) = 0x55;
-        t.CamTitle[cam] = QStringLiteral("OTHER CAMERA");
+        t.cameraTitles[cam] = QStringLiteral("OTHER CAMERA");
     }
     auto w = [&](Scene e, int v) { t.work(e, kCam) = qint16(v); };
     w(Scene::CamMode, 1);
@@ -81,7 +81,7 @@ ParamTable sample() {
     c(Cam::ScFine, -3);
     c(Cam::ScCoarse, 2);
     c(Cam::HPhase, -1);
-    t.CamTitle[kCam] = QStringLiteral("STUDIO A    ");
+    t.cameraTitles[kCam] = QStringLiteral("STUDIO A    ");
     return t;
 }
 
@@ -91,7 +91,7 @@ ParamTable with(ParamTable t, Cam e, int v) {
 }
 
 ParamTable titled(ParamTable t, const QString& title) {
-    t.CamTitle[kCam] = title;
+    t.cameraTitles[kCam] = title;
     return t;
 }
 

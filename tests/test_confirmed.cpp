@@ -30,7 +30,7 @@ struct Rig {
         session.link.setClock(lineClock.fn());
         session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
-        session.table.CamNo = static_cast<qint16>(camNo);
+        session.table.chosenCamera = static_cast<qint16>(camNo);
         session.applyCurrentCameraRule();
         session.OpenPort();
         session.link.ackWaitTick();  // the waits start at 0 and reach -1 on their first ticks
@@ -357,11 +357,11 @@ private slots:
     // Frames carry the camera ID; a camera chosen meanwhile does not take the other's ACK.
     void multiCamera_eachCameraKeepsItsOwn() {
         Rig rig(QStringLiteral("PDM"), 2);
-        rig.session.table.CamId[2] = QStringLiteral("C02");
-        rig.session.table.CamId[3] = QStringLiteral("C03");
+        rig.session.table.cameraIds[2] = QStringLiteral("C02");
+        rig.session.table.cameraIds[3] = QStringLiteral("C03");
         rig.session.parameters.set(Scene::RedGain, 4, Origin::Operator);
         rig.tick();
-        rig.session.table.CamNo = 3;
+        rig.session.table.chosenCamera = 3;
         rig.session.applyCurrentCameraRule();
         rig.session.parameters.set(Scene::RedGain, 4, Origin::Operator);
         QCOMPARE(rig.state(Scene::RedGain, 2), Confirmation::Pending);

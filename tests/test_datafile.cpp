@@ -32,15 +32,15 @@ ParamTable filled() {
         }
         for (const CamEntryInfo& e : CamEntries())
             t.at(e.entry, cam) = inRange(ParameterOf(e.entry), n += 3);
-        t.SceneNo[cam] = qint16(1 + (cam + 2) % 4);
-        t.CamId[cam] = cam % 2 ? QStringLiteral("%1,%1").arg(cam) : QStringLiteral("C%1").arg(cam);
-        t.CamTitle[cam] = QStringLiteral("TITLE %1").arg(cam).leftJustified(12);
+        t.chosenScenes[cam] = qint16(1 + (cam + 2) % 4);
+        t.cameraIds[cam] = cam % 2 ? QStringLiteral("%1,%1").arg(cam) : QStringLiteral("C%1").arg(cam);
+        t.cameraTitles[cam] = QStringLiteral("TITLE %1").arg(cam).leftJustified(12);
     }
     t.at(Cam::VarShutter, 6) = -240;
-    t.CamTitle[3] = QStringLiteral("CAFE, ROOM 2");
-    t.CamTitle[7] = QString();
-    t.CamNo = 6;
-    t.StoreSceneNo = 3;
+    t.cameraTitles[3] = QStringLiteral("CAFE, ROOM 2");
+    t.cameraTitles[7] = QString();
+    t.chosenCamera = 6;
+    t.storeScene = 3;
     return t;
 }
 
@@ -55,8 +55,8 @@ ParamTable differentIn(const ParamTable& t) {
         o.at(Cam::OpenAdjust, cam) = t.at(Cam::OpenAdjust, cam);
         o.at(Cam::CloseAdjust, cam) = t.at(Cam::CloseAdjust, cam);
     }
-    o.CamId[0] = t.CamId[0];
-    o.StoreSceneNo = t.StoreSceneNo;
+    o.cameraIds[0] = t.cameraIds[0];
+    o.storeScene = t.storeScene;
     return o;
 }
 
@@ -83,24 +83,24 @@ QStringList differences(const ParamTable& want, const ParamTable& got) {
                            .arg(want.at(e.entry, cam))
                            .arg(got.at(e.entry, cam));
         }
-        if (want.SceneNo[cam] != got.SceneNo[cam])
-            out << QStringLiteral("SceneNo cam %1: want %2 got %3")
+        if (want.chosenScenes[cam] != got.chosenScenes[cam])
+            out << QStringLiteral("chosen scene cam %1: want %2 got %3")
                        .arg(cam)
-                       .arg(want.SceneNo[cam])
-                       .arg(got.SceneNo[cam]);
-        if (want.CamId[cam] != got.CamId[cam])
-            out << QStringLiteral("CamId cam %1: want [%2] got [%3]")
+                       .arg(want.chosenScenes[cam])
+                       .arg(got.chosenScenes[cam]);
+        if (want.cameraIds[cam] != got.cameraIds[cam])
+            out << QStringLiteral("camera ID cam %1: want [%2] got [%3]")
                        .arg(cam)
-                       .arg(want.CamId[cam], got.CamId[cam]);
-        if (want.CamTitle[cam] != got.CamTitle[cam])
-            out << QStringLiteral("CamTitle cam %1: want [%2] got [%3]")
+                       .arg(want.cameraIds[cam], got.cameraIds[cam]);
+        if (want.cameraTitles[cam] != got.cameraTitles[cam])
+            out << QStringLiteral("camera title cam %1: want [%2] got [%3]")
                        .arg(cam)
-                       .arg(want.CamTitle[cam], got.CamTitle[cam]);
+                       .arg(want.cameraTitles[cam], got.cameraTitles[cam]);
     }
-    if (want.CamNo != got.CamNo)
-        out << QStringLiteral("CamNo: want %1 got %2").arg(want.CamNo).arg(got.CamNo);
-    if (want.StoreSceneNo != got.StoreSceneNo)
-        out << QStringLiteral("StoreSceneNo changed");
+    if (want.chosenCamera != got.chosenCamera)
+        out << QStringLiteral("chosen camera: want %1 got %2").arg(want.chosenCamera).arg(got.chosenCamera);
+    if (want.storeScene != got.storeScene)
+        out << QStringLiteral("store scene changed");
     return out;
 }
 
@@ -141,8 +141,8 @@ private slots:
         ParamTable t = filled();
         t.at(Scene::RedGain, 2, 3) = -32768;
         t.at(Scene::BlueGain, 8, 4) = 32767;
-        t.CamTitle[1] = QStringLiteral("SAY \"HI\"    ");
-        t.CamTitle[3] = QStringLiteral("CAFÉ, ROOM 2");  // one byte a character, as on the line
+        t.cameraTitles[1] = QStringLiteral("SAY \"HI\"    ");
+        t.cameraTitles[3] = QStringLiteral("CAFÉ, ROOM 2");  // one byte a character, as on the line
         const QList<QByteArray> lines = DataFileText(t).split('\n');
         QCOMPARE(lines.at(5), QByteArray("Camera No=, 6 \r"));
         QVERIFY(lines.at(6).startsWith("Camera ID=,\"1,1\",\"C2\",\"3,3\","));
@@ -181,24 +181,24 @@ private slots:
         t.at(Cam::OpenAdjust, 2) = 1;
         t.at(Cam::CloseAdjust, 5) = 1;
         t.work(Scene::MasterGain, 4) = 77;
-        t.CamId[0] = QStringLiteral("X");
+        t.cameraIds[0] = QStringLiteral("X");
         LoadDataFileText(DataFileText(other), &t);
         QCOMPARE(t.at(Cam::OpenAdjust, 2), qint16(1));
         QCOMPARE(t.at(Cam::CloseAdjust, 5), qint16(1));
         QCOMPARE(t.at(Cam::OpenAdjust, 3), qint16(0));
         QCOMPARE(t.work(Scene::MasterGain, 4), qint16(77));
         QCOMPARE(t.work(Scene::RedGain, 4), qint16(0));
-        QCOMPARE(t.CamId[0], QStringLiteral("X"));
+        QCOMPARE(t.cameraIds[0], QStringLiteral("X"));
     }
 
     void load_quoteInsideATextReadsBackAsApostrophe() {
         ParamTable t = filled();
-        t.CamId[2] = QStringLiteral("\"A");
-        t.CamTitle[4] = QStringLiteral("\"QUOTED\", X ");
+        t.cameraIds[2] = QStringLiteral("\"A");
+        t.cameraTitles[4] = QStringLiteral("\"QUOTED\", X ");
         ParamTable loaded = differentIn(t);
         LoadDataFileText(DataFileText(t), &loaded);
-        t.CamId[2] = QStringLiteral("'A");
-        t.CamTitle[4] = QStringLiteral("'QUOTED', X ");
+        t.cameraIds[2] = QStringLiteral("'A");
+        t.cameraTitles[4] = QStringLiteral("'QUOTED', X ");
         QCOMPARE(differences(t, loaded), QStringList());
     }
 
@@ -241,7 +241,7 @@ private slots:
 
         want = base;
         for (int cam = 0; cam < kCameras; ++cam)
-            want.SceneNo[cam] = qint16(1 + cam % 4);
+            want.chosenScenes[cam] = qint16(1 + cam % 4);
         for (int i = 0; i < 36; ++i)
             want.at(Scene::BlueBlack, i / 4, 1 + i % 4) = qint16(-100 + i);
         QTest::newRow("values across lines")
@@ -255,8 +255,8 @@ private slots:
         want.at(Scene::HighGain, 0, 3) = 7;
         QTest::newRow("ends inside a number line") << QByteArray("High gain=, 5 , 6 , 7 ") << want;
         want = base;
-        want.CamId[1] = QStringLiteral("AB");
-        want.CamId[2] = QStringLiteral("C,D");
+        want.cameraIds[1] = QStringLiteral("AB");
+        want.cameraIds[2] = QStringLiteral("C,D");
         QTest::newRow("ends inside a quoted text") << QByteArray("Camera ID=,\"AB\",\"C,D") << want;
 
         want = base;
@@ -270,8 +270,8 @@ private slots:
             << QByteArray("Lens open limit=, 3 ,x, 5 ,,1.5,\"7\", 8 ,9,-10\r\n") << want;
 
         want = base;
-        want.SceneNo[0] = 2;
-        want.SceneNo[2] = 3;
+        want.chosenScenes[0] = 2;
+        want.chosenScenes[2] = 3;
         QTest::newRow("a comma at the line end promises an empty field")
             << QByteArray("Scene number=, 2 ,\r\n 3 ") << want;
 
@@ -279,9 +279,9 @@ private slots:
             << line("H phase=", {40000, -40000, 2147483647}) << base;
 
         want = base;
-        want.SceneNo[3] = 4;
-        want.SceneNo[4] = 1;
-        want.SceneNo[6] = 2;
+        want.chosenScenes[3] = 4;
+        want.chosenScenes[4] = 1;
+        want.chosenScenes[6] = 2;
         QTest::newRow("scene numbers outside 1..4 are ignored")
             << line("Scene number=", {0, 5, -1, 4, 1, 77, 2}) << want;
 
@@ -289,11 +289,11 @@ private slots:
             QTest::addRow("camera number %d is ignored", no) << line("Camera No=", {no}) << base;
         }
         want = base;
-        want.CamNo = 8;
+        want.chosenCamera = 8;
         QTest::newRow("camera number 8") << line("Camera No=", {8}) << want;
 
         want = base;
-        want.CamNo = 3;
+        want.chosenCamera = 3;
         want.at(Cam::LensType, 0) = 1;
         want.at(Cam::LensType, 1) = 0;
         QTest::newRow("a surplus value is read as a key")
@@ -302,8 +302,8 @@ private slots:
         want = base;
         for (int cam = 0; cam < kCameras; ++cam)
             want.at(Cam::KneeSw, cam) = qint16(cam % 2);
-        want.CamTitle[0] = QStringLiteral("A, B");
-        want.CamTitle[1] = QStringLiteral("  C  ");
+        want.cameraTitles[0] = QStringLiteral("A, B");
+        want.cameraTitles[1] = QStringLiteral("  C  ");
         QTest::newRow("keys in any order, comments and unknown keys skipped")
             << QByteArray("' a comment, with a comma\r\n\r\n") +
                    line("Knee SW=", {0, 1, 0, 1, 0, 1, 0, 1, 0}) +
@@ -392,8 +392,8 @@ private slots:
             << QStringList{"Valiable shutter= 4 0 -257"};
 
         want = base;
-        want.CamTitle[1] = QStringLiteral("OK");
-        want.CamTitle[4] = QStringLiteral("12 CHARS MAX");
+        want.cameraTitles[1] = QStringLiteral("OK");
+        want.cameraTitles[4] = QStringLiteral("12 CHARS MAX");
         QTest::newRow("titles the camera cannot take")
             << QByteArray(
                    "Camera Title=,\"0123456789ABC\",\"OK\",\"\x01\x02 BAD\x7F\",\"CAF\xC9\","
@@ -403,7 +403,7 @@ private slots:
                            "Camera Title= 2 0 \"\\x01\\x02 BAD\\x7F\"",
                            "Camera Title= 3 0 \"CAF\\xC9\""};
         want = base;
-        want.CamId[2] = QStringLiteral("B2");
+        want.cameraIds[2] = QStringLiteral("B2");
         QTest::newRow("an ID longer than three") << QByteArray("Camera ID=,\"ABCD\",\"B2\"\r\n")
                                                  << want << QStringList{"Camera ID= 1 0 \"ABCD\""};
         QTest::newRow("a title of a million characters is named by its length")

@@ -31,8 +31,8 @@ struct Rig {
         s.settings.mode = *ControlModeNamed(mode);
         s.table.InitDefaults();
         for (int c = 1; c < kCameras; ++c)
-            s.table.CamId[c] = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
-        s.table.CamNo = static_cast<qint16>(camNo);
+            s.table.cameraIds[c] = QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'));
+        s.table.chosenCamera = static_cast<qint16>(camNo);
         s.applyCurrentCameraRule();
         history.followCamera();
         s.fades.setClock([this] { return clock; });
@@ -127,7 +127,7 @@ private slots:
         rig.exchangeMs = exchangeMs;
         fillScene2(rig.s, 0);
         QVERIFY(FadeToScene(rig.s, 2, 1000, Origin::Operator) != 0);
-        QCOMPARE(rig.s.table.SceneNo[0], 2);
+        QCOMPARE(rig.s.table.chosenScenes[0], 2);
         QVERIFY(rig.s.parameters.editMark());  // the working set is on its way
         rig.finish();
 
@@ -211,7 +211,7 @@ private slots:
         if (what == "stop") {
             QCOMPARE(rig.port->frames().size(), sentBefore);
             QVERIFY(rig.s.parameters.editMark());
-            QCOMPARE(rig.s.table.SceneNo[0], 2);
+            QCOMPARE(rig.s.table.chosenScenes[0], 2);
         }
     }
 
@@ -234,7 +234,7 @@ private slots:
         stack.undo();
         for (int e = 0; e < kSceneEntries; ++e)
             QCOMPARE(rig.work(Scene(e)), before.work(Scene(e), 0));
-        QCOMPARE(rig.s.table.SceneNo[0], before.SceneNo[0]);
+        QCOMPARE(rig.s.table.chosenScenes[0], before.chosenScenes[0]);
         stack.redo();
         QCOMPARE(rig.work(Scene::RedGain), 60);
 

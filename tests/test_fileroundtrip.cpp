@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(after.prompter->texts(), QStringList());  // nothing refused
         ReloadWorkingSet(after.s);
         QCOMPARE(heldValues(after.s.table, 0, 0), held);
-        QCOMPARE(after.s.table.CamTitle[0], QStringLiteral("STUDIO 1    "));
+        QCOMPARE(after.s.table.cameraTitles[0], QStringLiteral("STUDIO 1    "));
         QCOMPARE(after.write(), sent);
     }
 
@@ -156,17 +156,17 @@ private slots:
         loaded.InitDefaults();
         QCOMPARE(LoadDataFileText(text, &loaded).size(), 0);
         QCOMPARE(DataFileText(loaded), text);
-        QCOMPARE(loaded.CamId[1], QStringLiteral("A1"));
-        QCOMPARE(loaded.CamId[8], QStringLiteral("H8"));
-        QCOMPARE(loaded.CamTitle[1], QStringLiteral("STUDIO 1    "));
-        QCOMPARE(loaded.CamTitle[2], QStringLiteral("CAM, 2      "));
+        QCOMPARE(loaded.cameraIds[1], QStringLiteral("A1"));
+        QCOMPARE(loaded.cameraIds[8], QStringLiteral("H8"));
+        QCOMPARE(loaded.cameraTitles[1], QStringLiteral("STUDIO 1    "));
+        QCOMPARE(loaded.cameraTitles[2], QStringLiteral("CAM, 2      "));
         for (int cam = 1; cam <= 8; ++cam) {
             QTemporaryDir dir;
             Panel reader(dir.path());
             readCamera(reader, kPatterns[cam - 1]);
             loaded.CopyScene(cam, 0, 1);
             QCOMPARE(heldValues(loaded, cam, 1), heldValues(reader.s.table, 0, 0));
-            reader.s.table.CamTitle[0] = loaded.CamTitle[cam];  // titles are not read back
+            reader.s.table.cameraTitles[0] = loaded.cameraTitles[cam];  // titles are not read back
             QCOMPARE(writesOf(loaded, cam), writesOf(reader.s.table, 0));
         }
     }

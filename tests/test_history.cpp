@@ -23,12 +23,12 @@ struct Rig {
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 0) {
         session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
-        session.table.CamId[2] = QStringLiteral("C02");
-        session.table.CamId[3] = QStringLiteral("C03");
+        session.table.cameraIds[2] = QStringLiteral("C02");
+        session.table.cameraIds[3] = QStringLiteral("C03");
         choose(camNo);
     }
     void choose(int camNo) {
-        session.table.CamNo = static_cast<qint16>(camNo);
+        session.table.chosenCamera = static_cast<qint16>(camNo);
         session.applyCurrentCameraRule();
         history.followCamera();
     }
@@ -175,13 +175,13 @@ private slots:
         t.at(Scene::RedGain, 4, 1) = 44;  // another camera's scene
         QVERIFY(rig.session.SaveDataFile());
         t.at(Scene::RedGain, 4, 1) = 45;
-        t.SceneNo[0] = 1;
+        t.chosenScenes[0] = 1;
         const int before = rig.stack().count();
         rig.sent();
         {
             HistoryStep step(&rig.history, operation, operation == "file");
             if (operation == "recall") {
-                t.SceneNo[0] = 2;
+                t.chosenScenes[0] = 2;
                 t.CopyScene(0, 0, 2);
                 SendMainSettings(rig.session.link, t, 0);
             } else if (operation == "preset") {
@@ -189,7 +189,7 @@ private slots:
                 SendMainSettings(rig.session.link, t, 0);
             } else if (operation == "file") {
                 QVERIFY(rig.session.LoadDataFile());
-                t.CopyScene(0, 0, t.SceneNo[0]);
+                t.CopyScene(0, 0, t.chosenScenes[0]);
                 rig.service.announceAll(Origin::File);
             } else {
                 rig.service.set(Scene::RedGain, 12, Origin::CameraAnswer);
@@ -204,7 +204,7 @@ private slots:
         rig.history.group().undo();
         QCOMPARE(rig.work(Scene::RedGain), 7);
         QCOMPARE(rig.work(Scene::MasterBlack), -3);
-        QCOMPARE(t.SceneNo[0], 1);
+        QCOMPARE(t.chosenScenes[0], 1);
         QCOMPARE(rig.sent(), (QStringList{"30/2B FD 00", "30/18 07 00"}));
         if (operation == "file")
             QCOMPARE(t.at(Scene::RedGain, 4, 1), 45);  // the file's changes are all undone

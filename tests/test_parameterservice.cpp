@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(rig.changes.at(0).camera, 5);
         QCOMPARE(rig.service.set(EntryRef::cameraId(), QStringLiteral("B2\"X"), Origin::Operator),
                  std::nullopt);
-        QCOMPARE(rig.session.table.CamId[5], QStringLiteral("B2'"));
+        QCOMPARE(rig.session.table.cameraIds[5], QStringLiteral("B2'"));
         QCOMPARE(rig.frames().size(), 1);  // the ID itself has no register
     }
 
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(
             rig.service.set(EntryRef::title(), QStringLiteral("ABCDEFGHIJKLMN"), Origin::Operator),
             std::nullopt);
-        QCOMPARE(rig.session.table.CamTitle[0], QStringLiteral("ABCDEFGHIJKL"));
+        QCOMPARE(rig.session.table.cameraTitles[0], QStringLiteral("ABCDEFGHIJKL"));
         QCOMPARE(rig.frames(), QStringList{"48/00 'ABCDEFGHIJKL'"});
     }
 

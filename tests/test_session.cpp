@@ -117,8 +117,8 @@ private slots:
         QFETCH(bool, blockRead);
         Rig rig;
         rig.session.table.InitDefaults();
-        rig.session.table.CamNo = 3;
-        rig.session.table.CamId[3] = "ID3";
+        rig.session.table.chosenCamera = 3;
+        rig.session.table.cameraIds[3] = "ID3";
         rig.session.settings.mode = *ControlModeNamed(mode);
         rig.session.applyCurrentCameraRule();
         QCOMPARE(rig.session.currentCamera, curCam);
@@ -433,12 +433,12 @@ private slots:
             rig.writeFile("ORVX.INI", ini);
         rig.writeFile("ORVX.INI.a1B2c3", "x");
         rig.port->openResult = openResult;
-        rig.session.table.CamNo = 5;
+        rig.session.table.chosenCamera = 5;
         QObject::connect(&rig.session, &Session::defaultsLoaded, [&] {
             rig.port->calls << QStringLiteral("loaded %1, camera %2 of %3, leftover %4")
                                    .arg(ConditionText(rig.session.settings))
                                    .arg(rig.session.currentCamera)
-                                   .arg(rig.session.table.CamNo)
+                                   .arg(rig.session.table.chosenCamera)
                                    .arg(QFile::exists(rig.session.filePath("ORVX.INI.a1B2c3")));
         });
         rig.session.start();

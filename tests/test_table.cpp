@@ -10,11 +10,11 @@ private slots:
     void defaults_afterStartup() {
         ParamTable t;
         t.InitDefaults();
-        QCOMPARE(t.CamNo, qint16(1));
+        QCOMPARE(t.chosenCamera, qint16(1));
         for (int cam = 0; cam < kCameras; ++cam) {
-            QCOMPARE(t.SceneNo[cam], qint16(1));
-            QVERIFY(t.CamId[cam].isEmpty());
-            QVERIFY(t.CamTitle[cam].isEmpty());
+            QCOMPARE(t.chosenScenes[cam], qint16(1));
+            QVERIFY(t.cameraIds[cam].isEmpty());
+            QVERIFY(t.cameraTitles[cam].isEmpty());
             for (int slot = 0; slot < kSlots; ++slot) {
                 for (const SceneEntryInfo& e : SceneEntries()) {
                     const qint16 want = e.entry == Scene::DtlSw      ? 2

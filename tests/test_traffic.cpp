@@ -258,13 +258,13 @@ private slots:
         Rig rig;
         rig.service.setWindowOpen(true);
         rig.session.settings.mode = ControlMode::MultiCamera;
-        rig.session.table.CamNo = 2;
-        rig.session.table.CamId[2] = QStringLiteral("B2");
+        rig.session.table.chosenCamera = 2;
+        rig.session.table.cameraIds[2] = QStringLiteral("B2");
         rig.session.applyCurrentCameraRule();
         rig.session.link.QueueWriteFrame(0x30, 0x1A, 7, 0);
         rig.tick();
         rig.tick(kAck);
-        rig.session.table.CamId[2] = QStringLiteral("C3");  // a frame no camera is set to now
+        rig.session.table.cameraIds[2] = QStringLiteral("C3");  // a frame no camera is set to now
         rig.session.link.QueueWriteFrame(0x30, 0x1A, 8, 0);
         rig.tick();
         rig.tick(kAck);

@@ -183,7 +183,7 @@ PanelInfo PanelBackend::info() const {
     i.system = SettingText(s_.settings.system);
     if (rules.cameraSelection) {
         for (int c = 1; c < kCameras; ++c)
-            i.cameras.append({c, s_.table.CamId[c]});
+            i.cameras.append({c, s_.table.cameraIds[c]});
     } else {
         i.cameras.append({0, QString()});
     }

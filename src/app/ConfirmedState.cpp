@@ -132,10 +132,10 @@ void ConfirmedState::forget(int camera, const QString& why) {
 
 int ConfirmedState::cameraOfId(const QByteArray& id) const {
     if (s_.currentCamera >= 0 && s_.currentCamera < kCameras &&
-        CameraIdField(s_.table.CamId[s_.currentCamera]) == id)
+        CameraIdField(s_.table.cameraIds[s_.currentCamera]) == id)
         return s_.currentCamera;
     for (int c = 1; c < kCameras; ++c) {
-        if (CameraIdField(s_.table.CamId[c]) == id)
+        if (CameraIdField(s_.table.cameraIds[c]) == id)
             return c;
     }
     return -1;

@@ -157,7 +157,7 @@ int FadeEngine::start(const FadePlan& plan) {
     emit began(f.id, plan.camera, plan.origin,
                stepText(plan.scene, plan.sourceCamera, plan.camera));
     if (plan.scene > 0) {
-        s_.table.SceneNo[plan.camera] = static_cast<qint16>(plan.scene);
+        s_.table.chosenScenes[plan.camera] = static_cast<qint16>(plan.scene);
         emit sceneChosen(plan.camera, plan.scene);
     }
     for (const FadeTarget& t : switchesInOrder(plan.targets)) {

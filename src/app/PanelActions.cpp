@@ -31,7 +31,7 @@ SetResult RecallScene(Session& s, int scene, Origin origin) {
                          QStringLiteral("scene %1 is not 1 to 4").arg(scene)};
     if (SetResult held = s.onAir.permit(OnAirAction::SceneRecall, origin, scene))
         return held;
-    s.table.SceneNo[s.currentCamera] = static_cast<qint16>(scene);
+    s.table.chosenScenes[s.currentCamera] = static_cast<qint16>(scene);
     s.table.CopyScene(s.currentCamera, 0, scene);
     s.parameters.setEditMark(false);
     s.blocks.run(
@@ -50,7 +50,7 @@ SetResult ClearScene(Session& s, Origin origin) {
         return held;
     ReloadWorkingSet(s);
     // CLEAR sends the stored scene again as a whole: a scene send the operator can stop.
-    const int scene = s.table.SceneNo[s.currentCamera];
+    const int scene = s.table.chosenScenes[s.currentCamera];
     s.blocks.run(
         BlockKind::Scene, [&s] { SendMainSettings(s.link, s.table, s.currentCamera); },
         IsSceneSlot(scene) ? scene : 0);
@@ -68,7 +68,7 @@ SetResult PresetScene(Session& s, Origin origin) {
 }
 
 void ReloadWorkingSet(Session& s) {
-    const int scene = s.table.SceneNo[s.currentCamera];
+    const int scene = s.table.chosenScenes[s.currentCamera];
     if (IsSceneSlot(scene))
         s.table.CopyScene(s.currentCamera, 0, scene);
 }
@@ -130,8 +130,8 @@ SetResult StartAutoSetup(Session& s, AutoSetup which, Origin origin) {
 bool SelectCamera(Session& s, int camera) {
     if (camera < 1 || camera >= kCameras)
         return false;
-    s.table.CamNo = static_cast<qint16>(camera);
-    s.currentCamera = s.table.CamNo;
+    s.table.chosenCamera = static_cast<qint16>(camera);
+    s.currentCamera = s.table.chosenCamera;
     ReloadWorkingSet(s);
     s.parameters.setEditMark(false);
     return true;

@@ -273,7 +273,7 @@ ValuesSnapshot ParameterHistory::snapshot(bool wholeTable, int camera) const {
     for (const ParameterRow& row : kParameterRows)
         snap.values.append(s_.parameters.value(row.entry, snap.camera));
     if (snap.camera >= 0 && snap.camera < kCameras)
-        snap.sceneNo = s_.table.SceneNo[snap.camera];
+        snap.sceneNo = s_.table.chosenScenes[snap.camera];
     if (wholeTable)
         snap.table = std::make_shared<const ParamTable>(s_.table);
     return snap;
@@ -289,10 +289,10 @@ void ParameterHistory::restore(const ValuesSnapshot& snap, const QList<EntryRef>
         ParamTable t = *snap.table;
         for (const ParameterRow& row : NumericParameters())
             EntryValue(t, cam, row.entry) = EntryValue(s_.table, cam, row.entry);
-        t.CamTitle[cam] = s_.table.CamTitle[cam];
+        t.cameraTitles[cam] = s_.table.cameraTitles[cam];
         s_.table = t;
     }
-    s_.table.SceneNo[cam] = snap.sceneNo;
+    s_.table.chosenScenes[cam] = snap.sceneNo;
     QList<std::pair<EntryRef, ParameterValue>> values;
     for (int i = 0; i < snap.values.size(); ++i) {
         const EntryRef p = kParameterRows[i].entry;

@@ -57,9 +57,9 @@ ParameterValue ParameterService::value(EntryRef p, int camera) const {
     const bool inTable = camera >= 0 && camera < kCameras;
     switch (p.kind) {
         case EntryRef::TitleText:
-            return inTable ? s_.table.CamTitle[camera] : QString();
+            return inTable ? s_.table.cameraTitles[camera] : QString();
         case EntryRef::IdText:
-            return inTable ? s_.table.CamId[camera] : QString();
+            return inTable ? s_.table.cameraIds[camera] : QString();
         case EntryRef::SceneEntry:
         case EntryRef::CameraEntry:
             break;
@@ -269,10 +269,10 @@ void ParameterService::store(EntryRef p, const ParameterValue& v, Origin origin)
     const ParameterValue before = value(p, cam);
     if (p == EntryRef::title()) {
         const int length = ParameterMaxLength(ParameterOf(p));
-        s_.table.CamTitle[cam] =
+        s_.table.cameraTitles[cam] =
             StorableText((std::get<QString>(v) + QString(length, QLatin1Char(' '))).left(length));
     } else if (p == EntryRef::cameraId()) {
-        s_.table.CamId[cam] = StorableText(std::get<QString>(v).left(kCameraIdChars));
+        s_.table.cameraIds[cam] = StorableText(std::get<QString>(v).left(kCameraIdChars));
     } else {
         entry(p) = static_cast<qint16>(std::get<int>(v));
     }

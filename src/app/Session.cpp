@@ -409,7 +409,7 @@ void Session::cameraSelected() {
 }
 
 void Session::applyCurrentCameraRule() {
-    currentCamera = rules().cameraSelection ? table.CamNo : 0;
+    currentCamera = rules().cameraSelection ? table.chosenCamera : 0;
 }
 
 FrameTarget Session::frameTarget() const {
@@ -420,7 +420,7 @@ FrameTarget Session::frameTarget() const {
     const int cam = parameters.targetCamera();
     t.camera = cam;
     if (t.form == FrameForm::MultiCamera && cam >= 0 && cam < kCameras) {
-        t.camId = table.CamId[cam];
+        t.camId = table.cameraIds[cam];
     }
     return t;
 }

@@ -104,22 +104,22 @@ private:
     // Reads the values of key into the table, as many as the text still holds.
     void readKey(const QByteArray& key) {
         if (key == kCamNoKey) {
-            readNumber(&t_->CamNo, isCameraNumber, kCamNoKey, -1, 0);
+            readNumber(&t_->chosenCamera, isCameraNumber, kCamNoKey, -1, 0);
             return;
         }
         if (key == kCamIdKey) {
             for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
-                readText(&t_->CamId[cam], EntryRef::cameraId(), kCamIdKey, cam);
+                readText(&t_->cameraIds[cam], EntryRef::cameraId(), kCamIdKey, cam);
             return;
         }
         if (key == kCamTitleKey) {
             for (int cam = 0; cam < kCameras; ++cam)
-                readText(&t_->CamTitle[cam], EntryRef::title(), kCamTitleKey, cam);
+                readText(&t_->cameraTitles[cam], EntryRef::title(), kCamTitleKey, cam);
             return;
         }
         if (key == kSceneNoKey) {
             for (int cam = 0; cam < kCameras; ++cam)
-                readNumber(&t_->SceneNo[cam], IsSceneSlot, kSceneNoKey, cam, 0);
+                readNumber(&t_->chosenScenes[cam], IsSceneSlot, kSceneNoKey, cam, 0);
             return;
         }
         for (const SceneEntryInfo& info : SceneEntries()) {
@@ -156,18 +156,18 @@ QByteArray DataFileText(const ParamTable& t) {
     lines << rule << QStringLiteral("'   Orvex Control Data") << rule << QString()
           << QStringLiteral("'**** MAIN (W/Scene File)");
 
-    lines << valueLine(kCamNoKey, {numberField(t.CamNo)});
+    lines << valueLine(kCamNoKey, {numberField(t.chosenCamera)});
     QStringList values;
     for (int cam = kFirstIdCamera; cam < kCameras; ++cam)
-        values << textField(t.CamId[cam]);
+        values << textField(t.cameraIds[cam]);
     lines << valueLine(kCamIdKey, values);
     values.clear();
     for (int cam = 0; cam < kCameras; ++cam)
-        values << textField(t.CamTitle[cam]);
+        values << textField(t.cameraTitles[cam]);
     lines << valueLine(kCamTitleKey, values);
     values.clear();
     for (int cam = 0; cam < kCameras; ++cam)
-        values << numberField(t.SceneNo[cam]);
+        values << numberField(t.chosenScenes[cam]);
     lines << valueLine(kSceneNoKey, values);
 
     for (const SceneEntryInfo& info : SceneEntries()) {

@@ -43,9 +43,9 @@ const std::array<CamEntryInfo, kCamEntries>& CamEntries() {
 ParamTable::ParamTable() = default;
 
 void ParamTable::InitDefaults() {
-    CamNo = 1;
+    chosenCamera = 1;
     for (int cam = 0; cam < kCameras; ++cam) {
-        SceneNo[cam] = 1;
+        chosenScenes[cam] = 1;
         for (const SceneEntryInfo& info : SceneEntries()) {
             for (int slot = 0; slot < kSlots; ++slot)
                 at(info.entry, cam, slot) = info.preset;
@@ -69,9 +69,9 @@ void ParamTable::presetWorkingSet(int cam) {
 
 bool ParamTable::operator==(const ParamTable& o) const {
     return std::memcmp(scene_, o.scene_, sizeof scene_) == 0 &&
-           std::memcmp(camera_, o.camera_, sizeof camera_) == 0 && CamId == o.CamId &&
-           CamTitle == o.CamTitle && SceneNo == o.SceneNo && CamNo == o.CamNo &&
-           StoreSceneNo == o.StoreSceneNo;
+           std::memcmp(camera_, o.camera_, sizeof camera_) == 0 && cameraIds == o.cameraIds &&
+           cameraTitles == o.cameraTitles && chosenScenes == o.chosenScenes && chosenCamera == o.chosenCamera &&
+           storeScene == o.storeScene;
 }
 
 bool SameStoredScenes(const ParamTable& a, const ParamTable& b) {

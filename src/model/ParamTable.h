@@ -103,11 +103,13 @@ public:
     qint16& work(Scene e, int cam) { return at(e, cam, 0); }
     qint16 work(Scene e, int cam) const { return at(e, cam, 0); }
 
-    std::array<QString, kCameras> CamId;
-    std::array<QString, kCameras> CamTitle;
-    std::array<qint16, kCameras> SceneNo{};
-    qint16 CamNo = 0;
-    qint16 StoreSceneNo = 0;
+    // Per camera: the multi-camera unit's address, the title, the scene chosen (1-4).
+    std::array<QString, kCameras> cameraIds;
+    std::array<QString, kCameras> cameraTitles;
+    std::array<qint16, kCameras> chosenScenes{};
+    // The camera chosen with the camera buttons (1-8), and the scene last offered for storing.
+    qint16 chosenCamera = 0;
+    qint16 storeScene = 0;
 
     void InitDefaults();
     // Copies the twenty scene settings of one camera from slot src to slot dst.

@@ -46,7 +46,7 @@ std::optional<RegisterWrite> registerWrite(const FieldRow* first, const FieldRow
                 bits = lockScanWord(EntryValue(t, cam, f->entry));
                 break;
             case Encoding::Text:
-                w.text = LineTitle(t.CamTitle[cam], f->width);
+                w.text = LineTitle(t.cameraTitles[cam], f->width);
                 break;
         }
     }

@@ -32,7 +32,7 @@ struct Rig {
     explicit Rig(const QString& mode = QStringLiteral("SVW"), int camNo = 1) {
         session.settings.mode = *ControlModeNamed(mode);
         session.table.InitDefaults();
-        session.table.CamNo = static_cast<qint16>(camNo);
+        session.table.chosenCamera = static_cast<qint16>(camNo);
         session.applyCurrentCameraRule();
         session.table.CopyScene(session.currentCamera, 2, 0);
         session.table.at(Scene::RedGain, session.currentCamera, 2) = 50;
@@ -74,7 +74,7 @@ private slots:
         if (outcome == "fade") {
             QVERIFY(reply.value("result").toObject().value("fade").toInt() > 0);
             QVERIFY(rig.session.fades.running());
-            QCOMPARE(rig.session.table.SceneNo[rig.session.currentCamera], 2);
+            QCOMPARE(rig.session.table.chosenScenes[rig.session.currentCamera], 2);
             // Only the red gain moves, a step at a time.
             QVERIFY(rig.frames().size() <= 1);
             for (const QString& f : rig.frames())
@@ -86,7 +86,7 @@ private slots:
         } else {
             QCOMPARE(WsClient::code(reply), outcome);
             QVERIFY(!rig.session.fades.running());
-            QCOMPARE(rig.session.table.SceneNo[rig.session.currentCamera], 1);
+            QCOMPARE(rig.session.table.chosenScenes[rig.session.currentCamera], 1);
         }
     }
 
@@ -130,7 +130,7 @@ private slots:
         send(QVariant(0.0f));
         send(QVariant(1.5f));
         QVERIFY(QTest::qWaitFor([&] { return rig.session.fades.running(); }));
-        QCOMPARE(rig.session.table.SceneNo[0], 2);
+        QCOMPARE(rig.session.table.chosenScenes[0], 2);
         rig.session.fades.stopAll();
         rig.session.link.clearQueue();
         send(QVariant(1));
@@ -169,7 +169,7 @@ private slots:
     void cameraCopy_differencesFirst_thenOnlyThose() {
         Rig rig(QStringLiteral("PDM"), 1);
         for (int c = 1; c <= 3; ++c)
-            rig.session.table.CamId[c] = QStringLiteral("C%1").arg(c);
+            rig.session.table.cameraIds[c] = QStringLiteral("C%1").arg(c);
         rig.session.table.work(Scene::RedGain, 1) = 12;
         rig.session.table.work(Scene::GainSw, 1) = 2;
         rig.session.table.work(Scene::RedGain, 3) = 12;

@@ -41,7 +41,7 @@ struct Rig {
     explicit Rig(const QString& ctlMode = QStringLiteral("SVW"), int camNo = 1) {
         session.settings.mode = *ControlModeNamed(ctlMode);
         session.table.InitDefaults();
-        session.table.CamNo = static_cast<qint16>(camNo);
+        session.table.chosenCamera = static_cast<qint16>(camNo);
         session.applyCurrentCameraRule();
     }
     QStringList frames() const { return test::FrameTexts(session.link.queue()); }
@@ -263,11 +263,11 @@ private slots:
         QVERIFY(rig.frames().isEmpty());
 
         rig.session.table.at(Scene::RedGain, 5, 3) = 17;
-        rig.session.table.SceneNo[5] = 3;
+        rig.session.table.chosenScenes[5] = 3;
         QSignalSpy replaced(&rig.backend, &api::PanelBackend::tableReplaced);
         QVERIFY(!rig.backend.run({Operation::CameraSelect, 5, 0}));
         QCOMPARE(rig.session.currentCamera, 5);
-        QCOMPARE(rig.session.table.CamNo, qint16(5));
+        QCOMPARE(rig.session.table.chosenCamera, qint16(5));
         QCOMPARE(rig.work(Scene::RedGain), qint16(17));  // its working set from its scene
         QCOMPARE(replaced.size(), 1);
         QVERIFY(rig.backend.set(5, {{"paint.red_gain", 1}}).isEmpty());
@@ -412,7 +412,7 @@ private slots:
         rig.session.table.at(Scene::RedGain, 0, 2) = 21;
         QVERIFY(!rig.run(Operation::SceneRecall, 2));
         QCOMPARE(rig.work(Scene::RedGain), qint16(21));
-        QCOMPARE(rig.session.table.SceneNo[0], qint16(2));
+        QCOMPARE(rig.session.table.chosenScenes[0], qint16(2));
         QCOMPARE(rig.frames().size(), 18);
         QVERIFY(!rig.session.parameters.editMark());
 
@@ -467,8 +467,8 @@ private slots:
     // block.cancel ends the rest of the block from the box, from the camera or everywhere.
     void deadCamera_boxesAndSilence_inGetAndPushes_blockCancel() {
         Rig rig(QStringLiteral("PDM"), 2);
-        rig.session.table.CamId[2] = QStringLiteral("B2");
-        rig.session.table.CamId[3] = QStringLiteral("C3");
+        rig.session.table.cameraIds[2] = QStringLiteral("B2");
+        rig.session.table.cameraIds[3] = QStringLiteral("C3");
         rig.session.OpenPort();
         rig.session.link.ackWaitTick();  // past the link's start-up wait
         rig.session.link.answerWaitTick();

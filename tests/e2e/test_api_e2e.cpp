@@ -14,6 +14,7 @@
 #include "WsClient.h"
 #include "api/ApiHost.h"
 #include "api/OscCodec.h"
+#include "support/TallyPackets.h"
 
 #include <QTcpServer>
 #include <csignal>
@@ -131,6 +132,17 @@ void CheckExamples(const QMap<QString, QStringList>& examples) {
         file.write(wanted.toUtf8());
         return;
     }
+    if (wanted != current) {
+        // Say which lines differ, so a failure on another machine can be read.
+        const QStringList was = current.split(QLatin1Char('\n'));
+        const QStringList now = wanted.split(QLatin1Char('\n'));
+        for (const QString& line : now)
+            if (!was.contains(line))
+                qWarning("the panel answers: %s", qPrintable(line));
+        for (const QString& line : was)
+            if (!now.contains(line))
+                qWarning("the document says: %s", qPrintable(line));
+    }
     QVERIFY2(wanted == current, "docs/api.md's examples are not what the panel answers: run "
                                 "test_api_e2e with ORVX_UPDATE_DOCS=1");
 }
@@ -206,7 +218,7 @@ private slots:
         QVERIFY(rig.oscsend("/orvex/0/detail/level", {"s", "low"}));
         QVERIFY(rig.oscsend("/orvex/0/id/title", {"s", "STUDIO 2"}));
         // Each datagram is taken when the panel's loop reads it, after oscsend has ended.
-        QTRY_COMPARE(rig.s->table.CamTitle[0], QStringLiteral("STUDIO 2    "));
+        QTRY_COMPARE(rig.s->table.cameraTitles[0], QStringLiteral("STUDIO 2    "));
         QCOMPARE(rig.work(Scene::DtlSw), qint16(1));
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), redGainWord(35));
@@ -309,6 +321,27 @@ private slots:
             QVERIFY(!l.contains("event") || l.value("event") == QJsonValue("changed"));
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.camera().word(0x18), redGainWord(12));
+
+        // docs/api.md's script, as a reader copies it, on this panel's port.
+        QFile doc(QStringLiteral(ORVX_SOURCE_DIR "/docs/api.md"));
+        QVERIFY(doc.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(doc.readAll());
+        const int start = text.indexOf(QLatin1String("```python\n"));
+        const int end = text.indexOf(QLatin1String("```"), start + 10);
+        QVERIFY(start >= 0 && end > start);
+        QString script = text.mid(start + 10, end - start - 10);
+        QVERIFY(script.contains(QLatin1String("ws://127.0.0.1:9460/")));
+        script.replace(QLatin1String(":9460/"), QStringLiteral(":%1/").arg(rig.wsPort()));
+        QProcess reader;
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(python, {QStringLiteral("-c"), script});
+        // The panel runs in this process: wait in its event loop.
+        QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QJsonObject reply = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+        QCOMPARE(reply.value("result").toObject().value("applied"), QJsonValue(QJsonArray{"paint.red_gain"}));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(rig.camera().word(0x18), redGainWord(40));
     }
 
     // Without "confirm": true (OSC: an argument of 0) a bulk operation does nothing at all.
@@ -515,7 +548,7 @@ private slots:
                              {"--mode", "pdm", "--ids", "A1,B2,C3", "--auto-delay", "50"}));
         const QStringList ids{"A1", "B2", "C3"};
         for (int c = 1; c <= 3; ++c)
-            rig.s->table.CamId[c] = ids[c - 1];
+            rig.s->table.cameraIds[c] = ids[c - 1];
         QVERIFY(rig.waitIdle());
         WsClient watcher, client;
         QVERIFY(watcher.open(rig.wsPort()));
@@ -529,13 +562,14 @@ private slots:
             examples[example] << DocJson(r) << DocJson(reply);
             return reply;
         };
-        // The first push of a kind since the last look, into the example of pushes.
-        const auto pushed = [&](const QString& kind, const std::function<bool(const QJsonObject&)>& which) {
+        // The first push of a kind since the last look, into the example of pushes (or another).
+        const auto pushed = [&](const QString& kind, const std::function<bool(const QJsonObject&)>& which,
+                                const QString& example = QStringLiteral("pushes")) {
             QJsonObject e;
             for (e = watcher.nextEvent(kind); !e.isEmpty() && !which(e); e = watcher.nextEvent(kind)) {
             }
             QVERIFY2(!e.isEmpty(), qPrintable(kind));
-            examples["pushes"] << DocJson(e);
+            examples[example] << DocJson(e);
         };
         const auto any = [](const QJsonObject&) { return true; };
 
@@ -624,6 +658,63 @@ private slots:
             f.write(data);
         }
         ask("file-load", 6, request("file.load", {{"confirm", true}}));
+        QVERIFY(rig.waitIdle());
+
+        // Tally from a mixer on a real socket: camera 2 on programme, camera 3 on preview.
+        Preferences prefs = rig.s->preferences();
+        prefs.tally.enabled = true;
+        prefs.tally.port = 0;
+        prefs.tally.silenceMs = 0;  // however slow the machine, the lamps stay as the cut set them
+        rig.s->setPreferences(prefs);
+        QVERIFY(rig.s->tally.listening());
+        QUdpSocket mixer;
+        const QByteArray cut = test::Umd5Packet(0, {{2, test::kRightRed}, {3, test::kLeftGreen}});
+        QCOMPARE(mixer.writeDatagram(cut, QHostAddress::LocalHost, rig.s->tally.port()),
+                 qint64(cut.size()));
+        pushed("tally", [](const QJsonObject& e) {
+            return e.value("cameras").toObject().value("2") == "programme";
+        }, "tally");
+
+        // A copy at once onto the camera on air: held there, sent to the other.
+        QVERIFY(client.request(request("set", {{"camera", 1},
+                    {"values", QJsonObject{{"paint.red_gain", 20}}}})).contains("result"));
+        QVERIFY(rig.waitIdle());
+        QVERIFY(ask("copy-held", 6, request("camera.copy", {{"from", 1}, {"to", QJsonArray{2, 3}},
+                    {"groups", QJsonArray{"paint"}}, {"confirm", true}})).contains("result"));
+        QVERIFY(rig.waitIdle());
+
+        // AUTO BLACK on the camera on air: held, then forced.
+        QVERIFY(client.request(request("camera.select", {{"camera", 2}})).contains("result"));
+        QVERIFY(rig.waitIdle());
+        QCOMPARE(WsClient::code(ask("on-air", 3, request("auto.black", {{"camera", 2}}))),
+                 QStringLiteral("on_air"));
+        QVERIFY(ask("on-air", 4, request("auto.black", {{"camera", 2}, {"force", true}}))
+                    .contains("result"));
+        QVERIFY(rig.waitIdle());
+
+        // A camera that does not answer (no camera 4 on the line): its box offers to cancel the
+        // read, and block.cancel ends it. A loaded machine may have missed an ACK of a camera
+        // on the line before: the operator closes such boxes first, and the document numbers
+        // the box as the first of the run (numbers are never reused, so they differ by load).
+        QVERIFY(client.request(request("camera.select", {{"camera", 4}})).contains("result"));
+        QVERIFY(rig.waitIdle(30000));
+        for (const LinkBoxes::Box& b : rig.s->linkBoxes.open())
+            rig.s->linkBoxes.close(b.id);
+        watcher.inbox.clear();
+        QVERIFY(client.request(request("block.read", {{"camera", 4}, {"confirm", true}}))
+                    .contains("result"));
+        int box = 0;
+        pushed("link", [&](const QJsonObject& e) {
+            const QJsonArray boxes = e.value("boxes").toArray();
+            for (const QJsonValue& b : boxes)
+                if (b.toObject().value("cancels") == "block.read")
+                    box = b.toObject().value("box").toInt();
+            return box != 0;
+        }, "link-boxes");
+        QVERIFY(ask("block-cancel", 5, request("block.cancel", {{"box", box}})).contains("result"));
+        for (const QString& example : {QStringLiteral("link-boxes"), QStringLiteral("block-cancel")})
+            examples[example].replaceInStrings(QStringLiteral("\"box\": %1").arg(box),
+                                               QStringLiteral("\"box\": 1"));
 
         CheckExamples(examples);
     }

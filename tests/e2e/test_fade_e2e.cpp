@@ -218,7 +218,7 @@ private slots:
         QVERIFY(rig.waitIdle());
         for (const Bar& b : kBars)
             QCOMPARE(held(rig.camera(), b.address), 0);
-        QCOMPARE(rig.s->table.SceneNo[0], 1);
+        QCOMPARE(rig.s->table.chosenScenes[0], 1);
     }
 
     // The line goes in the middle of a fade: no steps while it is gone, the end values go when
@@ -280,7 +280,7 @@ private slots:
         osc.start(QStringLiteral("oscsend"), {"127.0.0.1", QString::number(rig.host->osc()->port()),
                                               "/orvex/0/scene/recall/3", "f", "0.5"});
         QVERIFY(osc.waitForFinished(5000) && osc.exitCode() == 0);
-        QVERIFY(QTest::qWaitFor([&] { return rig.s->table.SceneNo[0] == 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.s->table.chosenScenes[0] == 3; }, 5000));
         QVERIFY(rig.waitFadesDone());
         QCOMPARE(held(rig.camera(), 0x18), 0);
         // A fade, not a jump (how many steps it took depends on how fast this machine is now).
@@ -302,7 +302,7 @@ private slots:
         const int red[] = {30, -10, 30};
         const int blue[] = {-20, 5, 7};
         for (int c = 1; c <= 3; ++c) {
-            rig.s->table.CamId[c] = ids[c - 1];
+            rig.s->table.cameraIds[c] = ids[c - 1];
             rig.main->chooseCamera(c);
             rig.main->findChild<QScrollBar*>("VScroll4")->setValue(red[c - 1]);
             rig.main->findChild<QScrollBar*>("VScroll5")->setValue(blue[c - 1]);

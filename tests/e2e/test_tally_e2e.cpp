@@ -42,7 +42,7 @@ struct TallyRig : E2eRig {
                    QStringList{"--mode", "pdm", "--ids", "1,2,3"} + simOptions))
             return false;
         for (int c = 1; c < kCameras; ++c)
-            s->table.CamId[c] = QStringLiteral("  %1").arg(c);
+            s->table.cameraIds[c] = QStringLiteral("  %1").arg(c);
         Preferences prefs = s->preferences();
         prefs.tally.enabled = true;
         prefs.tally.protocol = protocol;

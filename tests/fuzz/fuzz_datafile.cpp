@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.InitDefaults();
     orvex::LoadDataFileText(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)),
                             &t);
-    if (t.CamNo < 1 || t.CamNo > 8)
+    if (t.chosenCamera < 1 || t.chosenCamera > 8)
         std::abort();
-    for (qint16 scene : t.SceneNo) {
+    for (qint16 scene : t.chosenScenes) {
         if (!orvex::IsSceneSlot(scene))
             std::abort();
     }
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (int cam = 0; cam < orvex::kCameras; ++cam) {
-        if (!orvex::TextFits(orvex::ParameterOf(orvex::EntryRef::title()), t.CamTitle[cam]) ||
-            !orvex::TextFits(orvex::ParameterOf(orvex::EntryRef::cameraId()), t.CamId[cam]))
+        if (!orvex::TextFits(orvex::ParameterOf(orvex::EntryRef::title()), t.cameraTitles[cam]) ||
+            !orvex::TextFits(orvex::ParameterOf(orvex::EntryRef::cameraId()), t.cameraIds[cam]))
             std::abort();
     }
     const QByteArray saved = orvex::DataFileText(t);

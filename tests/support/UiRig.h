@@ -109,7 +109,7 @@ struct UiRig {
     qint16& work(Scene e) { return s.table.work(e, s.currentCamera); }
     // Refreshes the windows with the working set as it stands (a refresh reloads the scene).
     void refreshWithWorkingSet() {
-        s.table.CopyScene(s.currentCamera, s.table.SceneNo[s.currentCamera], 0);
+        s.table.CopyScene(s.currentCamera, s.table.chosenScenes[s.currentCamera], 0);
         main.RefreshAll();
     }
     qint16& cam(Cam e) { return s.table.at(e, s.currentCamera); }

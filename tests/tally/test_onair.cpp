@@ -30,7 +30,7 @@ struct Rig {
                  const QString& ctlMode = QStringLiteral("PDM")) {
         s.settings.mode = *ControlModeNamed(ctlMode);
         s.table.InitDefaults();
-        s.table.CamNo = 2;
+        s.table.chosenCamera = 2;
         s.applyCurrentCameraRule();
         Preferences prefs;
         prefs.tally.enabled = tally;
@@ -290,7 +290,7 @@ void TestOnAir::heldBar_queuesNothing_andAFadeToBarsToo() {
     QVERIFY(act(rig, "fade to bars", Origin::Operator));
     QVERIFY(!rig.s.fades.running());
     QCOMPARE(rig.s.table.at(Scene::BarSw, 2, 0), qint16(0));
-    QCOMPARE(rig.s.table.SceneNo[2], qint16(1));
+    QCOMPARE(rig.s.table.chosenScenes[2], qint16(1));
     QCOMPARE(rig.s.link.queueLength(), 0);
 }
 

@@ -50,7 +50,7 @@ struct LiveRig {
     LiveRig() {
         s.settings.mode = ControlMode::MultiCamera;
         s.table.InitDefaults();
-        s.table.CamNo = 2;
+        s.table.chosenCamera = 2;
         s.applyCurrentCameraRule();
         Preferences prefs;
         prefs.tally.enabled = true;

@@ -21,9 +21,9 @@ const QByteArray kAck(1, ACK);
 // Three cameras on the unit; camera 2 is the one that stops answering.
 struct DeadCameraRig : UiRig {
     DeadCameraRig() : UiRig("Control mode= PDM\r\n") {
-        s.table.CamId[1] = QStringLiteral("A1");
-        s.table.CamId[2] = QStringLiteral("B2");
-        s.table.CamId[3] = QStringLiteral("C3");
+        s.table.cameraIds[1] = QStringLiteral("A1");
+        s.table.cameraIds[2] = QStringLiteral("B2");
+        s.table.cameraIds[3] = QStringLiteral("C3");
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         s.link.ackWaitTick();  // past the start-up wait

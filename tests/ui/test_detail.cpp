@@ -268,7 +268,7 @@ private slots:
         LensWindow& w = *rig.main.lensWindow();
         w.findChild<QLineEdit*>("TitleChr")->setText("AB");
         rig.click(&w, "TtOkSw");
-        QCOMPARE(rig.s.table.CamTitle[1], QStringLiteral("AB          "));
+        QCOMPARE(rig.s.table.cameraTitles[1], QStringLiteral("AB          "));
         w.findChild<QLineEdit*>("TitleChr")->setText("FOURTEEN CHARS");
         rig.click(&w, "TtOkSw");
         QCOMPARE(rig.queued(), (QStringList{"48/00 'AB          '", "48/00 'FOURTEEN CHA'"}));
@@ -279,7 +279,7 @@ private slots:
         rig.clearQueue();
         w.findChild<QLineEdit*>("IdChr")->setText("CAM05");
         rig.click(&w, "IdOkSw");
-        QCOMPARE(rig.s.table.CamId[1], QStringLiteral("CAM"));
+        QCOMPARE(rig.s.table.cameraIds[1], QStringLiteral("CAM"));
         QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->text(),
                  QStringLiteral("CAM"));
         QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(2))->text(),
@@ -287,11 +287,11 @@ private slots:
         QVERIFY(rig.queued().isEmpty());
         w.findChild<QLineEdit*>("IdChr")->setText("5");
         rig.click(&w, "IdOkSw");
-        QCOMPARE(rig.s.table.CamId[1], QStringLiteral("5"));
+        QCOMPARE(rig.s.table.cameraIds[1], QStringLiteral("5"));
         // A quote would break the data file's quoting: it is kept as an apostrophe.
         w.findChild<QLineEdit*>("IdChr")->setText("a\"b");
         rig.click(&w, "IdOkSw");
-        QCOMPARE(rig.s.table.CamId[1], QStringLiteral("a'b"));
+        QCOMPARE(rig.s.table.cameraIds[1], QStringLiteral("a'b"));
     }
 
     void idSet_isOnlyOfferedInTheMultiCameraMode() {

@@ -71,7 +71,7 @@ private slots:
         rig.main.fadeTime()->setValue(seconds);
         rig.clearQueue();
         rig.click(&rig.main, "LoadScene(2)");
-        QCOMPARE(rig.s.table.SceneNo[0], 2);
+        QCOMPARE(rig.s.table.chosenScenes[0], 2);
         QVERIFY(UiRig::pressed(&rig.main, "LoadScene(2)"));
         if (seconds == 0.0) {
             QCOMPARE(rig.queued().size(), 18);
@@ -147,7 +147,7 @@ private slots:
     // those only, and the list then says the targets are the same.
     void matchDialog_showsDifferencesThenSendsOnlyThose() {
         UiRig rig("Control mode= PDM\r\n");
-        rig.s.table.CamId[2] = QStringLiteral("B2");
+        rig.s.table.cameraIds[2] = QStringLiteral("B2");
         rig.s.table.work(Scene::RedGain, 1) = 20;
         rig.s.table.work(Scene::MasterBlack, 1) = -4;
         rig.s.table.work(Scene::RedGain, 3) = 20;

@@ -184,7 +184,7 @@ private slots:
         QFETCH(QList<int>, keys);
         QFETCH(int, into);
         UiRig rig;
-        rig.s.table.SceneNo[0] = 2;
+        rig.s.table.chosenScenes[0] = 2;
         rig.main.RefreshAll();
         rig.work(Scene::RedGain) = 55;
         const ParamTable before = rig.s.table;
@@ -348,7 +348,7 @@ private slots:
         rig.prompter->answers << Prompter::Cancel;
         QTest::keySequence(target, keys);
         QCOMPARE(rig.prompter->texts(), box.isEmpty() ? QStringList{} : QStringList{box});
-        QCOMPARE(int(rig.s.table.SceneNo[rig.s.currentCamera]), scene);
+        QCOMPARE(int(rig.s.table.chosenScenes[rig.s.currentCamera]), scene);
         QCOMPARE(rig.queued().isEmpty(), !(takes && box.isEmpty()));
         QVERIFY(target->hasFocus());
     }

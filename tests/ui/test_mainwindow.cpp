@@ -253,7 +253,7 @@ private slots:
         QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
         QCOMPARE(rig.s.currentCamera, 1);
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
-        rig.s.table.CamId[4] = "C4";
+        rig.s.table.cameraIds[4] = "C4";
         rig.s.table.at(Scene::RedGain, 4, 1) = 44;
         rig.s.table.at(Cam::HPhase, 4) = -4;
 
@@ -264,7 +264,7 @@ private slots:
 
         rig.click(&rig.main, "CamSel(4)");
         QCOMPARE(rig.s.currentCamera, 4);
-        QCOMPARE(int(rig.s.table.CamNo), 4);
+        QCOMPARE(int(rig.s.table.chosenCamera), 4);
         QVERIFY(!rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(4))->isEnabled());
         QCOMPARE(rig.main.lensWindow()->findChild<QLineEdit*>("IdChr")->text(),
@@ -281,7 +281,7 @@ private slots:
 
     void cameraButtons_afterALoadedCameraNumber_highlightOnlyTheNewCamera() {
         UiRig rig("Control mode= PDM\r\n");
-        rig.s.table.CamNo = 5;  // as File, Load leaves it: camera 1 still shown
+        rig.s.table.chosenCamera = 5;  // as File, Load leaves it: camera 1 still shown
         rig.click(&rig.main, "CamSel(5)");
         QCOMPARE(rig.s.currentCamera, 1);
         rig.click(&rig.main, "CamSel(3)");

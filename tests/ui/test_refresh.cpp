@@ -21,8 +21,8 @@ void fillNonDefault(ParamTable& t, int cam) {
                              -22, 1, 1, 1, 1, 1, 1,    1, -31, 32, -33, -34, 3,  35};
     for (int e = 0; e < kCamEntries; ++e)
         t.at(Cam(e), cam) = camera[e];
-    t.CamId[cam] = "C" + QString::number(cam);
-    t.CamTitle[cam] = "TITLE " + QString::number(cam) + "     ";
+    t.cameraIds[cam] = "C" + QString::number(cam);
+    t.cameraTitles[cam] = "TITLE " + QString::number(cam) + "     ";
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ private slots:
     void showCamIds_showsTheEightIds() {
         UiRig rig("Control mode= PDM\r\n");
         for (int cam = 1; cam <= 8; ++cam)
-            rig.s.table.CamId[cam] = QString::number(cam * 11);
+            rig.s.table.cameraIds[cam] = QString::number(cam * 11);
         rig.main.ShowCamIds();
         for (int cam = 1; cam <= 8; ++cam)
             QCOMPARE(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(cam))->text(),

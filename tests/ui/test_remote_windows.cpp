@@ -80,7 +80,7 @@ private slots:
         Rig rig("Control mode= PDM\r\n");
         ui::MainWindow& m = rig.main;
         rig.s.table.at(Scene::RedGain, 6, 0) = 12;
-        rig.s.table.SceneNo[6] = 0;
+        rig.s.table.chosenScenes[6] = 0;
         QVERIFY(rig.run({{"op", "camera.select"}, {"camera", 6}}).contains("result"));
         QCOMPARE(rig.s.currentCamera, 6);
         QVERIFY(rig.pressed(&m, "CamSel(6)"));

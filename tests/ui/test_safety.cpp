@@ -190,7 +190,7 @@ private slots:
         rig.clearQueue();
         rig.keys(QKeySequence(Qt::CTRL | Qt::Key_Z));
         QCOMPARE(rig.work(Scene::RedGain), 0);
-        QCOMPARE(rig.s.table.SceneNo[0], 1);
+        QCOMPARE(rig.s.table.chosenScenes[0], 1);
         QVERIFY(UiRig::pressed(&rig.main, "LoadScene(1)"));
         QCOMPARE(rig.queued(), QStringList{"30/18 00 00"});
     }

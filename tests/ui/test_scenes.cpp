@@ -65,7 +65,7 @@ private slots:
 
         rig.click(&rig.main, "LoadScene(3)");
 
-        QCOMPARE(int(rig.s.table.SceneNo[0]), 3);
+        QCOMPARE(int(rig.s.table.chosenScenes[0]), 3);
         QCOMPARE(sceneOf(rig.s.table, 0, 0), kScene);
         for (int slot = 1; slot <= 4; ++slot)
             QCOMPARE(sceneOf(rig.s.table, 0, slot), sceneOf(before, 0, slot));
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(rig.pressed(&rig.main, "DtlSel(3)"));
         QVERIFY(!rig.editMark());
         QCOMPARE(rig.queued(), kSceneFrames);
-        QCOMPARE(int(rig.s.table.SceneNo[0]), 3);
+        QCOMPARE(int(rig.s.table.chosenScenes[0]), 3);
     }
 
     void store_copiesTheWorkingSetIntoTheChosenScene_data() {
@@ -112,7 +112,7 @@ private slots:
         UiRig rig;
         for (int slot = 1; slot <= 4; ++slot)
             putScene(rig.s.table, 0, slot, sceneFor(slot));
-        rig.s.table.SceneNo[0] = qint16(loaded);
+        rig.s.table.chosenScenes[0] = qint16(loaded);
         rig.main.RefreshAll();
         edit(rig);
         rig.clearQueue();
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(rig.main.storeDialog()->isVisible());
         QVERIFY(!rig.main.storeDialog()->isModal());
         QVERIFY(rig.pressed(rig.main.storeDialog(), QStringLiteral("StoreScene(%1)").arg(loaded)));
-        QCOMPARE(int(rig.s.table.StoreSceneNo), loaded);
+        QCOMPARE(int(rig.s.table.storeScene), loaded);
         if (chosen)
             rig.click(rig.main.storeDialog(), QStringLiteral("StoreScene(%1)").arg(chosen));
         rig.click(rig.main.storeDialog(), "StoreOk");
@@ -133,7 +133,7 @@ private slots:
             QCOMPARE(sceneOf(rig.s.table, 0, slot), sceneOf(before, 0, from));
         }
         QVERIFY(!rig.editMark());
-        QCOMPARE(int(rig.s.table.SceneNo[0]), loaded);
+        QCOMPARE(int(rig.s.table.chosenScenes[0]), loaded);
         QVERIFY(rig.pressed(&rig.main, QStringLiteral("LoadScene(%1)").arg(loaded)));
         QVERIFY(rig.queued().isEmpty());
 
@@ -154,15 +154,15 @@ private slots:
 
         QVERIFY(rig.main.storeDialog()->isHidden());
         ParamTable now = rig.s.table;
-        QCOMPARE(int(now.StoreSceneNo), 2);  // the next opening overwrites it
-        now.StoreSceneNo = before.StoreSceneNo;
+        QCOMPARE(int(now.storeScene), 2);  // the next opening overwrites it
+        now.storeScene = before.storeScene;
         QVERIFY(now == before);
         QVERIFY(rig.editMark());
         QVERIFY(rig.queued().isEmpty());
 
         rig.click(&rig.main, "SceneStore");
         QVERIFY(rig.pressed(rig.main.storeDialog(), "StoreScene(1)"));
-        QCOMPARE(int(rig.s.table.StoreSceneNo), 1);
+        QCOMPARE(int(rig.s.table.storeScene), 1);
     }
 
     void preset_showsTheFactoryValues_andClearBringsBackTheScene() {
@@ -175,7 +175,7 @@ private slots:
 
         QCOMPARE(sceneOf(rig.s.table, 0, 0), kPreset);
         QCOMPARE(sceneOf(rig.s.table, 0, 1), kScene);
-        QCOMPARE(int(rig.s.table.SceneNo[0]), 1);
+        QCOMPARE(int(rig.s.table.chosenScenes[0]), 1);
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("0"));
         QCOMPARE(UiRig::text(&rig.main, "Label6"), QStringLiteral("0"));
         QVERIFY(rig.pressed(&rig.main, "DtlSel(2)"));
@@ -205,11 +205,11 @@ private slots:
         QFETCH(int, scene);
         UiRig rig;
         putScene(rig.s.table, 0, scene, kScene);
-        rig.s.table.SceneNo[0] = qint16(scene);
+        rig.s.table.chosenScenes[0] = qint16(scene);
         rig.main.SetEditMark(1);
         rig.main.RefreshAll();
         QVERIFY(rig.pressed(&rig.main, QStringLiteral("LoadScene(%1)").arg(scene)));
-        QCOMPARE(int(rig.s.table.SceneNo[0]), scene);
+        QCOMPARE(int(rig.s.table.chosenScenes[0]), scene);
         QCOMPARE(sceneOf(rig.s.table, 0, 0), kScene);
         QVERIFY(!rig.editMark());
         QVERIFY(rig.queued().isEmpty());

@@ -33,7 +33,7 @@ private slots:
         QVERIFY(rig.main.findChild<QAction*>("BlockRead")->isEnabled());
         QVERIFY(rig.s.link.queue().isEmpty());
         QVERIFY(rig.prompter->boxes.isEmpty());
-        QCOMPARE(int(rig.s.table.CamNo), 1);
+        QCOMPARE(int(rig.s.table.chosenCamera), 1);
         QVERIFY(!QFile::exists(rig.s.filePath("ORVX.DAT")));  // never read or written at start
     }
 
@@ -96,7 +96,7 @@ private slots:
 
     void applyControlMode_multiCameraWithCamera3() {
         UiRig rig("Control mode= PDM\r\n");
-        rig.s.table.CamNo = 3;
+        rig.s.table.chosenCamera = 3;
         rig.main.ApplyControlMode();
         QCOMPARE(rig.s.currentCamera, 3);
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(3))->isEnabled());
@@ -206,7 +206,7 @@ private slots:
                                                       "Com speed= 4800\r\nControl mode= PDM\r\n"));
         QCOMPARE(rig.main.findChild<QLabel*>("Condition")->text(),
                  QStringLiteral("PAL  COM2  4800  PDM"));
-        QCOMPARE(rig.s.currentCamera, 1);  // the windows now show camera CamNo
+        QCOMPARE(rig.s.currentCamera, 1);  // the windows now show camera chosenCamera
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("21"));
         QVERIFY(rig.main.findChild<QGroupBox*>("CamNoFrm")->isEnabled());
         QVERIFY(rig.s.tickTimer.isActive());

@@ -37,8 +37,8 @@ class StatusTest : public QObject {
 private slots:
     void multiCamera_chosenCameraIsPressedAndNamed() {
         UiRig rig("Control mode= PDM\r\n");
-        rig.s.table.CamId[4] = " C4";
-        rig.s.table.CamId[6] = "   ";
+        rig.s.table.cameraIds[4] = " C4";
+        rig.s.table.cameraIds[6] = "   ";
         QCOMPARE(pressedCameras(rig), QList<int>{1});
         QCOMPARE(rig.main.statusNotes()->cameraText(), QStringLiteral("Camera 1 (no ID)"));
 
@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(rig.main.statusNotes()->cameraText(), QStringLiteral("Camera 6, ID XY6"));
 
         // After File, Load brought another camera number the shown camera stays pressed.
-        rig.s.table.CamNo = 2;
+        rig.s.table.chosenCamera = 2;
         rig.click(&rig.main, "CamSel(2)");
         QCOMPARE(rig.s.currentCamera, 6);
         QCOMPARE(pressedCameras(rig), QList<int>{6});

@@ -384,16 +384,16 @@ private slots:
         UiRig rig;
         ParamTable t;
         t.InitDefaults();
-        t.SceneNo[0] = 2;
+        t.chosenScenes[0] = 2;
         t.at(Scene::RedGain, 0, 1) = 1;
         t.at(Scene::RedGain, 0, 2) = 12;
         t.at(Scene::DtlSw, 0, 2) = 3;
         t.at(Scene::MaxGain, 0, 2) = 15;
         t.at(Cam::HPhase, 0) = -20;
         t.at(Cam::LensOpenLimit, 0) = 30;
-        t.CamTitle[0] = QStringLiteral("HALL        ");
-        t.CamId[2] = QStringLiteral("C2");
-        t.CamId[5] = QStringLiteral("X,Y");
+        t.cameraTitles[0] = QStringLiteral("HALL        ");
+        t.cameraIds[2] = QStringLiteral("C2");
+        t.cameraIds[5] = QStringLiteral("X,Y");
         rig.writeFile("ORVX.DAT", DataFileText(t));
         rig.moveBar(&rig.main, "VScroll4", 99);
         rig.clearQueue();
@@ -401,7 +401,7 @@ private slots:
         rig.main.findChild<QAction*>("Load")->trigger();
 
         QCOMPARE(rig.prompter->boxes.size(), 1);
-        QCOMPARE(int(rig.s.table.SceneNo[0]), 2);
+        QCOMPARE(int(rig.s.table.chosenScenes[0]), 2);
         QVERIFY(rig.pressed(&rig.main, "LoadScene(2)"));
         QCOMPARE(int(rig.work(Scene::RedGain)), 12);
         QCOMPARE(UiRig::text(&rig.main, "GainRDsp"), QStringLiteral("12"));
@@ -425,15 +425,15 @@ private slots:
         QCOMPARE(rig.s.currentCamera, 1);
         ParamTable t;
         t.InitDefaults();
-        t.CamNo = 5;
+        t.chosenCamera = 5;
         t.at(Scene::RedGain, 1, 1) = 21;
         t.at(Scene::RedGain, 5, 1) = 55;
-        t.CamId[1] = QStringLiteral("A1");
+        t.cameraIds[1] = QStringLiteral("A1");
         rig.writeFile("ORVX.DAT", DataFileText(t));
 
         rig.main.findChild<QAction*>("Load")->trigger();
 
-        QCOMPARE(int(rig.s.table.CamNo), 5);
+        QCOMPARE(int(rig.s.table.chosenCamera), 5);
         QCOMPARE(rig.s.currentCamera, 1);
         QVERIFY(rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(1))->isEnabled());
         QVERIFY(!rig.main.findChild<QLabel*>(QStringLiteral("CamIDdsp(%1)").arg(5))->isEnabled());

@@ -107,7 +107,7 @@ bool saveOnAir(const QString& dir) {
     main.start();
     session.shutDownLink();
     for (int cam = 1; cam <= 8; ++cam)
-        session.table.CamId[cam] = QStringLiteral("C%1").arg(cam);
+        session.table.cameraIds[cam] = QStringLiteral("C%1").arg(cam);
     main.ShowCamIds();
     main.findChild<QWidget*>(QStringLiteral("CamSel(2)"))->setFocus();
     QMetaObject::invokeMethod(main.findChild<QAbstractButton*>(QStringLiteral("CamSel(2)")),
@@ -205,7 +205,7 @@ bool saveMatch(const QString& dir) {
     const char* ids[] = {"A1", "B2", "C3"};
     const int red[] = {12, -6, 12}, blue[] = {-8, 4, 0}, black[] = {3, 3, -2};
     for (int cam = 1; cam <= 3; ++cam) {
-        session.table.CamId[cam] = QLatin1String(ids[cam - 1]);
+        session.table.cameraIds[cam] = QLatin1String(ids[cam - 1]);
         session.table.work(orvex::Scene::RedGain, cam) = static_cast<qint16>(red[cam - 1]);
         session.table.work(orvex::Scene::BlueGain, cam) = static_cast<qint16>(blue[cam - 1]);
         session.table.work(orvex::Scene::MasterBlack, cam) = static_cast<qint16>(black[cam - 1]);

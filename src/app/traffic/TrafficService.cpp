@@ -11,7 +11,7 @@ TrafficService::TrafficService(Session& session, const QString& logDirectory, QO
     recorder_.setTvSystem([this] { return s_.settings.system; });
     recorder_.setCameraLookup([this](const QByteArray& field) {
         for (int n = 1; n < kCameras; ++n) {
-            if (CameraIdField(s_.table.CamId[n]) == field)
+            if (CameraIdField(s_.table.cameraIds[n]) == field)
                 return n;
         }
         return -1;

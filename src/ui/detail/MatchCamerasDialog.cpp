@@ -22,7 +22,7 @@ namespace orvex::ui {
 namespace {
 
 QString cameraName(const Session& s, int camera) {
-    const QString id = s.table.CamId[camera].trimmed();
+    const QString id = s.table.cameraIds[camera].trimmed();
     return id.isEmpty() ? MatchCamerasDialog::tr("Camera %1").arg(camera)
                         : MatchCamerasDialog::tr("Camera %1 (%2)").arg(camera).arg(id);
 }

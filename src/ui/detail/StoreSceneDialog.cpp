@@ -58,11 +58,11 @@ void StoreSceneDialog::showScene(int scene) {
 }
 
 void StoreSceneDialog::chooseScene(int scene) {
-    s_.table.StoreSceneNo = static_cast<qint16>(scene);
+    s_.table.storeScene = static_cast<qint16>(scene);
 }
 
 void StoreSceneDialog::onStoreConfirmed() {
-    StoreScene(s_, s_.table.StoreSceneNo);
+    StoreScene(s_, s_.table.storeScene);
     hide();
 }
 

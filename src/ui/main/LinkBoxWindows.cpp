@@ -80,7 +80,7 @@ void LinkBoxWindows::update(int id) {
     box->setText(shownLines(b->shownText()));
     QString camera;
     if (s_.rules().cameraSelection && b->camera > 0 && b->camera < kCameras) {
-        const QString cameraId = s_.table.CamId[b->camera].trimmed();
+        const QString cameraId = s_.table.cameraIds[b->camera].trimmed();
         camera = cameraId.isEmpty() ? tr("Camera %1").arg(b->camera)
                                     : tr("Camera %1, ID %2").arg(b->camera).arg(cameraId);
     }

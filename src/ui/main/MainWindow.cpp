@@ -416,7 +416,7 @@ void MainWindow::ApplyControlMode() {
 
 void MainWindow::showControlMode() {
     const ControlModeRules rules = s_.rules();
-    const int camNo = s_.table.CamNo;
+    const int camNo = s_.table.chosenCamera;
     if (rules.cameraSelection) {
         cameraNumberFrame->setEnabled(true);
         if (QLabel* id = cameraIdLabels(s_.currentCamera))

@@ -16,7 +16,7 @@ void MainWindow::RefreshAll() {
 void MainWindow::refreshAndAnnounce(Origin origin) {
     {
         const FillGuard::Scope filling = fill_.fill();
-        const int scene = s_.table.SceneNo[s_.currentCamera];
+        const int scene = s_.table.chosenScenes[s_.currentCamera];
         if (IsSceneSlot(scene)) {
             sceneGroup.select(scene);
             s_.table.CopyScene(s_.currentCamera, 0, scene);
@@ -55,7 +55,7 @@ void MainWindow::ShowCamIds() {
 
 void MainWindow::showCameraId(int cam) {
     if (QLabel* label = cameraIdLabels(cam))
-        label->setText(s_.table.CamId[cam]);
+        label->setText(s_.table.cameraIds[cam]);
     if (cam == s_.currentCamera)
         markChosenCamera();
 }

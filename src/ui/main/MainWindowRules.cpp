@@ -20,11 +20,11 @@ void MainWindow::afterShown(const Binding& row, Origin) {
 }
 
 void MainWindow::chooseCamera(int number) {
-    if (number == s_.table.CamNo)
+    if (number == s_.table.chosenCamera)
         return;
-    if (QLabel* old = cameraIdLabels(s_.table.CamNo))
+    if (QLabel* old = cameraIdLabels(s_.table.chosenCamera))
         old->setEnabled(false);
-    // After a data file brought another camera number, the camera shown is not CamNo.
+    // After a data file brought another camera number, the camera shown is not chosenCamera.
     if (QLabel* shown = cameraIdLabels(s_.currentCamera))
         shown->setEnabled(false);
     SelectCamera(s_, number);

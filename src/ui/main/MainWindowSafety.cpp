@@ -92,7 +92,7 @@ void MainWindow::compareWithCamera() {
 void MainWindow::showTable() {
     {
         const FillGuard::Scope filling = fill_.fill();
-        const int scene = s_.table.SceneNo[s_.currentCamera];
+        const int scene = s_.table.chosenScenes[s_.currentCamera];
         if (IsSceneSlot(scene))
             sceneGroup.select(scene);
         RefreshMain();

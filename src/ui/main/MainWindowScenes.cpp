@@ -45,9 +45,9 @@ void MainWindow::clearScene() {
 }
 
 void MainWindow::openStoreDialog() {
-    const int scene = s_.table.SceneNo[s_.currentCamera];
-    s_.table.StoreSceneNo = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
-    storeDialog_->showScene(s_.table.StoreSceneNo);
+    const int scene = s_.table.chosenScenes[s_.currentCamera];
+    s_.table.storeScene = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
+    storeDialog_->showScene(s_.table.storeScene);
     bringToFront(storeDialog_);
 }
 
@@ -74,8 +74,8 @@ void MainWindow::fadeToScene(int scene, int ms) {
 
 void MainWindow::pressChosenScene() {
     const FillGuard::Scope filling = fill_.fill();
-    if (IsSceneSlot(s_.table.SceneNo[s_.currentCamera]))
-        sceneGroup.select(s_.table.SceneNo[s_.currentCamera]);
+    if (IsSceneSlot(s_.table.chosenScenes[s_.currentCamera]))
+        sceneGroup.select(s_.table.chosenScenes[s_.currentCamera]);
 }
 
 void MainWindow::showFadeTime() {

@@ -20,7 +20,7 @@ void MainWindow::markChosenCamera() {
         b->setChecked(chosen && n == s_.currentCamera);
     }
     statusNotes_->showCamera(chosen ? s_.currentCamera : 0,
-                             chosen ? s_.table.CamId[s_.currentCamera] : QString());
+                             chosen ? s_.table.cameraIds[s_.currentCamera] : QString());
     if (tallyLamps_)
         tallyLamps_->refresh();
     if (answeringMarks_)
