@@ -43,6 +43,20 @@ struct Rig {
         quint8& r = camera.bits[test::FakeCamera::key(0x20, 0x04)];
         r = static_cast<quint8>((r & ~0x0C) | (2 << 2));
     }
+    // Runs the link until the read request of the register is on the line, unanswered, and
+    // lets its ACK wait run out.
+    bool giveUpOnRead(quint8 group, quint8 address) {
+        const QByteArray read = BuildFrame(FrameTarget{}, ReadBody(group, address));
+        for (int i = 0; i < 100 && port->written.last() != read; ++i) {
+            lineClock.advanceMs(kTimer1Ms);
+            session.link.tick();
+            if (port->written.last() != read)
+                camera.respond();
+        }
+        for (int i = 0; i < kAckTimeoutTicks; ++i)
+            session.link.ackWaitTick();
+        return port->written.last() == read && session.link.ackWait() == -1;
+    }
     QStringList differences() const {
         QStringList out;
         for (const FieldDifference& d : compare.differences())
@@ -136,6 +150,41 @@ private slots:
         QCOMPARE(rig.session.table.work(Scene::RedGain, 0), 12);
         QCOMPARE(rig.compare.registersAnswered(), BlockReadRequests().size());
         QCOMPARE(rig.differences(), QStringList{});
+    }
+
+    // The camera answers the read of R gain after the ACK wait ran out ("No Acknowledge"): the
+    // compare has every register after all and is complete.
+    void lateAnswerOfAReadGivenUp_countsAsAnswered() {
+        Rig rig;
+        rig.changeBehindThePanel();
+        rig.compare.start();
+        QVERIFY(rig.giveUpOnRead(0x33, 0x18));
+        QCOMPARE(rig.session.linkBoxes.texts(), QStringList{"No Acknowledge"});
+        rig.camera.respond();  // its ACK and answer, late
+        rig.run();
+        QVERIFY(!rig.compare.running());
+        QVERIFY(rig.compare.complete());
+        QCOMPARE(rig.compare.registersAnswered(), BlockReadRequests().size());
+        QCOMPARE(rig.differences(),
+                 (QStringList{"White balance: MEMORY / AUTO", "R gain: 0 / 12"}));
+        QCOMPARE(rig.session.table.work(Scene::RedGain, 0), 0);
+    }
+
+    // The last read given up ends the compare incomplete; its answer, coming while the next
+    // compare has begun, is not that compare's.
+    void lateAnswerOfACompareEnded_goesNowhere() {
+        Rig rig;
+        rig.changeBehindThePanel();
+        rig.compare.start();
+        const RegisterRead last = BlockReadRequests().last();
+        QVERIFY(rig.giveUpOnRead(last.group, last.address));
+        QVERIFY(!rig.compare.running());
+        QVERIFY(!rig.compare.complete());
+        QVERIFY(rig.compare.start());
+        rig.camera.respond();
+        rig.run();
+        QVERIFY(rig.compare.complete());
+        QCOMPARE(rig.compare.registersAnswered(), BlockReadRequests().size());
     }
 
     void lineLost_endsTheCompareIncomplete_laterAnswersStayOutOfTheTable() {

@@ -270,6 +270,11 @@ private slots:
         QCOMPARE(w.opened, 0);
         QCOMPARE(w.port.write("x"), -1);
         QCOMPARE(w.port.takeErrorWord(), quint16(0));  // the loss was the report
+        // A frame written while a reopen attempt is still under way (a slow name lookup, a
+        // server not yet answering) waits too, unreported.
+        QCOMPARE(w.port.open(line, 1024, 128), 0);
+        QCOMPARE(w.port.write("x"), -1);
+        QCOMPARE(w.port.takeErrorWord(), quint16(0));
     }
 
     void malformedLine_isABadDeviceName() {

@@ -180,6 +180,16 @@ private slots:
         QTest::newRow("answer nobody asked for")
             << "answer" << QStringList{"R GAIN = 5 | answer nobody asked for"};
         QTest::newRow("ACK nobody waited for") << "ack" << QStringList{"stray ACK | ignored"};
+        // The camera replies to a read given up while the next read waits for its ACK: each
+        // answer stays with its own register.
+        QTest::newRow("late answer of a read given up")
+            << "readRed,readGain,tick,ackTimeOut,tick,lateRed,gainAnswer,quiet"
+            << QStringList{"read 33/18 (R GAIN) | No Acknowledge",
+                           "camera | not answering",
+                           "R GAIN = 5 | late answer, taken",
+                           "camera | answers again",
+                           "late ACK | ignored: not the reply to the frame on the line",
+                           "read 33/2A (M.GAIN) | answer: M.GAIN = 3"};
         // A cancelled block: what it never sent is listed, the frame on the line ends as the
         // camera decides.
         QTest::newRow("block cancelled before sending")
@@ -224,6 +234,14 @@ private slots:
                 rig.ackTimeOut();
             else if (step == QLatin1String("answer"))
                 rig.tick(answer("32 18 05 00"));
+            else if (step == QLatin1String("readRed"))
+                rig.session.link.QueueReadFrame(0x33, 0x18);
+            else if (step == QLatin1String("readGain"))
+                rig.session.link.QueueReadFrame(0x33, 0x2A);
+            else if (step == QLatin1String("lateRed"))
+                rig.tick(kAck + answer("32 18 05 00"));
+            else if (step == QLatin1String("gainAnswer"))
+                rig.tick(kAck + answer("32 2A 03 00"));
             else if (step == QLatin1String("stale")) {
                 rig.tick(hex("02 09 30"));
                 for (int i = 0; i <= kStalePartialTicks; ++i)

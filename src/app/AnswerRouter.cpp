@@ -21,6 +21,9 @@ void AnswerRouter::divertQueuedReads(int count, int camera, Sink sink) {
     missed_ = 0;
     camera_ = camera;
     sink_ = std::move(sink);
+    // A late answer still owed to the compare before is not this one's.
+    if (givenUp_ == Owner::Diverted)
+        givenUp_ = Owner::Former;
 }
 
 void AnswerRouter::abandon() {
@@ -107,17 +110,23 @@ void AnswerRouter::checkEnd() {
 
 void AnswerRouter::route(const RegisterAnswer& answer) {
     // No owner: the answer of a read request whose ACK never came.
-    const Owner owner = owner_ != Owner::None ? owner_ : givenUp_;
+    const bool late = owner_ == Owner::None;
+    const Owner owner = late ? givenUp_ : owner_;
     owner_ = Owner::None;
     givenUp_ = Owner::None;
     if (owner == Owner::Diverted) {
         if (sink_) {
+            // Counted missed when its ACK did not come; the camera has answered it after all.
+            if (late)
+                --missed_;
             sink_(answer);
             emit answerTaken(camera_, answer, false);
         }
         checkEnd();
         return;
     }
+    if (owner == Owner::Former)
+        return;
     s_.parameters.applyAnswer(answer);
     emit answerTaken(s_.currentCamera, answer, true);
 }

@@ -44,7 +44,8 @@ signals:
     void diversionEnded(bool complete);
 
 private:
-    enum class Owner { None, Panel, Diverted };
+    // Former: a diverted read of a compare that has ended; its answer goes nowhere.
+    enum class Owner { None, Panel, Diverted, Former };
     void route(const RegisterAnswer& answer);
     // Whose the answer of the read request leaving the head of the queue is.
     Owner nextOwner();

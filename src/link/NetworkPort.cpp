@@ -321,8 +321,10 @@ int NetworkPort::read(char* buffer, int maxBytes) {
 }
 
 int NetworkPort::write(const QByteArray& bytes) {
-    if (state_ == State::Lost || lossPending_)
-        return -1;  // the head frame waits for the line to come back; nothing to report twice
+    // The head frame waits for the line to come back, also while an attempt to reopen it is
+    // under way: the loss was reported, nothing is reported twice.
+    if (state_ == State::Lost || lossPending_ || (state_ == State::Connecting && lossReported_))
+        return -1;
     if (state_ != State::Open || !socket_) {
         errorWord_ |= CE_UNNAMED;
         return -1;

@@ -7,7 +7,10 @@
 
 #include "E2eRig.h"
 #include "app/CameraComparison.h"
+#include "app/traffic/TrafficRecorder.h"
+#include "app/traffic/TrafficText.h"
 #include "detail/CompareWindow.h"
+#include "model/RegisterWrites.h"
 
 using namespace orvex;
 using orvex::test::E2eRig;
@@ -33,7 +36,7 @@ bool changeBehindThePanel(E2eRig& rig) {
         return false;
     f.write(text.toLatin1());
     f.close();
-    return rig.sim.start({}) && QTest::qWaitFor([&] { return !rig.s->offline(); }, 10000);
+    return rig.sim.start({"--log"}) && QTest::qWaitFor([&] { return !rig.s->offline(); }, 10000);
 }
 
 QStringList listed(ui::CompareWindow* w) {
@@ -44,13 +47,61 @@ QStringList listed(ui::CompareWindow* w) {
     return out;
 }
 
+// What the session went through while a compare ran, so that a failure can be read: every
+// exchange as the Traffic window shows it, the link's boxes open, the cameras not answering and
+// the simulator's own log of those frames.
+class CompareTrace {
+public:
+    explicit CompareTrace(E2eRig& rig)
+        : s_(*rig.s), sim_(rig.sim), simLogFrom_(rig.sim.log().size()) {
+        recorder_.setTvSystem([this] { return s_.settings.system; });
+        recorder_.setSink([this](const TrafficRow& row) { rows_ << row; });
+        QObject::connect(&s_, &Session::linkExchange, &context_,
+                         [this](const LinkExchange& step) { recorder_.take(step); });
+        QObject::connect(&s_, &Session::linkStateChanged, &context_,
+                         [this] { recorder_.lineChanged(!s_.offline()); });
+        QObject::connect(
+            &s_, &Session::answeringChanged, &context_,
+            [this](int camera, bool answers) { recorder_.answeringChanged(camera, answers); });
+    }
+
+    QString text() const {
+        QStringList boxes;
+        for (const LinkBoxes::Box& b : s_.linkBoxes.open())
+            boxes << QStringLiteral("%1 (camera %2)").arg(b.shownText()).arg(b.camera);
+        QStringList silent;
+        for (int camera : s_.answering.notAnswering())
+            silent << QStringLiteral("%1 since %2 (%3)")
+                          .arg(camera)
+                          .arg(s_.answering.silence(camera).since.toString(Qt::ISODateWithMs))
+                          .arg(s_.answering.silence(camera).why);
+        QStringList out{QStringLiteral("link boxes open: ") + boxes.join(QStringLiteral("; ")),
+                        QStringLiteral("not answering: ") + silent.join(QStringLiteral("; ")),
+                        QStringLiteral("traffic of the compare:")};
+        for (const TrafficRow& row : rows_)
+            out << QString::fromUtf8(TrafficCsvLine(row)).trimmed();
+        out << QStringLiteral("simulator's log of the compare:")
+            << QString::fromLatin1(sim_.log().mid(simLogFrom_)).trimmed();
+        return out.join(QLatin1Char('\n'));
+    }
+
+private:
+    Session& s_;
+    const test::SimProcess& sim_;
+    const qsizetype simLogFrom_;
+    QObject context_;
+    TrafficRecorder recorder_;
+    QList<TrafficRow> rows_;
+};
+
 bool compare(E2eRig& rig) {
+    CompareTrace trace(rig);
     rig.main->findChild<QAction*>("compareItem")->trigger();
     const bool ended = QTest::qWaitFor([&] { return !rig.main->comparison()->running(); }, 20000);
     if (!ended || !rig.main->comparison()->complete())
-        qWarning("compare: ended %d, %d registers answered, boxes: %s", ended,
-                 rig.main->comparison()->registersAnswered(),
-                 qPrintable(rig.prompter->texts().join(" | ")));
+        qWarning("compare: ended %d, %d of %d registers answered, prompter's boxes: %s\n%s", ended,
+                 rig.main->comparison()->registersAnswered(), int(BlockReadRequests().size()),
+                 qPrintable(rig.prompter->texts().join(" | ")), qPrintable(trace.text()));
     return ended && rig.main->comparison()->complete();
 }
 
@@ -73,7 +124,7 @@ private slots:
     void changedBehindThePanel_takeOrSend() {
         QFETCH(bool, take);
         E2eRig rig;
-        QVERIFY(rig.start(QByteArray(), {}));
+        QVERIFY(rig.start(QByteArray(), {"--log"}));
         rig.main->findChild<QAction*>("BlockRead")->trigger();
         QVERIFY(rig.waitIdle());
         QCOMPARE(rig.work(Scene::RedGain), 12);

@@ -4,10 +4,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "support/CamSimState.h"
 
@@ -16,14 +19,20 @@ namespace orvex::test {
 // orvex-camsim as its own process, on a pseudo-terminal it makes itself, reachable through a
 // symlink that the panel opens as its port. Its log (standard error) goes to logPath(); with
 // onLogLine set before start(), each line is also handed over as it arrives.
+//
+// The simulator writes its state file before every reply, and a write can wait for a busy disk
+// longer than the panel waits for an ACK (a second): the camera would seem to fall silent. Its
+// state and log therefore go to a memory filesystem where the machine has one (/dev/shm), so
+// that its replies keep the camera's timing whatever the disk does.
 class SimProcess {
 public:
-    SimProcess(QString program, QString dir) : program_(std::move(program)), dir_(std::move(dir)) {}
+    SimProcess(QString program, QString dir)
+        : program_(std::move(program)), dir_(std::move(dir)), files_(memoryDir()) {}
     ~SimProcess() { kill(); }
 
     QString link() const { return QDir(dir_).filePath(QStringLiteral("camera")); }
-    QString statePath() const { return QDir(dir_).filePath(QStringLiteral("camera.state")); }
-    QString logPath() const { return QDir(dir_).filePath(QStringLiteral("camera.log")); }
+    QString statePath() const { return QDir(filesDir()).filePath(QStringLiteral("camera.state")); }
+    QString logPath() const { return QDir(filesDir()).filePath(QStringLiteral("camera.log")); }
 
     // Starts it and waits for its first line, after which the link exists.
     bool start(const QStringList& options) {
@@ -80,6 +89,15 @@ public:
     }
 
 private:
+    static std::unique_ptr<QTemporaryDir> memoryDir() {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        if (!shm.isDir() || !shm.isWritable())
+            return nullptr;
+        auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/orvex-camsim-XXXXXX"));
+        return dir->isValid() ? std::move(dir) : nullptr;
+    }
+    QString filesDir() const { return files_ ? files_->path() : dir_; }
+
     bool signal(int sig) {
         const qint64 pid = proc_.processId();
         return pid > 0 && ::kill(static_cast<pid_t>(pid), sig) == 0;
@@ -101,6 +119,7 @@ private:
 
     QString program_;
     QString dir_;
+    std::unique_ptr<QTemporaryDir> files_;  // the state and log; none: in dir_
     QProcess proc_;
     bool watchingLog_ = false;
     QByteArray pending_;

@@ -168,6 +168,14 @@ FrameWords DescribeAnswer(const QByteArray& frame, TvSystem system) {
     return w;
 }
 
+bool AnswersRequest(const QByteArray& answer, const QByteArray& request) {
+    const Body a = bodyOf(answer);
+    const Body r = bodyOf(request);
+    return a.ok && r.ok && a.bytes.size() >= 2 && r.bytes.size() == 2 &&
+           a.cameraField == r.cameraField && at(a.bytes, 0) == AnswerGroupOf(at(r.bytes, 0)) &&
+           at(a.bytes, 1) == at(r.bytes, 1);
+}
+
 QStringList AllRegisterNames() {
     QStringList names;
     for (const FieldRow& f : kFieldRows) {

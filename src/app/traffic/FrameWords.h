@@ -24,6 +24,10 @@ FrameWords DescribeCommand(const QByteArray& frame, TvSystem system);
 // A frame the camera sends back: "WHITE BAL = MEMORY, IRIS = AUTO, AGC = OFF".
 FrameWords DescribeAnswer(const QByteArray& frame, TvSystem system);
 
+// Whether an answer frame replies to a read request frame: the same camera prefix, the
+// request's register in the group its answers come in.
+bool AnswersRequest(const QByteArray& answer, const QByteArray& request);
+
 // Every name DescribeCommand and DescribeAnswer can give, in register order.
 QStringList AllRegisterNames();
 

@@ -124,7 +124,7 @@ void TrafficRecorder::take(const LinkExchange& step) {
                       false);
             return;
         case LinkExchange::Answered:
-            if (open_ && open_->kind == 'R') {
+            if (open_ && open_->kind == 'R' && AnswersRequest(step.bytes, open_->row.bytes)) {
                 open_->row.answer = step.bytes;
                 if (open_->wait == Wait::Answer) {
                     close(TrafficOutcome::Answer,
@@ -136,10 +136,12 @@ void TrafficRecorder::take(const LinkExchange& step) {
                 }
                 return;
             }
-            strayAnswer(step.bytes);
+            // Taken, but not for the exchange on the line: the answer of a read request
+            // given up after its ACK wait.
+            answerOutside(step.bytes, QStringLiteral("late answer, taken"));
             return;
         case LinkExchange::StrayAnswer:
-            strayAnswer(step.bytes);
+            answerOutside(step.bytes, QStringLiteral("answer nobody asked for"));
             return;
         case LinkExchange::BadAnswer:
             emitRow(incoming(step.bytes, QStringLiteral("frame"),
@@ -208,10 +210,9 @@ void TrafficRecorder::take(const LinkExchange& step) {
     }
 }
 
-void TrafficRecorder::strayAnswer(const QByteArray& bytes) {
+void TrafficRecorder::answerOutside(const QByteArray& bytes, const QString& result) {
     const FrameWords words = DescribeAnswer(bytes, tvSystem());
-    TrafficRow row = incoming(bytes, words.text, QStringLiteral("answer nobody asked for"),
-                              TrafficOutcome::Answer);
+    TrafficRow row = incoming(bytes, words.text, result, TrafficOutcome::Answer);
     row.registers = words.registers;
     emitRow(row);
 }

@@ -100,7 +100,8 @@ private:
                         TrafficOutcome outcome) const;
     void openExchange(const LinkExchange& step);
     void close(TrafficOutcome outcome, const QString& result, bool timed);
-    void strayAnswer(const QByteArray& bytes);
+    // An answer that is no reply of the exchange in progress: a row of its own.
+    void answerOutside(const QByteArray& bytes, const QString& result);
     void emitRow(const TrafficRow& row);
     TvSystem tvSystem() const { return tvSystem_ ? tvSystem_() : TvSystem::Ntsc; }
 
