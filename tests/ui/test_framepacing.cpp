@@ -50,8 +50,14 @@ double frameMs() {
 
 class FramePacingTest : public QObject {
     Q_OBJECT
+    orvex::ui::FramePacing* pacing = nullptr;
+
 private slots:
-    void initTestCase() { orvex::ui::FramePacing::install(); }
+    void initTestCase() {
+        pacing = orvex::ui::FramePacing::install();
+        QVERIFY(pacing);
+        QCOMPARE(orvex::ui::FramePacing::install(), pacing);  // one for the application
+    }
 
     void changes_arePaintedAtMostOncePerFrame_data() {
         QTest::addColumn<int>("everyMs");
@@ -95,7 +101,7 @@ private slots:
         line.setTimerType(Qt::PreciseTimer);
         QObject::connect(&line, &QTimer::timeout, [&] {
             sentNs << log.clock.nsecsElapsed();
-            FramePacing::lineSent(kQuietNs);
+            pacing->lineSent(kQuietNs);
         });
         line.start(10);
         int changes = 0;

@@ -76,7 +76,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvex-S4 Control"));
     // What follows the line is painted at most once per frame of the screen.
-    FramePacing::install();
+    pacing_ = FramePacing::install();
     setFont(sansFont(9.75));
     buildControls();
     buildMenus();
@@ -116,7 +116,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
         const qint64 crossingUs =
             (frame.size() + 1) * 10 * 1'000'000LL / BaudRate(s_.settings.speed);
         const qint64 sinceUs = s_.link.clockMicros() - s_.link.lastSentAt();
-        FramePacing::lineSent((crossingUs - sinceUs) * 1000);
+        if (pacing_)
+            pacing_->lineSent((crossingUs - sinceUs) * 1000);
     });
     connect(&s_, &Session::bytesReceived, receiveMonitor_, &MonitorWindow::showBytes);
     connect(&s_, &Session::linkStateChanged, this, &MainWindow::ShowCondition);

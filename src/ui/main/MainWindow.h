@@ -46,6 +46,7 @@ class LinkBoxWindows;
 class BlockStatus;
 class Shortcuts;
 class ControlTips;
+class FramePacing;
 
 // The main window: the operator's console and the owner of every other window. Its parameter
 // controls are bound to the parameter service (MainWindowBindings); what remains here are the
@@ -201,6 +202,7 @@ private:
     void followDeadCameras();
 
     Session& s_;
+    FramePacing* pacing_ = nullptr;  // the application's, shared by every window
     FillGuard fill_;
     ControlBindings* bindings_ = nullptr;
     bool ended_ = false;

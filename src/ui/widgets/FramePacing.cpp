@@ -10,12 +10,6 @@
 
 namespace orvex::ui {
 
-namespace {
-
-FramePacing* installed = nullptr;
-
-}  // namespace
-
 FramePacing::FramePacing(QObject* parent) : QObject(parent) {
     clock_.start();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -23,26 +17,26 @@ FramePacing::FramePacing(QObject* parent) : QObject(parent) {
     frameNs_ = static_cast<qint64>(1e9 / hz);
 }
 
-void FramePacing::install() {
-    if (installed || !qApp)
-        return;
-    installed = new FramePacing(qApp);
-    qApp->installEventFilter(installed);
+FramePacing* FramePacing::install() {
+    if (!qApp)
+        return nullptr;
+    if (auto* p = qApp->findChild<FramePacing*>(QString(), Qt::FindDirectChildrenOnly))
+        return p;
+    auto* p = new FramePacing(qApp);
+    qApp->installEventFilter(p);
+    return p;
 }
 
 void FramePacing::lineSent(qint64 quietNs) {
-    if (!installed)
-        return;
-    FramePacing& p = *installed;
-    const qint64 now = p.clock_.nsecsElapsed();
-    p.replyDueNs_ = now + quietNs;
+    const qint64 now = clock_.nsecsElapsed();
+    replyDueNs_ = now + quietNs;
     QList<QObject*> due;
-    for (auto it = p.windows_.cbegin(); it != p.windows_.cend(); ++it) {
-        if (it->held && !it->handedBack && now - it->lastNs >= p.frameNs_)
+    for (auto it = windows_.cbegin(); it != windows_.cend(); ++it) {
+        if (it->held && !it->handedBack && now - it->lastNs >= frameNs_)
             due << it.key();
     }
     for (QObject* window : due)
-        p.handBack(window);
+        handBack(window);
 }
 
 bool FramePacing::linePermits(qint64 now) const {

@@ -19,11 +19,13 @@
 namespace orvex::ui {
 
 class FramePacing : public QObject {
+    Q_OBJECT
 public:
-    // On the application, once; the frame is the primary screen's (60 Hz when it says none).
-    static void install();
+    // On the application, once (later calls give the one installed): it owns the pacing, so
+    // every window shares it. The frame is the primary screen's (60 Hz when it says none).
+    static FramePacing* install();
     // A frame has just gone out on the line, and no reply can come before quietNs have passed.
-    static void lineSent(qint64 quietNs);
+    void lineSent(qint64 quietNs);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // A paint starts only this long before the reply can come at the earliest.
