@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
         if (tally)
             wait = std::clamp(std::chrono::duration_cast<Micros>(tallyNext) - now, Micros(0), wait);
         if (const auto next = sim.nextEventTime())
-            wait = std::clamp(*next - now, Micros(0), kMaxWait);
+            wait = std::clamp(*next - now, Micros(0), wait);  // the tally's wait stands too
         if (const auto out = sim.nextOutputTime())
             wait = std::min(wait, std::max(Micros(0), *out - now - kOutputLead));
         if (lineDown)
