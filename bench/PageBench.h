@@ -110,7 +110,8 @@ public:
 
         // The desktop's bar moved by a real key; the page's fader text changes.
         panel.main->show();
-        QTest::qWaitForWindowExposed(panel.main.get());
+        if (!QTest::qWaitForWindowExposed(panel.main.get()))
+            qWarning("the main window was not shown in time");
         QScrollBar* bar = panel.main->findChild<QScrollBar*>(QStringLiteral("VScroll5"));
         bar->setFocus(Qt::TabFocusReason);
         const QString blueValue = QStringLiteral("[data-param=\"paint.blue_gain\"] .value");

@@ -684,8 +684,8 @@ double stepsUs(Session& s, int exchanges) {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < exchanges; ++i) {
-        emit s.linkExchange(LinkExchange{LinkExchange::Sent, frame, 'S'});
-        emit s.linkExchange(LinkExchange{LinkExchange::Acked, frame, 'S'});
+        emit s.linkExchange(LinkExchange{LinkExchange::Sent, frame, 'S', 0, {}});
+        emit s.linkExchange(LinkExchange{LinkExchange::Acked, frame, 'S', 0, {}});
     }
     return double(timer.nsecsElapsed()) / exchanges / 1000.0;
 }

@@ -12,7 +12,7 @@ namespace {
 // "T2": camera 2's frame went unacknowledged; "W3": camera 3's answer did not come; "A2",
 // "K2", "R2": camera 2's ACK, NAK, answer; "S": an answer nobody waited for.
 LinkExchange step(const QString& code) {
-    LinkExchange s{LinkExchange::StrayAnswer, QByteArray()};
+    LinkExchange s{LinkExchange::StrayAnswer, QByteArray(), 0, 0, {}};
     switch (code.at(0).toLatin1()) {
         case 'T':
             s.kind = LinkExchange::AckTimedOut;

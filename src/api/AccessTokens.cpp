@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kTokenBytes = 16;  // 128 bits
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                         QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 bool wellFormed(const QByteArray& token) {
     if (token.size() != kTokenBytes * 2)

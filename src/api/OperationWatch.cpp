@@ -142,7 +142,7 @@ void OperationWatch::tell(const Watched& w, OperationEvent::Stage stage, const Q
     e.total = w.total;
     e.failed = w.failed;
     e.text = text;
-    emit event(e);
+    emit happened(e);
 }
 
 }  // namespace orvex::api

@@ -31,7 +31,7 @@ public:
     void watchFrames(Operation op, int camera, int block);
 
 signals:
-    void event(const orvex::api::OperationEvent& event);
+    void happened(const orvex::api::OperationEvent& event);
 
 private:
     struct Watched {

@@ -117,7 +117,7 @@ PanelBackend::PanelBackend(Session& session, QObject* parent)
                 emit stateChanged(camera, QLatin1String(ParameterOf(p).name), stateOf(f));
             });
     connect(&s_, &Session::linkExchange, this, &PanelBackend::onExchange);
-    connect(&watch_, &OperationWatch::event, this, &PanelBackend::operationEvent);
+    connect(&watch_, &OperationWatch::happened, this, &PanelBackend::operationEvent);
     // One push for a burst of packets that moved the lamps within one turn of the loop.
     tallyTimer_.setSingleShot(true);
     tallyTimer_.setInterval(0);

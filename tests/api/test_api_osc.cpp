@@ -471,7 +471,7 @@ void TestApiOsc::subscription_pushesChangesUntilItsLeaseRunsOut() {
     QCOMPARE(dump.next(), QStringLiteral("/orvex/1/paint/red_gain i 33"));
     rig.backend.change(2, "id.title", Value(QStringLiteral("NEWS")), Origin::CameraAnswer);
     QCOMPARE(dump.next(), QStringLiteral("/orvex/2/id/title s \"NEWS\""));
-    rig.backend.setLink({false, 4, {}, {}, {}});
+    rig.backend.setLink({false, 4, {}, {}, {}, {}, {}});
     QCOMPARE(dump.next(), QStringLiteral("/orvex/link ii 0 4"));
     // Renewed, now as faders.
     QVERIFY(rig.send("/orvex/subscribe", {"is", "60", "fader"}));

@@ -162,7 +162,7 @@ public:
     QJsonObject runResult;
     bool lastSetForced = false;
     QMap<int, api::Tally> tallies;
-    api::LinkState link{true, 0, {}, {}, {}};
+    api::LinkState link{true, 0, {}, {}, {}, {}, {}};
     int current = 1;
 };
 

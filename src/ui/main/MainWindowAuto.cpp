@@ -29,7 +29,8 @@ QStringList MainWindow::autoMessageTexts() {
 // Started from a button or by a remote client: the request goes out, and the message window
 // shows "doing" once the session says the request is queued.
 void MainWindow::showAuto(AutoSetup which) {
-    StartAutoSetup(s_, which, Origin::Operator);
+    // Held only where the operator answered the on-air question with Cancel: nothing to add.
+    (void)StartAutoSetup(s_, which, Origin::Operator);
 }
 
 void MainWindow::showAutoDoing(quint8 operation) {
