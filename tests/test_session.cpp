@@ -29,6 +29,14 @@ struct Rig {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    // The port open, the mode's timers set and the link started, waiting for nothing.
+    bool startIdleLink() {
+        session.OpenPort();
+        session.applyModeTimers();
+        session.startLink();
+        return QTest::qWaitFor(
+            [this] { return session.link.ackWait() == -1 && session.link.answerWait() == -1; });
+    }
 };
 
 }  // namespace
@@ -264,10 +272,7 @@ private slots:
     void sentOnCompletion_repeatsGoThroughTheQuietGap() {
         QFETCH(bool, readError);
         Rig rig;
-        rig.session.OpenPort();
-        rig.session.applyModeTimers();
-        rig.session.startLink();
-        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        QVERIFY(rig.startIdleLink());
         rig.session.tickTimer.stop();
         QElapsedTimer since;
         qint64 gapNs = -1;
@@ -293,10 +298,7 @@ private slots:
     // seeing the ACK): what they do cannot lengthen the gap.
     void sentOnCompletion_theNextFrameGoesBeforeTheObserversAreTold() {
         Rig rig;
-        rig.session.OpenPort();
-        rig.session.applyModeTimers();
-        rig.session.startLink();
-        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        QVERIFY(rig.startIdleLink());
         rig.session.tickTimer.stop();
         rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
         rig.session.link.QueueWriteFrame(0x30, 0x19, 2, 0);
@@ -363,10 +365,7 @@ private slots:
 
     void sentOnCompletion_anUnacknowledgedFrameTimesOutAfterOneSecond() {
         Rig rig;
-        rig.session.OpenPort();
-        rig.session.applyModeTimers();
-        rig.session.startLink();
-        QTRY_VERIFY(rig.session.link.ackWait() == -1 && rig.session.link.answerWait() == -1);
+        QVERIFY(rig.startIdleLink());
         QElapsedTimer since;
         QObject::connect(&rig.session, &Session::frameSent, [&] { since.start(); });
         rig.session.link.QueueWriteFrame(0x30, 0x18, 1, 0);
