@@ -2,6 +2,7 @@
 
 #include <QNetworkDatagram>
 #include <QTimer>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <algorithm>
 #include <cmath>
@@ -192,6 +193,9 @@ bool OscServer::listen(QString* error) {
     close();
     for (const QHostAddress& address : ListenAddresses(options_.address)) {
         auto socket = std::make_unique<QUdpSocket>();
+        // A socket we listen on never goes through a proxy of the environment (asking for
+        // one would also hold up the start for the system's proxy lookup).
+        socket->setProxy(QNetworkProxy::NoProxy);
         // The other loopback takes the port the first one got.
         const quint16 port = sockets_.empty() ? options_.port : sockets_.front()->localPort();
         if (!socket->bind(address, port)) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -141,6 +142,9 @@ bool PageServer::listen(const QHostAddress& address, quint16 port, QString* erro
     for (const QHostAddress& at : ListenAddresses(address)) {
         auto server = std::make_unique<QTcpServer>();
         QTcpServer* raw = server.get();
+        // A socket we listen on never goes through a proxy of the environment (asking for
+        // one would also hold up the start for the system's proxy lookup).
+        raw->setProxy(QNetworkProxy::NoProxy);
         connect(raw, &QTcpServer::newConnection, this, [this, raw] { onNewConnection(*raw); });
         if (!server->listen(at, servers_.empty() ? port : servers_.front()->serverPort())) {
             if (!servers_.empty())

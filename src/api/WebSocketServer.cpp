@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
+#include <QNetworkProxy>
 #include <QWebSocketServer>
 
 #include "api/PeerAddress.h"
@@ -63,6 +64,9 @@ std::unique_ptr<QWebSocketServer> WebSocketServer::makeServer() {
     auto server = std::make_unique<QWebSocketServer>(QStringLiteral("orvex-control"),
                                                      QWebSocketServer::NonSecureMode);
     server->setHandshakeTimeout(kHandshakeTimeoutMs);
+    // A socket we listen on never goes through a proxy of the environment (asking for
+    // one would also hold up the start for the system's proxy lookup).
+    server->setProxy(QNetworkProxy::NoProxy);
     connect(server.get(), &QWebSocketServer::originAuthenticationRequired, this,
             [this](QWebSocketCorsAuthenticator* auth) {
                 auth->setAllowed(isOwnOrigin(auth->origin()));

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include "app/Session.h"
 #include "model/ParameterCatalogue.h"
@@ -109,16 +108,22 @@ CommandTips tips(const char* window, const CommandTip (&rows)[N]) {
     return {window, std::begin(rows), std::end(rows)};
 }
 
-// "WhiteBalSel(2)" -> "WhiteBalSel", 2; a plain name gives index -1.
+// "WhiteBalSel(2)" -> "WhiteBalSel", 2; a plain name gives index -1. By hand: it runs for
+// every widget of every window at start-up.
 QString arrayName(const QString& name, int* index) {
-    static const QRegularExpression member(QStringLiteral("^(.*)\\((\\d+)\\)$"));
-    const QRegularExpressionMatch m = member.match(name);
-    if (!m.hasMatch()) {
-        *index = -1;
+    *index = -1;
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !name.endsWith(QLatin1Char(')')) || open + 2 >= name.size())
         return name;
+    int n = 0;
+    for (qsizetype i = open + 1; i < name.size() - 1; ++i) {
+        const QChar c = name.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || n > 100'000)
+            return name;
+        n = n * 10 + (c.unicode() - '0');
     }
-    *index = m.captured(2).toInt();
-    return m.captured(1);
+    *index = n;
+    return name.left(open);
 }
 
 QString buttonWord(QWidget* w) {
@@ -168,22 +173,26 @@ QString ParameterTip(const Binding& row, int value, TvSystem system, const QStri
 ControlTips::ControlTips(Session& session, QWidget* window, const BindingTable* rows,
                          const CommandTips* commands)
     : QObject(window), s_(session), window_(window) {
+    // The window's widgets by name, looked through once: an option group's members under the
+    // group's name with their index, a plain control with index -1.
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        int index = -1;
+        const QString name = arrayName(w->objectName(), &index);
+        if (!name.isEmpty())
+            named_[name].append({w, index});
+    }
     if (rows) {
         for (const Binding* row = rows->first; row != rows->last; ++row)
             addRow(*row);
     }
     if (!commands)
         return;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        int index = -1;
-        const QString name = arrayName(w->objectName(), &index);
-        for (const CommandTip* c = commands->first; c != commands->last; ++c) {
-            if (name != QLatin1String(c->control))
-                continue;
+    for (const CommandTip* c = commands->first; c != commands->last; ++c) {
+        for (const Named& n : named_.value(QLatin1String(c->control))) {
             QString text = QString::fromUtf8(c->text);
-            if (index >= 0 && text.contains(QLatin1String("%1")))
-                text = text.arg(index);
-            add(w, [text] { return text; });
+            if (n.index >= 0 && text.contains(QLatin1String("%1")))
+                text = text.arg(n.index);
+            add(n.widget, [text] { return text; });
         }
     }
 }
@@ -222,10 +231,10 @@ void ControlTips::followState(const Binding& row, QWidget* control) {
 void ControlTips::addRow(const Binding& row) {
     const QString name = QLatin1String(row.control);
     if (row.kind == ControlKind::Options) {
-        for (QWidget* w : window_->findChildren<QWidget*>()) {
-            int index = -1;
-            if (arrayName(w->objectName(), &index) != name || index < 0)
+        for (const Named& n : named_.value(name)) {
+            if (n.index < 0)
                 continue;
+            QWidget* w = n.widget;
             add(w, [this, &row, w] {
                 const int v = valueOf(row);
                 QWidget* chosen =
@@ -237,7 +246,13 @@ void ControlTips::addRow(const Binding& row) {
         }
         return;
     }
-    QWidget* w = window_->findChild<QWidget*>(name);
+    QWidget* w = nullptr;
+    for (const Named& n : named_.value(name)) {
+        if (n.index < 0) {
+            w = n.widget;
+            break;
+        }
+    }
     if (!w)
         return;
     if (row.kind == ControlKind::Text) {

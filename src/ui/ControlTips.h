@@ -70,6 +70,13 @@ private:
     Session& s_;
     QWidget* window_;
     QHash<QWidget*, std::function<QString()>> tips_;
+    // The window's widgets under their names (an option group's members under the group's,
+    // with their index; -1 for a plain control), in the window's order. Taken at construction.
+    struct Named {
+        QWidget* widget;
+        int index;
+    };
+    QHash<QString, QList<Named>> named_;
     // The bound controls whose tips carry their parameter's confirmed state.
     QList<std::pair<EntryRef, QPointer<QWidget>>> stated_;
 };

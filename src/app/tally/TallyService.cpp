@@ -1,6 +1,7 @@
 #include "app/tally/TallyService.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -92,6 +93,9 @@ bool TallyService::configure(const TallyConfig& config, QString* error) {
     QString why;
     if (config.protocol == TallyProtocol::Umd5Tcp) {
         tcp_ = std::make_unique<QTcpServer>();
+        // A socket we listen on never goes through a proxy of the environment (asking for
+        // one would also hold up the start for the system's proxy lookup).
+        tcp_->setProxy(QNetworkProxy::NoProxy);
         tcp_->setMaxPendingConnections(kMaxTcpClients);
         if (tcp_->listen(address, config.port)) {
             connect(tcp_.get(), &QTcpServer::newConnection, this, &TallyService::acceptClients);
@@ -101,6 +105,7 @@ bool TallyService::configure(const TallyConfig& config, QString* error) {
         tcp_.reset();
     } else {
         udp_ = std::make_unique<QUdpSocket>();
+        udp_->setProxy(QNetworkProxy::NoProxy);
         if (udp_->bind(address, config.port)) {
             udp_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                   kUdpReceiveBuffer);
