@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <QProcess>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,10 @@ public:
     // CPU per exchange against tick pacing's.
     static constexpr double kCpuGoal = 1.2;
     static constexpr double kFirstPaintGoalMs = 110;
+    // While the line is busy: the event loop never late by more than three screen frames, and
+    // a change of the main window painted within them (the pacing's longest hold) and one more.
+    static constexpr double kLateGoalMs = 50;
+    static constexpr double kPaintWaitGoalMs = 4 * 1000.0 / 60;
     static constexpr int kExchanges = 32 + 36;
 
     DisplayBench(QString camsim, QString control, Median median, Verdict verdict)
@@ -90,7 +95,7 @@ public:
                             verdict_(cpu <= kCpuGoal * cpuTick));
             }
         }
-        return firstPaint(runs);
+        return responsiveness(runs) && firstPaint(runs);
     }
 
 private:
@@ -208,6 +213,81 @@ private:
         }
         return true;
     }
+
+    // While the panel reads and writes at 9600 with the windows shown, on a run of its own (the
+    // watch's timers would count into the figures above): how late the window's event loop
+    // comes to a timer, and how long a change of the main window waits for its paint (a
+    // repaint asked for every 50 ms; the pacing may hold one for up to kMaxHoldFrames frames).
+    bool responsiveness(int runs) {
+        std::vector<double> late, paintWait;
+        for (int run = 0; run < runs; ++run) {
+            PanelRig rig(camsim_);
+            rig.showWindows = true;
+            rig.camera.log = false;
+            if (!rig.start(9600))
+                return false;
+            PaintWatch watch(rig.main.get());
+            Link& link = rig.s->link;
+            RequestAllSettings(link);
+            if (!PanelRig::waitFor([&] { return rig.idle(); }, 60000))
+                return false;
+            SendMainSettings(link, rig.s->table, rig.s->currentCamera);
+            SendSub1Settings(link, rig.s->table, rig.s->currentCamera);
+            SendSub2Settings(link, rig.s->table, rig.s->currentCamera);
+            if (!PanelRig::waitFor([&] { return rig.idle(); }, 60000))
+                return false;
+            late.push_back(watch.maxLateMs);
+            paintWait.push_back(watch.maxPaintWaitMs);
+        }
+        std::printf("  while reading and writing at 9600 (the worst of each run, median of %d)\n",
+                    runs);
+        std::printf("    %-30s %8.1f ms   bound %5.0f ms  %s\n", "event loop late by at most",
+                    median_(late), kLateGoalMs, verdict_(median_(late) <= kLateGoalMs));
+        std::printf("    %-30s %8.1f ms   bound %5.0f ms  %s\n", "a change waits for its paint",
+                    median_(paintWait), kPaintWaitGoalMs,
+                    verdict_(median_(paintWait) <= kPaintWaitGoalMs));
+        return true;
+    }
+
+    // Times the main window's event loop and its paints (see responsiveness()).
+    class PaintWatch : public QObject {
+    public:
+        explicit PaintWatch(QWidget* window) : window_(window) {
+            clock_.start();
+            window_->installEventFilter(this);
+            tick_.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+                const qint64 now = clock_.nsecsElapsed();
+                if (lastTickNs_ >= 0)
+                    maxLateMs = std::max(maxLateMs, (now - lastTickNs_) / 1e6 - kTickMs);
+                lastTickNs_ = now;
+                if (askedNs_ < 0 && now - lastAskNs_ >= 50'000'000) {
+                    askedNs_ = lastAskNs_ = now;
+                    window_->update();
+                }
+            });
+            tick_.start(kTickMs);
+        }
+        ~PaintWatch() override { window_->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == window_ && event->type() == QEvent::Paint && askedNs_ >= 0) {
+                maxPaintWaitMs = std::max(maxPaintWaitMs, (clock_.nsecsElapsed() - askedNs_) / 1e6);
+                askedNs_ = -1;
+            }
+            return false;
+        }
+        double maxLateMs = 0;
+        double maxPaintWaitMs = 0;
+
+    private:
+        static constexpr int kTickMs = 5;
+        QWidget* window_;
+        QElapsedTimer clock_;
+        QTimer tick_;
+        qint64 lastTickNs_ = -1;
+        qint64 lastAskNs_ = -1'000'000'000;
+        qint64 askedNs_ = -1;
+    };
 
     // The program as an operator starts it, on the display: process start to "painted".
     bool firstPaint(int runs) {
