@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
     // The command line's options hold for this run; the stored preferences stay as they are.
     session.setRunOverrides(orvex::RunOverrides{line.line, line.api});
     session.setPreferences(prefs);
-    orvex::ui::MainWindow main(session);
+    // The detail windows and dialogs are made in the turn after the main window's first paint.
+    orvex::ui::MainWindow main(session, nullptr,
+                               orvex::ui::MainWindow::DetailWindows::AfterFirstPaint);
     boxes->setParent(&main);
     main.onExit = [] { QCoreApplication::quit(); };
     // SIGTERM, SIGHUP, SIGINT: close the port and end with status 0, without the exit question.
@@ -86,14 +88,20 @@ int main(int argc, char** argv) {
     // The control API: remote clients change the parameters the way the windows do.
     orvex::api::ApiHost api(session);
     orvex::ShowRemoteOperations(api.backend(), main);
-    main.preferencesDialog()->tokens = [&api] {
-        const orvex::api::AccessTokens& t = api.tokens();
-        return t.isLoaded() ? QStringList{t.observeToken(), t.controlToken()} : QStringList();
+    // The preferences dialog shows the API's tokens and the page's addresses, once it is made.
+    const auto linkPreferences = [&main, &api] {
+        orvex::ui::PreferencesDialog* dialog = main.preferencesDialog();
+        dialog->tokens = [&api] {
+            const orvex::api::AccessTokens& t = api.tokens();
+            return t.isLoaded() ? QStringList{t.observeToken(), t.controlToken()} : QStringList();
+        };
+        dialog->renewTokens = [&api](QString* error) { return api.renewTokens(error); };
+        dialog->pageAddresses = [&api] { return api.pageAddresses(); };
     };
-    main.preferencesDialog()->renewTokens = [&api](QString* error) {
-        return api.renewTokens(error);
-    };
-    main.preferencesDialog()->pageAddresses = [&api] { return api.pageAddresses(); };
+    if (main.hasDetailWindows())
+        linkPreferences();
+    else
+        QObject::connect(&main, &orvex::ui::MainWindow::detailWindowsMade, &main, linkPreferences);
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {

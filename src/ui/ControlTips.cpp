@@ -174,8 +174,11 @@ ControlTips::ControlTips(Session& session, QWidget* window, const BindingTable* 
                          const CommandTips* commands)
     : QObject(window), s_(session), window_(window) {
     // The window's widgets by name, looked through once: an option group's members under the
-    // group's name with their index, a plain control with index -1.
+    // group's name with their index, a plain control with index -1. Those of the windows it
+    // owns are theirs: the main window's "Command1" is not detail window 2's.
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window)
+            continue;
         int index = -1;
         const QString name = arrayName(w->objectName(), &index);
         if (!name.isEmpty())

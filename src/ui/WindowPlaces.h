@@ -45,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void takeWindows(MainWindow& main);
     void place(QWidget* window);
     void remember(QWidget* window);
     QSize frameSize(QWidget* window) const;

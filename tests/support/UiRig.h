@@ -31,12 +31,15 @@ struct UiRig {
     FakeSerialPort* port = new FakeSerialPort;
     ScriptedPrompter* prompter = new ScriptedPrompter;
     Session s{std::unique_ptr<SerialPort>(port), std::unique_ptr<Prompter>(prompter), dir.path()};
-    ui::MainWindow main{s};
+    ui::MainWindow::DetailWindows detailWindows;
+    ui::MainWindow main{s, nullptr, detailWindows};
     // The link's time: it moves only when the test says so.
     ManualClock lineClock;
     int exits = 0;
 
-    explicit UiRig(const QByteArray& settingsFile = QByteArray(), bool load = true) {
+    explicit UiRig(const QByteArray& settingsFile = QByteArray(), bool load = true,
+                   ui::MainWindow::DetailWindows detail = ui::MainWindow::DetailWindows::WithMainWindow)
+        : detailWindows(detail) {
         s.link.setClock(lineClock.fn());
         if (!settingsFile.isEmpty())
             writeFile(QStringLiteral("ORVX.INI"), settingsFile);

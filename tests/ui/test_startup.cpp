@@ -1,9 +1,15 @@
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
+#include "ControlTips.h"
+#include "detail/PreferencesDialog.h"
+#include "detail/TrafficWindow.h"
 #include "link/PortErrors.h"
 #include "support/FakeCamera.h"
 #include "support/UiRig.h"
@@ -11,9 +17,92 @@
 using namespace orvex;
 using orvex::test::UiRig;
 
+namespace {
+
+// Every named widget of a window: its kind, what it shows, where, in what size of type,
+// whether it is enabled and shown within the window, and the tooltip it shows now (the times in it left out: the two panels
+// were not made in the same second).
+QStringList describe(QWidget* window, const QList<ui::ControlTips*>& tips) {
+    static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    auto tipOf = [&tips](QWidget* w) {
+        for (const ui::ControlTips* t : tips) {
+            const QString tip = t->tipFor(w);
+            if (!tip.isEmpty())
+                return tip;
+        }
+        return w->toolTip();
+    };
+    QStringList out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QString shows;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            shows = b->text() + (b->isChecked() ? QStringLiteral(" [x]") : QString());
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            shows = l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            shows = e->text();
+        else if (auto* s = qobject_cast<QAbstractSlider*>(w))
+            shows = QStringLiteral("%1 in %2..%3").arg(s->value()).arg(s->minimum()).arg(s->maximum());
+        const QRect g = w->geometry();
+        shows += QStringLiteral(" at %1,%2 %3x%4 %5pt")
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(g.width())
+                     .arg(g.height())
+                     .arg(w->font().pointSizeF());
+        out << QStringLiteral("%1 %2 '%3' %4 %5 tip '%6'")
+                   .arg(w->objectName(), QLatin1String(w->metaObject()->className()), shows,
+                        w->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
+                        w->isVisibleTo(window) ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                        tipOf(w).replace(time, QStringLiteral("hh:mm:ss")));
+    }
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
+    // Made in the turn after the main window's first paint, as the program makes them, the
+    // detail windows and dialogs show what they show made with it: values, a camera mode's
+    // rule and a switch set before they existed, and every control's state and tooltip; and
+    // making them sends nothing.
+    void detailWindowsMadeAfterTheFirstPaint_showWhatTheyWouldHave() {
+        UiRig now;
+        UiRig later(QByteArray(), true, ui::MainWindow::DetailWindows::AfterFirstPaint);
+        QVERIFY(!later.main.hasDetailWindows());
+        for (UiRig* rig : {&now, &later}) {
+            rig->cam(Cam::GammaSw) = 1;
+            rig->cam(Cam::LensType) = 1;
+            rig->refreshWithWorkingSet();
+            QVERIFY(!rig->s.parameters.set(Scene::CamMode, 1, Origin::Remote));
+            rig->clearQueue();
+        }
+        later.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&later.main));
+        QTRY_VERIFY(later.main.hasDetailWindows());
+        QCOMPARE(later.queued(), QStringList());
+        using Pair = std::pair<QWidget*, QWidget*>;
+        const QList<Pair> windows = {
+            Pair(now.main.lensWindow(), later.main.lensWindow()),
+            Pair(now.main.processWindow(), later.main.processWindow()),
+            Pair(now.main.storeDialog(), later.main.storeDialog()),
+            Pair(now.main.setupDialog(), later.main.setupDialog()),
+            Pair(now.main.preferencesDialog(), later.main.preferencesDialog()),
+            Pair(now.main.messageWindow(), later.main.messageWindow()),
+            Pair(now.main.trafficWindow(), later.main.trafficWindow())};
+        for (const auto& [a, b] : windows) {
+            QVERIFY(b->isHidden());
+            // A mark for a change not yet confirmed shows a moment after the change in both.
+            QTRY_COMPARE(describe(b, later.main.controlTips()), describe(a, now.main.controlTips()));
+        }
+        QVERIFY(later.main.lensWindow()->parent() == &later.main);
+    }
+
     void formLoad_bringsThePanelUp() {
         UiRig rig(QByteArray(), false);
         rig.main.start();

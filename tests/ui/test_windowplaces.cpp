@@ -17,6 +17,20 @@ using orvex::ui::placeBeside;
 using orvex::ui::reachable;
 
 Q_DECLARE_METATYPE(std::optional<QPoint>)
+Q_DECLARE_METATYPE(orvex::ui::MainWindow::DetailWindows)
+
+namespace {
+
+// The detail windows made with the main window, or after its first paint as the program makes
+// them: placed the same way.
+void detailWindowsMade() {
+    using orvex::ui::MainWindow;
+    QTest::addColumn<MainWindow::DetailWindows>("detail");
+    QTest::newRow("with the main window") << MainWindow::DetailWindows::WithMainWindow;
+    QTest::newRow("after its first paint") << MainWindow::DetailWindows::AfterFirstPaint;
+}
+
+}  // namespace
 
 namespace {
 
@@ -83,12 +97,15 @@ private slots:
         QCOMPARE(reachable(frame, {kLeftScreen, kRightScreen}), expected);
     }
 
+    void secondaryWindows_openBesideTheMainWindow_data() { detailWindowsMade(); }
     void secondaryWindows_openBesideTheMainWindow() {
-        UiRig rig(QByteArray(), false);
+        QFETCH(ui::MainWindow::DetailWindows, detail);
+        UiRig rig(QByteArray(), false, detail);
         ui::WindowPlaces places(rig.main, file());
         rig.start();  // as the program starts: the monitors show first
         rig.main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.main));
+        QTRY_VERIFY(rig.main.hasDetailWindows());
         rig.click(&rig.main, "Sub1");
         rig.click(&rig.main, "Sub2");
         rig.click(&rig.main, "SceneStore");
@@ -107,7 +124,9 @@ private slots:
         QCOMPARE(rig.main.sendMonitor()->pos(), QPoint(ui::tw(195), ui::tw(7305)));
     }
 
+    void places_areRememberedBetweenRuns_data() { detailWindowsMade(); }
     void places_areRememberedBetweenRuns() {
+        QFETCH(ui::MainWindow::DetailWindows, detail);
         const QPoint mainAt(30, 60), detailAt(2000, 120), monitorAt(1960, 900);
         {
             UiRig rig(QByteArray(), false);
@@ -127,7 +146,7 @@ private slots:
             rig.main.exitPanel();  // the exit question, answered OK; every window hides
         }
 
-        UiRig rig(QByteArray(), false);
+        UiRig rig(QByteArray(), false, detail);
         ui::WindowPlaces places(rig.main, file());
         rig.start();
         // The places are the user's own, never part of the panel's settings file.
@@ -135,6 +154,8 @@ private slots:
         rig.main.show();
         QCOMPARE(rig.main.pos(), mainAt);
         QCOMPARE(rig.main.receiveMonitor()->pos(), monitorAt);
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.main));
+        QTRY_VERIFY(rig.main.hasDetailWindows());
         rig.click(&rig.main, "Sub1");
         QCOMPARE(rig.main.lensWindow()->pos(), detailAt);
     }

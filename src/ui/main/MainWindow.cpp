@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "WindowBindings.h"
 #include "app/ParameterHistory.h"
@@ -22,6 +23,7 @@
 #include "detail/StoreSceneDialog.h"
 #include "detail/TrafficWindow.h"
 #include "main/BlockStatus.h"
+#include "main/Shortcuts.h"
 #include "main/StatusNotes.h"
 #include "widgets/Design.h"
 #include "widgets/FramePacing.h"
@@ -72,7 +74,34 @@ SpinButton* spin(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), s_(session) {
+namespace {
+
+// Calls back once, in the turn after the window's first paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then)
+        : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(Session& session, QWidget* parent, DetailWindows detail)
+    : QMainWindow(parent), s_(session) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvex-S4 Control"));
     // What follows the line is painted at most once per frame of the screen.
@@ -84,29 +113,31 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     blockStatus_ = new BlockStatus(s_.blocks, s_.fades, statusBar(), *statusNotes_, this);
     buildSafety();
 
-    lensWindow_ = new LensWindow(s_, fill_, this);
-    storeDialog_ = new StoreSceneDialog(s_, this);
-    processWindow_ = new ProcessWindow(s_, fill_, this);
+    const bool now = detail == DetailWindows::WithMainWindow;
+    // Made with the main window, they keep the order their design gives the windows.
+    if (now) {
+        lensWindow_ = new LensWindow(s_, fill_, this);
+        storeDialog_ = new StoreSceneDialog(s_, this);
+        processWindow_ = new ProcessWindow(s_, fill_, this);
+    }
     sendMonitor_ =
         new MonitorWindow(QStringLiteral("Form5"), QStringLiteral("Send Monitor"),
                           QStringLiteral("Label7"), QRect(195, 7305, 4170, 465), 3975, this);
-    setupDialog_ = new SetupDialog(s_, this);
-    preferencesDialog_ = new PreferencesDialog(s_, this);
-    connect(setupDialog_, &SetupDialog::closed, this, [this] {
-        activateWindow();
-        raise();
-    });
-    messageWindow_ = new MessageWindow(this);
+    if (now) {
+        setupDialog_ = new SetupDialog(s_, this);
+        preferencesDialog_ = new PreferencesDialog(s_, this);
+        messageWindow_ = new MessageWindow(this);
+    }
     receiveMonitor_ =
         new MonitorWindow(QStringLiteral("Form8"), QStringLiteral("Rec Monitor"),
                           QStringLiteral("Label1"), QRect(4515, 7320, 3960, 465), 3735, this);
-
-    trafficWindow_ = new TrafficWindow(s_, this);
-    connect(trafficItem, &QAction::triggered, trafficWindow_, &TrafficWindow::showWindow);
-    connect(sendMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
-            &TrafficWindow::showWindow);
-    connect(receiveMonitor_, &MonitorWindow::doubleClicked, trafficWindow_,
-            &TrafficWindow::showWindow);
+    if (now)
+        trafficWindow_ = new TrafficWindow(s_, this);
+    connect(trafficItem, &QAction::triggered, this, [this] { trafficWindow()->showWindow(); });
+    for (MonitorWindow* monitor : {sendMonitor_, receiveMonitor_}) {
+        connect(monitor, &MonitorWindow::doubleClicked, this,
+                [this] { trafficWindow()->showWindow(); });
+    }
 
     connect(&s_, &Session::autoSetupAnswered, this, &MainWindow::showAutoResult);
     connect(&s_, &Session::frameSent, sendMonitor_, &MonitorWindow::showBytes);
@@ -137,6 +168,53 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildTooltips();
     fitCaptions(this);
     placeWindow(this, 60, 660, 9495, 6585);
+    if (now) {
+        makeDetailWindows();
+    } else {
+        new AfterFirstPaint(this, [this] { makeDetailWindows(); });
+        // A panel started minimised, or never mapped, has them soon all the same.
+        QTimer::singleShot(kDetailWindowsLatestMs, this, [this] { makeDetailWindows(); });
+    }
+}
+
+void MainWindow::makeDetailWindows() {
+    if (detailWindowsDone_)
+        return;
+    detailWindowsDone_ = true;
+    // Made after the start-up's fill, their first values must not go to the camera.
+    const FillGuard::Scope filling = fill_.fill();
+    QList<QWidget*> made;
+    if (!lensWindow_) {
+        lensWindow_ = new LensWindow(s_, fill_, this);
+        storeDialog_ = new StoreSceneDialog(s_, this);
+        processWindow_ = new ProcessWindow(s_, fill_, this);
+        setupDialog_ = new SetupDialog(s_, this);
+        preferencesDialog_ = new PreferencesDialog(s_, this);
+        messageWindow_ = new MessageWindow(this);
+        trafficWindow_ = new TrafficWindow(s_, this);
+        made = {lensWindow_,         storeDialog_,   processWindow_, setupDialog_,
+                preferencesDialog_, messageWindow_, trafficWindow_};
+    }
+    connect(setupDialog_, &SetupDialog::closed, this, [this] {
+        activateWindow();
+        raise();
+    });
+    if (!made.isEmpty()) {
+        // What the main window's construction did for the windows it made itself.
+        shortcuts_->addWindow(lensWindow_);
+        shortcuts_->addWindow(processWindow_);
+        addTooltips(made);
+        for (QWidget* w : made)
+            fitCaptions(w);
+        if (initialValuesShown_) {
+            lensWindow_->showInitialValues();
+            processWindow_->showInitialValues();
+            lensWindow_->RefreshSub1();
+            processWindow_->RefreshSub2();
+            ApplyCamMode(w(Scene::CamMode));
+        }
+    }
+    emit detailWindowsMade();
 }
 
 MainWindow::~MainWindow() = default;
@@ -407,10 +485,14 @@ void MainWindow::start() {
 }
 
 void MainWindow::showInitialValues() {
+    initialValuesShown_ = true;
     ShowCondition();
-    lensWindow_->showInitialValues();
+    // Detail windows still to be made are filled as they are made.
+    if (lensWindow_)
+        lensWindow_->showInitialValues();
     showControlMode();
-    processWindow_->showInitialValues();
+    if (processWindow_)
+        processWindow_->showInitialValues();
     RefreshAll();
 }
 
@@ -458,7 +540,8 @@ bool MainWindow::exitPanel() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{lensWindow_, storeDialog_, processWindow_, sendMonitor_,
                                          setupDialog_, messageWindow_, receiveMonitor_}) {
-        w->hide();
+        if (w)
+            w->hide();
     }
     hide();
     if (onExit)
@@ -476,11 +559,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::showLensWindow() {
-    bringToFront(lensWindow_);
+    bringToFront(lensWindow());
 }
 
 void MainWindow::showProcessWindow() {
-    bringToFront(processWindow_);
+    bringToFront(processWindow());
 }
 
 }  // namespace orvex::ui

@@ -54,7 +54,13 @@ class FramePacing;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    // The detail windows and dialogs are made with this window, or (the program) in the turn
+    // after its first paint, so that the panel is on the screen sooner. Either way each is made
+    // once, filled from the table as it is made, and only hidden afterwards; asked for before
+    // then, it is made at once.
+    enum class DetailWindows { WithMainWindow, AfterFirstPaint };
+    explicit MainWindow(Session& session, QWidget* parent = nullptr,
+                        DetailWindows detail = DetailWindows::WithMainWindow);
     ~MainWindow() override;
 
     // Start-up: the monitors, then the session's start-up, which has every window filled
@@ -137,16 +143,18 @@ public:
 
     Session& session() { return s_; }
 
-    // The other windows, created with this one and only hidden, never destroyed.
-    LensWindow* lensWindow() const { return lensWindow_; }
-    StoreSceneDialog* storeDialog() const { return storeDialog_; }
-    ProcessWindow* processWindow() const { return processWindow_; }
+    // The other windows, only hidden, never destroyed. The monitors are made with this one; the
+    // rest as DetailWindows says, or here when asked for first.
+    LensWindow* lensWindow() const { return made(lensWindow_); }
+    StoreSceneDialog* storeDialog() const { return made(storeDialog_); }
+    ProcessWindow* processWindow() const { return made(processWindow_); }
     MonitorWindow* sendMonitor() const { return sendMonitor_; }
-    SetupDialog* setupDialog() const { return setupDialog_; }
-    MessageWindow* messageWindow() const { return messageWindow_; }
+    SetupDialog* setupDialog() const { return made(setupDialog_); }
+    MessageWindow* messageWindow() const { return made(messageWindow_); }
     MonitorWindow* receiveMonitor() const { return receiveMonitor_; }
-    PreferencesDialog* preferencesDialog() const { return preferencesDialog_; }
-    TrafficWindow* trafficWindow() const { return trafficWindow_; }
+    PreferencesDialog* preferencesDialog() const { return made(preferencesDialog_); }
+    TrafficWindow* trafficWindow() const { return made(trafficWindow_); }
+    bool hasDetailWindows() const { return lensWindow_ != nullptr; }
     // The status line under the designed window.
     StatusNotes* statusNotes() const { return statusNotes_; }
     // A running Read, Write, scene or PRESET on the status line, with its Cancel.
@@ -162,10 +170,25 @@ public:
     AnsweringMarks* answeringMarks() const { return answeringMarks_; }
     LinkBoxWindows* linkBoxWindows() const { return linkBoxWindows_; }
 
+signals:
+    // The detail windows and dialogs have just been made (once).
+    void detailWindowsMade();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <typename W>
+    W* made(W* const& window) const {
+        if (!window)
+            const_cast<MainWindow*>(this)->makeDetailWindows();
+        return window;
+    }
+    // Makes the detail windows and dialogs, filled as the table and the panel's state are now;
+    // nothing they show on the way is sent.
+    void makeDetailWindows();
+    // The tooltips of these windows, one set per window.
+    void addTooltips(const QList<QWidget*>& windows);
     void buildControls();
     void buildMenus();
     void buildSafety();
@@ -233,15 +256,19 @@ private:
     CompareWindow* compareWindow_ = nullptr;
     QAction* trafficItem;
 
-    LensWindow* lensWindow_;
-    StoreSceneDialog* storeDialog_;
-    ProcessWindow* processWindow_;
+    LensWindow* lensWindow_ = nullptr;
+    StoreSceneDialog* storeDialog_ = nullptr;
+    ProcessWindow* processWindow_ = nullptr;
     MonitorWindow* sendMonitor_;
-    SetupDialog* setupDialog_;
-    MessageWindow* messageWindow_;
+    SetupDialog* setupDialog_ = nullptr;
+    MessageWindow* messageWindow_ = nullptr;
     MonitorWindow* receiveMonitor_;
-    PreferencesDialog* preferencesDialog_;
-    TrafficWindow* trafficWindow_;
+    PreferencesDialog* preferencesDialog_ = nullptr;
+    TrafficWindow* trafficWindow_ = nullptr;
+    bool initialValuesShown_ = false;
+    bool detailWindowsDone_ = false;
+    // Made after the first paint, they are there at the latest this long after construction.
+    static constexpr int kDetailWindowsLatestMs = 1000;
     StatusNotes* statusNotes_;
     BlockStatus* blockStatus_;
     Shortcuts* shortcuts_ = nullptr;

@@ -36,10 +36,10 @@ void MainWindow::showAuto(AutoSetup which) {
 void MainWindow::showAutoDoing(quint8 operation) {
     watchAutoFrame(AutoSetupTitle(operation),
                    BuildFrame(s_.frameTarget(), ReadBody(kAutoSetupGroup, operation)));
-    messageWindow_->show();
-    messageWindow_->showMessage(AutoSetupTitle(operation), QStringLiteral("doing"));
+    messageWindow()->show();
+    messageWindow()->showMessage(AutoSetupTitle(operation), QStringLiteral("doing"));
     if (!s_.rules().repliesRead)
-        messageWindow_->closeAfter(kOneWayCount, kMsgTickMs);
+        messageWindow()->closeAfter(kOneWayCount, kMsgTickMs);
 }
 
 void MainWindow::watchAutoFrame(const QString& title, const QByteArray& frame) {
@@ -92,15 +92,15 @@ void MainWindow::startAutoShading() {
 }
 
 void MainWindow::showAutoResult(const AutoSetupAnswer& answer) {
-    messageWindow_->show();
+    messageWindow()->show();
     const std::optional<quint8> code =
         answer.hasCode ? std::optional<quint8>(answer.code) : std::nullopt;
     const AutoSetupOutcome result = DescribeAutoSetup(answer.operation, code);
     // Sooner after the answers 01h (white) and 00h (black, shading); 5600K keeps the long count.
     const bool quick = !result.title.isEmpty() && answer.hasCode &&
                        answer.code == (answer.operation == 0x10 ? 0x01 : 0x00);
-    messageWindow_->closeAfter(quick ? kOkCount : kResultCount, kMsgTickMs);
-    messageWindow_->showMessage(result.title, result.text);
+    messageWindow()->closeAfter(quick ? kOkCount : kResultCount, kMsgTickMs);
+    messageWindow()->showMessage(result.title, result.text);
     if (!result.title.isEmpty())
         statusNotes_->showAutoResult(result.title, result.text, QTime::currentTime());
 }

@@ -37,8 +37,11 @@ void MainWindow::buildShortcuts() {
     menuKeys("writeShortcut", tr("Camera, Write"), writeItem, Qt::CTRL | Qt::Key_W);
     menuKeys("saveShortcut", tr("File, Save"), saveItem, Qt::CTRL | Qt::Key_S);
     menuKeys("loadShortcut", tr("File, Load"), loadItem, Qt::CTRL | Qt::Key_L);
-    shortcuts_->addWindow(lensWindow_);
-    shortcuts_->addWindow(processWindow_);
+    // Detail windows made later are added as they are made.
+    if (lensWindow_) {
+        shortcuts_->addWindow(lensWindow_);
+        shortcuts_->addWindow(processWindow_);
+    }
 }
 
 }  // namespace orvex::ui

@@ -89,11 +89,11 @@ void MainWindow::storeInCamera() {
 }
 
 void MainWindow::showSetup() {
-    bringToFront(setupDialog_);
+    bringToFront(setupDialog());
 }
 
 void MainWindow::showPreferences() {
-    preferencesDialog_->open();
+    preferencesDialog()->open();
 }
 
 void MainWindow::showHelp() {

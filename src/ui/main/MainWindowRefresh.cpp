@@ -23,8 +23,11 @@ void MainWindow::refreshAndAnnounce(Origin origin) {
         }
         RefreshMain();
         SetEditMark(0);
-        lensWindow_->RefreshSub1();
-        processWindow_->RefreshSub2();
+        // Detail windows still to be made are filled as they are made.
+        if (lensWindow_) {
+            lensWindow_->RefreshSub1();
+            processWindow_->RefreshSub2();
+        }
         // The detail windows show their own entries, the gamma switch among them; the camera
         // mode decides over those it governs.
         ApplyCamMode(w(Scene::CamMode));

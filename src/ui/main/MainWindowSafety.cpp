@@ -96,8 +96,10 @@ void MainWindow::showTable() {
         if (IsSceneSlot(scene))
             sceneGroup.select(scene);
         RefreshMain();
-        lensWindow_->RefreshSub1();
-        processWindow_->RefreshSub2();
+        if (lensWindow_) {
+            lensWindow_->RefreshSub1();
+            processWindow_->RefreshSub2();
+        }
         ApplyCamMode(w(Scene::CamMode));
     }
     ShowCamIds();

@@ -47,8 +47,8 @@ void MainWindow::clearScene() {
 void MainWindow::openStoreDialog() {
     const int scene = s_.table.chosenScenes[s_.currentCamera];
     s_.table.storeScene = static_cast<qint16>(IsSceneSlot(scene) ? scene : 1);
-    storeDialog_->showScene(s_.table.storeScene);
-    bringToFront(storeDialog_);
+    storeDialog()->showScene(s_.table.storeScene);
+    bringToFront(storeDialog());
 }
 
 void MainWindow::presetScene() {
@@ -116,12 +116,12 @@ void MainWindow::connectSceneFades() {
     });
     connect(fadeTimeField, &QDoubleSpinBox::editingFinished, this, [this] {
         // Only the fade time is stored: what holds for this run alone stays this run's.
-        Preferences stored = Preferences::load(preferencesDialog_->storeFile);
+        Preferences stored = Preferences::load(preferencesDialog()->storeFile);
         if (stored.sceneFadeMs == fadeTimeMs())
             return;
         stored.sceneFadeMs = fadeTimeMs();
         QString why;
-        if (!stored.save(preferencesDialog_->storeFile, &why))
+        if (!stored.save(preferencesDialog()->storeFile, &why))
             s_.prompter().MsgBox(QStringLiteral("The fade time could not be saved; it holds "
                                                 "until the panel ends.\n") +
                                      why,

@@ -9,6 +9,27 @@
 namespace orvex::ui {
 
 void MainWindow::buildTooltips() {
+    // This window and every window it owns (detail windows made later get theirs then).
+    QList<QWidget*> windows{this};
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow())
+            windows << w;
+    }
+    addTooltips(windows);
+
+    const CommandTips menus = MenuTips();
+    for (QMenu* menu : {fileMenu, cameraMenu}) {
+        menu->setToolTipsVisible(true);
+        for (QAction* item : menu->actions()) {
+            for (const CommandTip* c = menus.first; c != menus.last; ++c) {
+                if (item->objectName() == QLatin1String(c->control))
+                    item->setToolTip(QString::fromUtf8(c->text));
+            }
+        }
+    }
+}
+
+void MainWindow::addTooltips(const QList<QWidget*>& windows) {
     const QList<CommandTips> commands = PanelCommandTips();
     auto commandsOf = [&commands](QWidget* window) -> const CommandTips* {
         for (const CommandTips& c : commands) {
@@ -26,25 +47,8 @@ void MainWindow::buildTooltips() {
         }
         return nullptr;
     };
-    // This window and every window it owns.
-    QList<QWidget*> windows{this};
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (w->isWindow())
-            windows << w;
-    }
     for (QWidget* w : windows)
         controlTips_ << new ControlTips(s_, w, rowsOf(w), commandsOf(w));
-
-    const CommandTips menus = MenuTips();
-    for (QMenu* menu : {fileMenu, cameraMenu}) {
-        menu->setToolTipsVisible(true);
-        for (QAction* item : menu->actions()) {
-            for (const CommandTip* c = menus.first; c != menus.last; ++c) {
-                if (item->objectName() == QLatin1String(c->control))
-                    item->setToolTip(QString::fromUtf8(c->text));
-            }
-        }
-    }
 }
 
 }  // namespace orvex::ui
