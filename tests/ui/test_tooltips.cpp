@@ -78,6 +78,28 @@ private slots:
         QVERIFY(controls > 0);
     }
 
+    // A design name may come again in another window: each control says what its own does.
+    void commandTip_isItsOwnWindows_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("main window's PRESET") << "Form1" << "Command1" << "PRESET:";
+        QTest::newRow("detail window 2's Exit") << "Form4" << "Command1" << "Close detail window 2";
+        QTest::newRow("detail window 1's Exit") << "Form2" << "Exit" << "Close detail window 1";
+    }
+    void commandTip_isItsOwnWindows() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, starts);
+        UiRig rig;
+        QWidget* win = windowNamed(rig, window);
+        QVERIFY(win);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        const QString shown = hover(UiRig::find(win, control));
+        QVERIFY2(shown.startsWith(starts), qPrintable(shown));
+    }
+
     void menuItems_sayWhatTheyDo() {
         UiRig rig;
         QStringList without;
