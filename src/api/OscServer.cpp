@@ -1,8 +1,8 @@
 #include "api/OscServer.h"
 
 #include <QNetworkDatagram>
-#include <QTimer>
 #include <QNetworkProxy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
-#include <QNetworkProxy>
 #include <QWebSocketServer>
 
 #include "api/PeerAddress.h"

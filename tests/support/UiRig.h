@@ -37,8 +37,9 @@ struct UiRig {
     ManualClock lineClock;
     int exits = 0;
 
-    explicit UiRig(const QByteArray& settingsFile = QByteArray(), bool load = true,
-                   ui::MainWindow::DetailWindows detail = ui::MainWindow::DetailWindows::WithMainWindow)
+    explicit UiRig(
+        const QByteArray& settingsFile = QByteArray(), bool load = true,
+        ui::MainWindow::DetailWindows detail = ui::MainWindow::DetailWindows::WithMainWindow)
         : detailWindows(detail) {
         s.link.setClock(lineClock.fn());
         if (!settingsFile.isEmpty())

@@ -1,10 +1,10 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "ControlTips.h"
@@ -20,8 +20,8 @@ using orvex::test::UiRig;
 namespace {
 
 // Every named widget of a window: its kind, what it shows, where, in what size of type,
-// whether it is enabled and shown within the window, and the tooltip it shows now (the times in it left out: the two panels
-// were not made in the same second).
+// whether it is enabled and shown within the window, and the tooltip it shows now (the times in it
+// left out: the two panels were not made in the same second).
 QStringList describe(QWidget* window, const QList<ui::ControlTips*>& tips) {
     static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
     auto tipOf = [&tips](QWidget* w) {
@@ -44,7 +44,8 @@ QStringList describe(QWidget* window, const QList<ui::ControlTips*>& tips) {
         else if (auto* e = qobject_cast<QLineEdit*>(w))
             shows = e->text();
         else if (auto* s = qobject_cast<QAbstractSlider*>(w))
-            shows = QStringLiteral("%1 in %2..%3").arg(s->value()).arg(s->minimum()).arg(s->maximum());
+            shows =
+                QStringLiteral("%1 in %2..%3").arg(s->value()).arg(s->minimum()).arg(s->maximum());
         const QRect g = w->geometry();
         shows += QStringLiteral(" at %1,%2 %3x%4 %5pt")
                      .arg(g.x())
@@ -98,7 +99,8 @@ private slots:
         for (const auto& [a, b] : windows) {
             QVERIFY(b->isHidden());
             // A mark for a change not yet confirmed shows a moment after the change in both.
-            QTRY_COMPARE(describe(b, later.main.controlTips()), describe(a, now.main.controlTips()));
+            QTRY_COMPARE(describe(b, later.main.controlTips()),
+                         describe(a, now.main.controlTips()));
         }
         QVERIFY(later.main.lensWindow()->parent() == &later.main);
     }

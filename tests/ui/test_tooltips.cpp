@@ -83,9 +83,15 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("main window's PRESET") << "Form1" << "Command1" << "PRESET:";
-        QTest::newRow("detail window 2's Exit") << "Form4" << "Command1" << "Close detail window 2";
-        QTest::newRow("detail window 1's Exit") << "Form2" << "Exit" << "Close detail window 1";
+        QTest::newRow("main window's PRESET") << "Form1"
+                                              << "Command1"
+                                              << "PRESET:";
+        QTest::newRow("detail window 2's Exit") << "Form4"
+                                                << "Command1"
+                                                << "Close detail window 2";
+        QTest::newRow("detail window 1's Exit") << "Form2"
+                                                << "Exit"
+                                                << "Close detail window 1";
     }
     void commandTip_isItsOwnWindows() {
         QFETCH(QString, window);

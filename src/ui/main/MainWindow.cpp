@@ -183,7 +183,7 @@ void MainWindow::makeDetailWindows() {
     detailWindowsDone_ = true;
     // Made after the start-up's fill, their first values must not go to the camera.
     const FillGuard::Scope filling = fill_.fill();
-    QList<QWidget*> made;
+    QList<QWidget*> fresh;
     if (!lensWindow_) {
         lensWindow_ = new LensWindow(s_, fill_, this);
         storeDialog_ = new StoreSceneDialog(s_, this);
@@ -192,19 +192,19 @@ void MainWindow::makeDetailWindows() {
         preferencesDialog_ = new PreferencesDialog(s_, this);
         messageWindow_ = new MessageWindow(this);
         trafficWindow_ = new TrafficWindow(s_, this);
-        made = {lensWindow_,         storeDialog_,   processWindow_, setupDialog_,
-                preferencesDialog_, messageWindow_, trafficWindow_};
+        fresh = {lensWindow_,        storeDialog_,   processWindow_, setupDialog_,
+                 preferencesDialog_, messageWindow_, trafficWindow_};
     }
     connect(setupDialog_, &SetupDialog::closed, this, [this] {
         activateWindow();
         raise();
     });
-    if (!made.isEmpty()) {
+    if (!fresh.isEmpty()) {
         // What the main window's construction did for the windows it made itself.
         shortcuts_->addWindow(lensWindow_);
         shortcuts_->addWindow(processWindow_);
-        addTooltips(made);
-        for (QWidget* w : made)
+        addTooltips(fresh);
+        for (QWidget* w : fresh)
             fitCaptions(w);
         if (initialValuesShown_) {
             lensWindow_->showInitialValues();
