@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -20,26 +19,6 @@
 #include "widgets/MessageBoxPrompter.h"
 
 namespace {
-
-// For the start-up benchmark: "painted" once the main window's first paint is on the screen
-// (the line is written in the turn after the paint, once its backing store went out).
-class FirstPaintReport : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, this, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool done_ = false;
-};
 
 // --help, --version and a mistyped option answer without a display.
 orvex::CommandLine readCommandLine(int argc, char** argv) {
@@ -98,10 +77,7 @@ int main(int argc, char** argv) {
         dialog->renewTokens = [&api](QString* error) { return api.renewTokens(error); };
         dialog->pageAddresses = [&api] { return api.pageAddresses(); };
     };
-    if (main.hasDetailWindows())
-        linkPreferences();
-    else
-        QObject::connect(&main, &orvex::ui::MainWindow::detailWindowsMade, &main, linkPreferences);
+    main.withDetailWindows(&main, linkPreferences);
     api.onProblem = [&session](const QString& problem) {
         // After the event that brought it, so no box opens in the middle of applying.
         QTimer::singleShot(0, [&session, problem] {
@@ -126,7 +102,12 @@ int main(int argc, char** argv) {
     }
     // For the start-up benchmark: one line once the main window is on screen.
     if (qEnvironmentVariableIsSet("ORVX_REPORT_SHOWN")) {
-        main.installEventFilter(new FirstPaintReport(&main));
+        // "painted" once the main window's first paint is on the screen (in the turn after the
+        // paint, once its backing store went out).
+        orvex::ui::afterFirstPaint(&main, [] {
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+        });
         QTimer::singleShot(0, &main, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);

@@ -85,15 +85,11 @@ WindowPlaces::WindowPlaces(MainWindow& main, const QString& file) : QObject(&mai
     // A configuration file that is no regular file (the preferences report it) leaves the
     // places to this run alone.
     settings_ = OpenConfiguration(file);
+    windows_ = {&main, main.sendMonitor(), main.receiveMonitor()};
+    for (QWidget* w : windows_)
+        w->installEventFilter(this);
     // Detail windows made after the first paint are taken in as they are made, before any shows.
-    if (main.hasDetailWindows()) {
-        takeWindows(main);
-    } else {
-        windows_ = {&main, main.sendMonitor(), main.receiveMonitor()};
-        for (QWidget* w : windows_)
-            w->installEventFilter(this);
-        connect(&main, &MainWindow::detailWindowsMade, this, [this, &main] { takeWindows(main); });
-    }
+    main.withDetailWindows(this, [this, &main] { takeWindows(main); });
     // The main window may be shown already; the others are placed as they first show.
     if (main.isVisible())
         place(&main);

@@ -74,32 +74,6 @@ SpinButton* spin(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-namespace {
-
-// Calls back once, in the turn after the window's first paint.
-class AfterFirstPaint : public QObject {
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> then)
-        : QObject(window), then_(std::move(then)) {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                then_();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> then_;
-};
-
-}  // namespace
-
 MainWindow::MainWindow(Session& session, QWidget* parent, DetailWindows detail)
     : QMainWindow(parent), s_(session) {
     setObjectName(QStringLiteral("Form1"));
@@ -171,7 +145,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent, DetailWindows detail)
     if (now) {
         makeDetailWindows();
     } else {
-        new AfterFirstPaint(this, [this] { makeDetailWindows(); });
+        afterFirstPaint(this, [this] { makeDetailWindows(); });
         // A panel started minimised, or never mapped, has them soon all the same.
         QTimer::singleShot(kDetailWindowsLatestMs, this, [this] { makeDetailWindows(); });
     }
@@ -215,6 +189,13 @@ void MainWindow::makeDetailWindows() {
         }
     }
     emit detailWindowsMade();
+}
+
+void MainWindow::withDetailWindows(QObject* context, std::function<void()> then) {
+    if (hasDetailWindows())
+        then();
+    else
+        connect(this, &MainWindow::detailWindowsMade, context, std::move(then));
 }
 
 MainWindow::~MainWindow() = default;

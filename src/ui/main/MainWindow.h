@@ -155,6 +155,8 @@ public:
     PreferencesDialog* preferencesDialog() const { return made(preferencesDialog_); }
     TrafficWindow* trafficWindow() const { return made(trafficWindow_); }
     bool hasDetailWindows() const { return lensWindow_ != nullptr; }
+    // Calls then now when they are made, else once they are (while context lives).
+    void withDetailWindows(QObject* context, std::function<void()> then);
     // The status line under the designed window.
     StatusNotes* statusNotes() const { return statusNotes_; }
     // A running Read, Write, scene or PRESET on the status line, with its Cancel.

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QFrame;
 class QGroupBox;
@@ -44,6 +45,8 @@ void setUpApplication();
 
 // Shows a window in front of the others, with the keyboard focus.
 void bringToFront(QWidget* window);
+// Calls then once, in the turn of the event loop after the window's first paint.
+void afterFirstPaint(QWidget* window, std::function<void()> then);
 
 // Places a top-level window at its designed outer rectangle (twips). The client area is what
 // the window frame leaves, and never smaller than the controls placed in it.
